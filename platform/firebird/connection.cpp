@@ -1,0 +1,109 @@
+#include "platform/firebird/connection.h"
+
+#include <ibase.h>
+
+namespace fb::detail {
+
+using namespace Firebird;
+
+Connection::Connection(ConnectionParams params)
+    : params_(std::move(params))
+{}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (const Error &) {
+        // Closing at destruction has nobody to report to; the server drops the attachment.
+    }
+}
+
+std::string Connection::buildDpb(int pageSize) const
+{
+    Status status;
+    Owned<IXpbBuilder> builder(util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0));
+    const QByteArray user = params_.user.toUtf8();
+    const QByteArray password = params_.password.toUtf8();
+    const QByteArray charset = params_.charset.toUtf8();
+    builder->insertString(&status, isc_dpb_user_name, user.constData());
+    builder->insertString(&status, isc_dpb_password, password.constData());
+    builder->insertString(&status, isc_dpb_lc_ctype, charset.constData());
+    builder->insertInt(&status, isc_dpb_connect_timeout, params_.connectTimeoutSeconds);
+    if (pageSize > 0) {
+        builder->insertInt(&status, isc_dpb_page_size, pageSize);
+        builder->insertString(&status, isc_dpb_set_db_charset, charset.constData());
+        builder->insertInt(&status, isc_dpb_sql_dialect, 3);
+    }
+    return std::string(reinterpret_cast<const char *>(builder->getBuffer(&status)),
+                       builder->getBufferLength(&status));
+}
+
+void Connection::open()
+{
+    if (attachment_)
+        return;
+    const QString context = QStringLiteral("cannot connect to %1").arg(params_.describe());
+    guarded(context, [&] {
+        const std::string dpb = buildDpb(0);
+        Status status;
+        Ref<IProvider> provider(master()->getDispatcher());
+        attachment_.reset(provider->attachDatabase(
+            &status, params_.connectionString().toUtf8().constData(), unsigned(dpb.size()),
+            reinterpret_cast<const unsigned char *>(dpb.data())));
+    });
+    ++generation_;
+}
+
+void Connection::create(int pageSize)
+{
+    close();
+    const QString context = QStringLiteral("cannot create database %1").arg(params_.describe());
+    guarded(context, [&] {
+        const std::string dpb = buildDpb(pageSize);
+        Status status;
+        Ref<IProvider> provider(master()->getDispatcher());
+        attachment_.reset(provider->createDatabase(
+            &status, params_.connectionString().toUtf8().constData(), unsigned(dpb.size()),
+            reinterpret_cast<const unsigned char *>(dpb.data())));
+    });
+    ++generation_;
+}
+
+void Connection::close()
+{
+    if (!attachment_)
+        return;
+    Ref<IAttachment> attachment = std::move(attachment_);
+    ++generation_;
+    guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
+        Status status;
+        attachment->detach(&status);
+        attachment.release(); // detach released the interface
+    });
+}
+
+void Connection::drop()
+{
+    IAttachment *attachment = this->attachment();
+    run(QStringLiteral("cannot drop database %1").arg(params_.describe()), [&] {
+        Status status;
+        attachment->dropDatabase(&status);
+        attachment_.release(); // dropDatabase released the interface
+    });
+    ++generation_;
+}
+
+IAttachment *Connection::attachment()
+{
+    open();
+    return attachment_.get();
+}
+
+void Connection::forget()
+{
+    attachment_.reset();
+    ++generation_;
+}
+
+} // namespace fb::detail

@@ -1,0 +1,52 @@
+#pragma once
+
+// Internal: one attachment shared by a Database and its transactions and statements.
+
+#include "platform/firebird/client.h"
+#include "platform/firebird/connection_params.h"
+
+namespace fb::detail {
+
+class Connection
+{
+public:
+    explicit Connection(ConnectionParams params);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open();
+    void create(int pageSize);
+    void close();
+    void drop();
+    bool isOpen() const { return bool(attachment_); }
+
+    // The attachment, reopened first when it was lost or closed.
+    Firebird::IAttachment *attachment();
+    // Bumped whenever the attachment is replaced: handles of an older one are dead.
+    quint64 generation() const { return generation_; }
+    const ConnectionParams &params() const { return params_; }
+
+    // Runs f; a lost connection is dropped so that the next use reopens it.
+    template<class F>
+    auto run(const QString &context, F &&f) -> decltype(f())
+    {
+        try {
+            return guarded(context, std::forward<F>(f));
+        } catch (const Error &e) {
+            if (e.connectionLost())
+                forget();
+            throw;
+        }
+    }
+
+private:
+    std::string buildDpb(int pageSize) const;
+    void forget();
+
+    ConnectionParams params_;
+    Ref<Firebird::IAttachment> attachment_;
+    quint64 generation_ = 0;
+};
+
+} // namespace fb::detail

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/firebird/connection_params.h"
+#include "platform/firebird/error.h"
+#include "platform/firebird/transaction.h"
+
+#include <memory>
+
+namespace fb {
+
+namespace detail {
+class Connection;
+}
+
+// One attachment to a Firebird database. Opens lazily; a connection lost to the server is
+// reopened on the next use. Used from one thread at a time.
+class Database
+{
+public:
+    explicit Database(ConnectionParams params);
+    ~Database();
+    Database(Database &&) noexcept;
+    Database &operator=(Database &&) noexcept;
+
+    // Creates the database file and leaves it open; fails when the file exists.
+    static Database create(ConnectionParams params, int pageSize = 16384);
+
+    void open();
+    void close();
+    bool isOpen() const;
+    // Drops the database file (tests and tools).
+    void drop();
+
+    // Several transactions may run at once on one attachment.
+    Transaction begin(TransactionOptions options = {});
+
+    const ConnectionParams &params() const;
+
+private:
+    std::shared_ptr<detail::Connection> connection_;
+};
+
+} // namespace fb

@@ -1,0 +1,108 @@
+#include "platform/settings/program_folder.h"
+#include "platform/settings/serial_port_path.h"
+#include "platform/settings/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Settings, MissingFileGivesDefaults)
+{
+    const VeridaneSettings s = VeridaneSettings::load(QStringLiteral("/nonexistent/veridane.ini"));
+    EXPECT_EQ(s.database.server, QStringLiteral("localhost"));
+    EXPECT_EQ(s.database.port, 3050);
+    EXPECT_EQ(s.database.user, QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(s.database.password.isEmpty());
+    EXPECT_EQ(s.messageLinkPort, 21000);
+    EXPECT_FALSE(s.logPort.has_value());
+    EXPECT_EQ(s.logBindAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(s.serialPortPattern.isEmpty());
+}
+
+TEST(Settings, ReadsEveryKeyAndIgnoresBadPorts)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "[Database]\nServer=db.local\nPort=3051\nUser=VERI\nPassword=\"a;b=c\"\n"
+        "File=/data/x.fdb\n[MessageLink]\nPort=70000\nAllowedClients=10.0.0.0/8\n"
+        "[Log]\nPort=9000\nBindAddress=0.0.0.0\n[Serial]\nPortPattern=/tmp/COM%n\n"
+        "[Export]\nFolder=/srv/export\n[Secrets]\nKeyFile=/etc/k\n[Mail]\nCAFile=/etc/ca.pem\n");
+    f.close();
+    const VeridaneSettings s = VeridaneSettings::loadFromFolder(dir.path());
+    EXPECT_EQ(s.database.server, QStringLiteral("db.local"));
+    EXPECT_EQ(s.database.port, 3051);
+    EXPECT_EQ(s.database.user, QStringLiteral("VERI"));
+    EXPECT_EQ(s.database.password, QStringLiteral("a;b=c"));
+    EXPECT_EQ(s.database.file, QStringLiteral("/data/x.fdb"));
+    EXPECT_EQ(s.messageLinkPort, 21000); // out of range: default kept
+    EXPECT_EQ(s.allowedClients, QStringLiteral("10.0.0.0/8"));
+    EXPECT_EQ(s.logPort, 9000);
+    EXPECT_EQ(s.logBindAddress, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(s.serialPortPattern, QStringLiteral("/tmp/COM%n"));
+    EXPECT_EQ(s.exportFolder, QStringLiteral("/srv/export"));
+    EXPECT_EQ(s.keyFile, QStringLiteral("/etc/k"));
+    EXPECT_EQ(s.mailCaFile, QStringLiteral("/etc/ca.pem"));
+}
+
+TEST(Settings, SaveWritesAFileOnlyTheOwnerReads)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    VeridaneSettings s;
+    s.database.password = QStringLiteral("p\"w\\d");
+    s.logPort = 8999;
+    s.save(ini);
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(ini).permissions() & others);
+    EXPECT_TRUE(QFileInfo(ini).permissions() & QFile::ReadOwner);
+    const VeridaneSettings back = VeridaneSettings::load(ini);
+    EXPECT_EQ(back.database.password, s.database.password);
+    EXPECT_EQ(back.logPort, 8999);
+}
+
+TEST(Settings, ProgramFolderFollowsHomeOption)
+{
+    struct Case
+    {
+        QStringList args;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"prog"}, "/opt/veridane"},
+        {{"prog", "--home", "/srv/v"}, "/srv/v"},
+        {{"prog", "--home=/srv/w"}, "/srv/w"},
+        {{"prog", "/Offline", "--home", "/srv/x/"}, "/srv/x"},
+        {{"prog", "--home"}, "/opt/veridane"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(programFolder(c.args, QStringLiteral("/opt/veridane")), c.expected);
+    }
+}
+
+TEST(Settings, SerialPortPathFromComNumber)
+{
+    struct Case
+    {
+        QString pattern;
+        int com;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", 1, "/dev/ttyS0"},
+        {"", 3, "/dev/ttyS2"},
+        {"/dev/ttyUSB%n", 0, ""},
+        {"/tmp/t/COM%n", 3, "/tmp/t/COM3"},
+        {"/tmp/t/COM%n", 12, "/tmp/t/COM12"},
+        {"", -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.com);
+        EXPECT_EQ(serialPortPath(c.pattern, c.com), c.expected);
+    }
+}
