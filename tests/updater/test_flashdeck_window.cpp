@@ -1,0 +1,289 @@
+// The updater's window against the simulated boot loader on a socat pseudo-terminal pair.
+#include "updater/intel_hex_writer.h"
+#include "updater/main_window.h"
+#include "updater/serial_line_pair.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr int firstSent = 0x0200;
+constexpr int endSent = 0xF680;
+constexpr int finishTimeoutMs = 60000;
+
+// Runs the event loop until done() holds (QTest::qWaitFor would sleep 10 ms between its
+// rounds, which makes each block's round trip that long).
+bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void runFor(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+QByteArray patternImage()
+{
+    QByteArray image(0x10000, char(0xFF));
+    for (int i = 0; i < 0xF700; ++i)
+        image[i] = char((i * 7 + (i >> 8)) & 0xFF);
+    return image;
+}
+
+// An image of 0xFF whose sum over the sent part is the letter "A": a loader that answers "a"
+// differs from it in one bit only.
+QByteArray imageWithSumA()
+{
+    QByteArray image(0x10000, char(0xFF));
+    image[firstSent] = char(0xC0); // 62592 * 0xFF + (0xC0 - 0xFF) = 0x41 mod 256
+    return image;
+}
+
+QStringList sectorLines(int first, int last)
+{
+    QStringList lines;
+    for (int block = first; block <= last; ++block)
+        lines << QStringLiteral("Sektor %1 OK").arg(block, 3, 10, QChar(u'0'));
+    return lines;
+}
+
+class FlashdeckWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_line.emplace(m_folder.path());
+        ASSERT_TRUE(m_line->isReady()) << "socat did not make the pseudo-terminals";
+    }
+
+    void startLoader(const QStringList &switches = {})
+    {
+        m_loader.emplace(m_line->deviceEnd(), m_folder.path(), switches);
+        ASSERT_TRUE(m_loader->isReady()) << m_loader->failure().toStdString();
+    }
+
+    QString writeHexFile(const QByteArray &text, const QString &name = QStringLiteral("fw.hex"))
+    {
+        const QString path = m_folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    void makeWindow(TransferTimings timings = {})
+    {
+        FlashdeckPrompts prompts;
+        prompts.hexFile = [this](QWidget *) {
+            return m_hexFile;
+        };
+        prompts.serialPort = [this](QWidget *) {
+            ++m_portPrompts;
+            return m_line->programEnd();
+        };
+        m_window = std::make_unique<TForm1>(prompts, timings);
+        m_window->show();
+    }
+
+    QPushButton *button() const { return m_window->findChild<QPushButton *>("btnUpdate"); }
+
+    QStringList log() const
+    {
+        return m_window->findChild<QPlainTextEdit *>("memLog")->toPlainText().split(u'\n');
+    }
+
+    QMessageBox *errorBox() const { return m_window->findChild<QMessageBox *>("errorBox"); }
+
+    // Presses the button and waits until the transfer has ended.
+    void update(const QString &hexFile)
+    {
+        m_hexFile = hexFile;
+        button()->click();
+        EXPECT_FALSE(button()->isEnabled()) << "a second transfer could start";
+        EXPECT_TRUE(runUntil([this] { return button()->isEnabled(); }, finishTimeoutMs));
+    }
+
+    // The loader's record is written as bytes arrive; wait until it holds what is expected.
+    QByteArray loaderImageOnceItHas(qsizetype size) const
+    {
+        runUntil([&] { return m_loader->image().size() >= size; }, 5000);
+        return m_loader->image();
+    }
+
+    QTemporaryDir m_folder;
+    std::optional<SerialLinePair> m_line;
+    std::optional<BootLoaderProcess> m_loader;
+    std::unique_ptr<TForm1> m_window;
+    QString m_hexFile;
+    int m_portPrompts = 0;
+};
+
+TEST_F(FlashdeckWindow, WritesTheImageAndChecksTheSum)
+{
+    startLoader();
+    makeWindow();
+    const QByteArray image = patternImage();
+    const QByteArray sent = image.mid(firstSent, endSent - firstSent);
+    update(writeHexFile(intelHexFile(image, 0, 0xF700)));
+
+    quint8 sum = 0;
+    for (char b : sent)
+        sum += quint8(b);
+    const QStringList expected = QStringList{"Verbindungsaufnahme", "Verbindung mit Veridane"} +
+                                 sectorLines(5, 492) +
+                                 QStringList{QString::number(sum), "Prüfsumme OK"};
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(m_window->findChild<QLabel *>("lblFileName")->text(), "fw.hex");
+
+    EXPECT_EQ(loaderImageOnceItHas(sent.size()), sent);
+    const QByteArray raw = m_loader->raw();
+    ASSERT_GE(raw.size(), 3);
+    EXPECT_EQ(raw.left(2), "US");
+    EXPECT_EQ(raw.right(sent.size() + 1), "O" + sent);
+}
+
+// All 0xFF: the sum is 62592 * 255 mod 256 = 128.
+TEST_F(FlashdeckWindow, AcceptsLowerCaseAnswers)
+{
+    startLoader({"--lower-case"});
+    makeWindow();
+    update(writeHexFile(":00000001FF\r\n"));
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 2 + 488 + 2);
+    EXPECT_EQ(lines[1], "Verbindung mit Veridane");
+    EXPECT_EQ(lines[lines.size() - 2], "128");
+    EXPECT_EQ(lines.last(), "Prüfsumme OK");
+    EXPECT_EQ(loaderImageOnceItHas(endSent - firstSent),
+              QByteArray(endSent - firstSent, char(0xFF)));
+}
+
+TEST_F(FlashdeckWindow, StopsAtAMissingAcknowledgement)
+{
+    startLoader({"--missing-ack", "3"});
+    makeWindow();
+    update(writeHexFile(intelHexFile(patternImage(), 0, 0xF700)));
+    EXPECT_EQ(log(), (QStringList{"Verbindungsaufnahme", "Verbindung mit Veridane", "Sektor 005 OK",
+                                  "Sektor 006 OK", "Sektor 007 FEHLER"}));
+    runFor(200);
+    EXPECT_EQ(m_loader->image(), patternImage().mid(firstSent, 3 * 128));
+}
+
+struct SumCase
+{
+    const char *name;
+    const char *loaderSwitch;
+};
+
+class FlashdeckSum : public FlashdeckWindow, public testing::WithParamInterface<SumCase>
+{};
+
+TEST_P(FlashdeckSum, WrongOrMissingSumFails)
+{
+    startLoader({GetParam().loaderSwitch});
+    makeWindow();
+    update(writeHexFile(intelHexFile(imageWithSumA(), 0, 0xF700)));
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QString::number('A'));
+    EXPECT_EQ(lines.last(), "Prüfsumme Fehler");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, FlashdeckSum,
+                         testing::Values(SumCase{"OneBitOff", "--wrong-sum"},
+                                         SumCase{"Missing", "--no-sum"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// With a short tick, so that the 1000 tries take seconds instead of a minute.
+TEST_F(FlashdeckWindow, SilentLoaderGetsExactly1000Greetings)
+{
+    startLoader({"--silent"});
+    TransferTimings timings;
+    timings.tick = std::chrono::milliseconds(2);
+    makeWindow(timings);
+    update(writeHexFile(":00000001FF\n"));
+    EXPECT_EQ(log(), (QStringList{"Verbindungsaufnahme", "TimeOut, keine Verbindung"}));
+    EXPECT_TRUE(runUntil([this] { return m_loader->raw().size() >= 2000; }, 5000));
+    runFor(200);
+    EXPECT_EQ(m_loader->raw(), QByteArray("US").repeated(1000));
+}
+
+TEST_F(FlashdeckWindow, RefusesABadFileAndSendsNothing)
+{
+    startLoader();
+    makeWindow();
+    const QByteArray good = intelHexRecord(0, 0x0200, QByteArray(16, 'x'));
+    m_hexFile = writeHexFile(good + "\r\n" + good.left(good.size() - 2) + "00\r\n:00000001FF\r\n");
+    button()->click();
+    ASSERT_TRUE(errorBox());
+    EXPECT_EQ(errorBox()->text(), "fw.hex, Zeile 2: Prüfsumme falsch");
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(log(), QStringList{""});
+    EXPECT_EQ(m_portPrompts, 0);
+    runFor(200);
+    EXPECT_TRUE(m_loader->raw().isEmpty());
+}
+
+// The port stays open; the second file is sent whole, not mixed with the first.
+TEST_F(FlashdeckWindow, SecondUpdateReusesThePort)
+{
+    startLoader();
+    makeWindow();
+    update(writeHexFile(intelHexFile(patternImage(), 0, 0xF700), "first.hex"));
+    EXPECT_EQ(log().last(), "Prüfsumme OK");
+
+    QByteArray second(0x10000, char(0xFF));
+    second.replace(0x0400, 4, "\x01\x02\x03\x04");
+    update(writeHexFile(intelHexFile(second, 0x0400, 0x0404), "second.hex"));
+    EXPECT_EQ(log().last(), "Prüfsumme OK");
+    EXPECT_EQ(log().first(), "Verbindungsaufnahme");
+    EXPECT_EQ(m_portPrompts, 1);
+    EXPECT_EQ(m_window->findChild<QLabel *>("lblFileName")->text(), "second.hex");
+    const QByteArray sent = second.mid(firstSent, endSent - firstSent);
+    EXPECT_EQ(loaderImageOnceItHas(2 * sent.size()).right(sent.size()), sent);
+}
+
+TEST_F(FlashdeckWindow, PulledCableEndsTheTransferWithAnError)
+{
+    startLoader({"--silent"});
+    makeWindow();
+    m_hexFile = writeHexFile(":00000001FF\n");
+    button()->click();
+    ASSERT_FALSE(button()->isEnabled());
+    m_line->pull();
+    EXPECT_TRUE(runUntil([this] { return button()->isEnabled(); }, 10000));
+    EXPECT_TRUE(errorBox());
+    EXPECT_EQ(log(), QStringList{"Verbindungsaufnahme"});
+}
+
+TEST_F(FlashdeckWindow, PortThatCannotBeOpenedShowsAnError)
+{
+    makeWindow();
+    m_line->pull();
+    m_hexFile = writeHexFile(":00000001FF\n");
+    button()->click();
+    ASSERT_TRUE(errorBox());
+    EXPECT_TRUE(errorBox()->text().startsWith(m_line->programEnd()));
+    EXPECT_TRUE(button()->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "updater/hex_file_to_int.h"
+#include "updater/intel_hex_writer.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Two records from the format's own description, with their checksums.
+const QByteArray knownRecordAt0100 = ":10010000214601360121470136007EFE09D2190140";
+const QByteArray knownRecordAt0010 = ":0B0010006164647265737320676170A7";
+const QByteArray endRecord = ":00000001FF";
+
+struct Byte
+{
+    int position;
+    int value;
+};
+
+struct LoadCase
+{
+    const char *name;
+    QByteArray text;
+    std::vector<Byte> expected;  // checked only when the file is accepted
+    const char *error = nullptr; // part of the message when the file is refused
+};
+
+QByteArray bytesFrom(int first, int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data.append(char(first + i));
+    return data;
+}
+
+std::vector<Byte> run(int position, int first, int count)
+{
+    std::vector<Byte> bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.push_back({position + i, (first + i) & 0xFF});
+    return bytes;
+}
+
+std::vector<Byte> operator+(std::vector<Byte> a, const std::vector<Byte> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const QByteArray sixteenAt0200 = intelHexRecord(0, 0x0200, bytesFrom(0x30, 16));
+
+const LoadCase loadCases[] = {
+    {"SixteenBytesAt0200", sixteenAt0200 + "\r\n" + endRecord + "\r\n",
+     run(0x0200, 0x30, 16) + std::vector<Byte>{{0x01FF, 0xFF}, {0x0210, 0xFF}}},
+    {"KnownRecords", knownRecordAt0100 + "\n" + knownRecordAt0010 + "\n" + endRecord + "\n",
+     std::vector<Byte>{{0x0100, 0x21}, {0x010F, 0x01}, {0x0010, 'a'}, {0x001A, 'p'}}},
+    {"SeveralAddresses",
+     intelHexRecord(0, 0x0000, bytesFrom(1, 4)) + "\n" +
+         intelHexRecord(0, 0xF67C, bytesFrom(0x90, 4)) + "\n" +
+         intelHexRecord(0, 0xFFF0, bytesFrom(0xA0, 16)) + "\n" + endRecord,
+     run(0x0000, 1, 4) + run(0xF67C, 0x90, 4) + run(0xFFF0, 0xA0, 16)},
+    {"DataWithoutEndRecordIsKept", sixteenAt0200, run(0x0200, 0x30, 16)},
+    {"EndRecordEndsTheFile", endRecord + "\n" + sixteenAt0200 + "\n",
+     std::vector<Byte>{{0x0200, 0xFF}}},
+    {"LineEndsCrLfAndCr",
+     intelHexRecord(0, 0x0300, "\x11") + "\r" + intelHexRecord(0, 0x0301, "\x22") + "\r\n" +
+         intelHexRecord(0, 0x0302, "\x33") + "\n",
+     std::vector<Byte>{{0x0300, 0x11}, {0x0301, 0x22}, {0x0302, 0x33}}},
+    {"BlankLinesAndTrailingSpaceSkipped", "\n" + sixteenAt0200 + "  \r\n\r\n" + endRecord,
+     run(0x0200, 0x30, 16)},
+    {"ZeroSegmentAndStartRecords",
+     intelHexRecord(2, 0, QByteArray(2, 0)) + "\n" +
+         intelHexRecord(3, 0, QByteArray::fromHex("00000200")) + "\n" + sixteenAt0200 + "\n" +
+         intelHexRecord(5, 0, QByteArray::fromHex("00000200")),
+     run(0x0200, 0x30, 16)},
+    {"SegmentMovesAddresses",
+     intelHexRecord(2, 0, QByteArray::fromHex("0100")) + "\n" + intelHexRecord(0, 0x0004, "\x5A"),
+     std::vector<Byte>{{0x1004, 0x5A}, {0x0004, 0xFF}}},
+    {"EmptyFile", "", std::vector<Byte>{{0x0200, 0xFF}, {0xF67F, 0xFF}}},
+    {"BadChecksum",
+     sixteenAt0200 + "\n" + ":10021000000102030405060708090A0B0C0D0E0F00\n" + endRecord,
+     {},
+     "Zeile 2: Prüfsumme falsch"},
+    {"ShortRecord",
+     sixteenAt0200.left(sixteenAt0200.size() - 4) + "\n",
+     {},
+     "Zeile 1: Datensatz unvollständig"},
+    {"RecordWithoutFields", ":00000\n", {}, "Zeile 1: Datensatz unvollständig"},
+    {"LongRecord",
+     intelHexRecord(0, 0x0200, "\x01").insert(9, "00") + "\n",
+     {},
+     "Zeile 1: Datensatz zu lang"},
+    {"LowerCaseCount",
+     "\n\n" + sixteenAt0200.left(1) + "0a" + sixteenAt0200.mid(3),
+     {},
+     "Zeile 3: ungültiges Zeichen \"a\""},
+    {"LowerCaseAddress",
+     ":1002a000" + sixteenAt0200.mid(9),
+     {},
+     "Zeile 1: ungültiges Zeichen \"a\""},
+    {"MissingColon", sixteenAt0200.mid(1), {}, "Zeile 1: kein Intel-HEX-Datensatz"},
+    {"BeyondTheImage",
+     intelHexRecord(0, 0xFFF8, bytesFrom(0, 16)),
+     {},
+     "Zeile 1: Adresse außerhalb des Speicherabbilds"},
+    {"LinearBaseLeavesTheImage",
+     intelHexRecord(4, 0, QByteArray::fromHex("0001")) + "\n" + intelHexRecord(0, 0, "\x01"),
+     {},
+     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+    {"UnknownType", intelHexRecord(6, 0, {}), {}, "Zeile 1: unbekannter Datensatztyp 6"},
+};
+
+class HexLoad : public testing::TestWithParam<LoadCase>
+{};
+
+TEST_P(HexLoad, StoresOrRefuses)
+{
+    const LoadCase &c = GetParam();
+    THexFileToInt reader;
+    const HexLoadResult result = reader.SetText(c.text, QStringLiteral("/fw/test.hex"));
+    if (c.error) {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, QStringLiteral("test.hex, ") + QString::fromUtf8(c.error));
+        EXPECT_EQ(reader.GetByte(0x0200), THexFileToInt::noFile);
+        return;
+    }
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    for (const Byte &b : c.expected)
+        EXPECT_EQ(reader.GetByte(b.position), b.value) << "position " << std::hex << b.position;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HexLoad, testing::ValuesIn(loadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HexFileToInt, NoFileGivesMinus100AndSizeIsF700)
+{
+    THexFileToInt reader;
+    EXPECT_EQ(reader.GetByte(0x0200), -100);
+    EXPECT_EQ(THexFileToInt::GetSize(), 0xF700);
+}
+
+TEST(HexFileToInt, ReadsTheFileAndNamesItOnFailure)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("fw.hex"));
+    THexFileToInt reader;
+    const HexLoadResult missing = reader.SetFile(path);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.startsWith(path)) << missing.error.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sixteenAt0200 + "\r\n" + endRecord + "\r\n");
+    file.close();
+    ASSERT_TRUE(reader.SetFile(path).ok);
+    EXPECT_EQ(reader.fileName(), path);
+    EXPECT_EQ(reader.GetByte(0x020F), 0x3F);
+}
+
+// A second file must not inherit bytes of the first: the controller would get a mix.
+TEST(HexFileToInt, NextFileReplacesTheWholeImage)
+{
+    THexFileToInt reader;
+    ASSERT_TRUE(reader.SetText(sixteenAt0200, {}).ok);
+    ASSERT_TRUE(reader.SetText(intelHexRecord(0, 0x0300, "\x77"), {}).ok);
+    EXPECT_EQ(reader.GetByte(0x0200), 0xFF);
+    EXPECT_EQ(reader.GetByte(0x0300), 0x77);
+}
+
+TEST(HexFileToInt, RefusedFileKeepsThePreviousImage)
+{
+    THexFileToInt reader;
+    ASSERT_TRUE(reader.SetText(sixteenAt0200, QStringLiteral("good.hex")).ok);
+    EXPECT_FALSE(reader.SetText(intelHexRecord(0, 0x0200, "\x01") + "\n:zz", {}).ok);
+    EXPECT_EQ(reader.GetByte(0x0200), 0x30);
+    EXPECT_EQ(reader.fileName(), QStringLiteral("good.hex"));
+}
+
+struct HexCase
+{
+    const char *text;
+    int value;
+};
+
+class HexToInt : public testing::TestWithParam<HexCase>
+{};
+
+TEST_P(HexToInt, ValueOfUpperCaseDigits)
+{
+    EXPECT_EQ(THexFileToInt::HexToInt(QString::fromLatin1(GetParam().text)), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HexToInt,
+                         testing::Values(HexCase{"", 0}, HexCase{"0", 0}, HexCase{"9", 9},
+                                         HexCase{"A", 10}, HexCase{"FF", 255},
+                                         HexCase{"F67F", 0xF67F}, HexCase{"0200", 0x200},
+                                         HexCase{"FFFFFFF", 0xFFFFFFF}, HexCase{"ff", -1},
+                                         HexCase{"1a", -1}, HexCase{"G0", -1}, HexCase{" 1", -1},
+                                         HexCase{"FFFFFFFF", -1}));
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "updater/firmware_transfer.h"
+
+#include "updater/hex_file_to_int.h"
+
+#include <algorithm>
+
+namespace {
+
+QString blockNumber(int position)
+{
+    return QStringLiteral("%1").arg(position / FirmwareTransfer::blockSize, 3, 10, QChar(u'0'));
+}
+
+bool isAcknowledgement(char c)
+{
+    return c == 'K' || c == 'k';
+}
+
+} // namespace
+
+FirmwareTransfer::FirmwareTransfer(TransferTimings timings, QObject *parent)
+    : QObject(parent)
+    , m_timings(timings)
+{
+    m_wait.setSingleShot(true);
+    m_wait.setTimerType(Qt::PreciseTimer);
+    connect(&m_wait, &QTimer::timeout, this, &FirmwareTransfer::onTimeout);
+}
+
+QByteArray FirmwareTransfer::payload(const THexFileToInt &image)
+{
+    QByteArray bytes;
+    bytes.reserve(endPosition - firstPosition);
+    for (int position = firstPosition; position < endPosition; ++position)
+        bytes.append(char(image.GetByte(position)));
+    return bytes;
+}
+
+quint8 FirmwareTransfer::sum(const QByteArray &bytes)
+{
+    quint8 total = 0;
+    for (char b : bytes)
+        total += quint8(b);
+    return total;
+}
+
+void FirmwareTransfer::start(QIODevice &port, const THexFileToInt &image)
+{
+    abort();
+    m_port = &port;
+    m_payload = payload(image);
+    m_sum = sum(m_payload);
+    m_sent = 0;
+    m_handshakeTries = 0;
+    port.readAll(); // whatever the line held before this transfer answers nothing of it
+    m_received.clear();
+    m_readConnection = connect(&port, &QIODevice::readyRead, this, &FirmwareTransfer::onReadyRead);
+    sendHandshake();
+}
+
+void FirmwareTransfer::abort()
+{
+    m_wait.stop();
+    disconnect(m_readConnection);
+    m_port = nullptr;
+    m_state = State::Idle;
+}
+
+void FirmwareTransfer::sendHandshake()
+{
+    ++m_handshakeTries;
+    m_port->write("US");
+    startWait(State::Handshake, m_timings.handshakeTicks);
+}
+
+void FirmwareTransfer::SendImage()
+{
+    m_received.clear(); // handshake answers must not count as a block's "K"
+    m_port->write("O");
+    sendBlock();
+}
+
+void FirmwareTransfer::sendBlock()
+{
+    m_port->write(m_payload.mid(m_sent, blockSize));
+    m_sent += blockSize;
+    if (m_sent < m_payload.size()) {
+        startWait(State::BlockAck, m_timings.blockAckTicks);
+        return;
+    }
+    emit logLine(QString::number(m_sum));
+    startWait(State::Sum, m_timings.sumTicks);
+}
+
+void FirmwareTransfer::startWait(State state, int ticks)
+{
+    m_state = state;
+    m_wait.start(m_timings.tick * ticks);
+}
+
+void FirmwareTransfer::onReadyRead()
+{
+    if (!m_port)
+        return;
+    m_received += m_port->readAll();
+    checkReceived();
+}
+
+void FirmwareTransfer::checkReceived()
+{
+    switch (m_state) {
+    case State::Handshake:
+        if (m_received.toUpper().contains("OK")) {
+            m_wait.stop();
+            emit logLine(tr("Verbindung mit Veridane"));
+            SendImage();
+        }
+        break;
+    case State::BlockAck: {
+        const auto ack = std::find_if(m_received.cbegin(), m_received.cend(), isAcknowledgement);
+        if (ack != m_received.cend()) {
+            m_received.remove(0, ack - m_received.cbegin() + 1);
+            blockAcknowledged();
+        }
+        break;
+    }
+    case State::Sum:
+        // the sum is one byte, compared exactly: "a" is no answer to "A"
+        if (m_received.contains(char(m_sum))) {
+            emit logLine(tr("Prüfsumme OK"));
+            finish(true);
+        }
+        break;
+    case State::Idle:
+        break;
+    }
+}
+
+void FirmwareTransfer::blockAcknowledged()
+{
+    emit logLine(tr("Sektor %1 OK").arg(blockNumber(nextPosition())));
+    sendBlock();
+}
+
+void FirmwareTransfer::onTimeout()
+{
+    switch (m_state) {
+    case State::Handshake:
+        if (m_handshakeTries < m_timings.handshakeTries) {
+            sendHandshake();
+            return;
+        }
+        emit logLine(tr("TimeOut, keine Verbindung"));
+        break;
+    case State::BlockAck:
+        emit logLine(tr("Sektor %1 FEHLER").arg(blockNumber(nextPosition())));
+        break;
+    case State::Sum:
+        emit logLine(tr("Prüfsumme Fehler"));
+        break;
+    case State::Idle:
+        return;
+    }
+    finish(false);
+}
+
+void FirmwareTransfer::finish(bool success)
+{
+    abort();
+    emit finished(success);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+class THexFileToInt;
+
+// The boot loader's waits, counted in ticks of the old PC timer (1/18.2 s).
+struct TransferTimings
+{
+    std::chrono::milliseconds tick{55};
+    int handshakeTries = 1000;
+    int handshakeTicks = 1;
+    int blockAckTicks = 50;
+    int sumTicks = 100;
+};
+
+// Writes a firmware image into the controller's boot loader over an open serial line:
+// "US" until "OK", then "O", the image in blocks of 128 bytes, each further block only after
+// the loader's "K", and at the end the loader's sum byte. Runs on the event loop; every wait is
+// a single-shot timer, so the caller's window stays responsive.
+class FirmwareTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int firstPosition = 0x0200;
+    static constexpr int endPosition = 0xF680; // first position not sent
+    static constexpr int blockSize = 128;
+
+    explicit FirmwareTransfer(TransferTimings timings = {}, QObject *parent = nullptr);
+
+    // Starts with the bytes of the image on a device that is open for reading and writing.
+    void start(QIODevice &port, const THexFileToInt &image);
+    // Stops a running transfer without a verdict (the line went away).
+    void abort();
+    bool isRunning() const { return m_state != State::Idle; }
+
+    // The part of the image that goes to the controller.
+    static QByteArray payload(const THexFileToInt &image);
+    static quint8 sum(const QByteArray &bytes);
+
+signals:
+    void logLine(const QString &text);
+    void finished(bool success);
+
+private:
+    enum class State
+    {
+        Idle,
+        Handshake,
+        BlockAck,
+        Sum
+    };
+
+    void sendHandshake();
+    void SendImage();
+    void sendBlock();
+    void startWait(State state, int ticks);
+    void onReadyRead();
+    void onTimeout();
+    void checkReceived();
+    void blockAcknowledged();
+    void finish(bool success);
+    int nextPosition() const { return firstPosition + int(m_sent); }
+
+    TransferTimings m_timings;
+    QTimer m_wait;
+    QPointer<QIODevice> m_port;
+    QMetaObject::Connection m_readConnection;
+    State m_state = State::Idle;
+    QByteArray m_payload;
+    QByteArray m_received;
+    qsizetype m_sent = 0;
+    int m_handshakeTries = 0;
+    quint8 m_sum = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+// Outcome of loading a firmware file; on failure the message names the file or the line.
+struct HexLoadResult
+{
+    bool ok = false;
+    QString error;
+};
+
+// The controller's program memory as a flat 64 KiB image, read from an Intel-HEX file.
+// Every record is checked (characters, length, checksum, type, address); a file with one bad
+// record is refused as a whole and leaves the image as it was.
+class THexFileToInt
+{
+public:
+    static constexpr int imageSize = 0x10000;
+    static constexpr int usedSize = 0xF700; // what the controller's memory holds
+    static constexpr int noFile = -100;
+
+    THexFileToInt();
+
+    // Reads the file into a fresh image (0xFF where no record writes).
+    [[nodiscard]] HexLoadResult SetFile(const QString &fileName);
+    // Parses the text of a whole file; fileName only names it in messages.
+    [[nodiscard]] HexLoadResult SetText(const QByteArray &text, const QString &fileName);
+
+    QString fileName() const { return m_fileName; }
+    // The byte at a position (0..255); noFile before a file was loaded, -1 outside the image.
+    int GetByte(int position) const;
+    static int GetSize() { return usedSize; }
+
+    // Value of upper-case hex digits, most significant first; -1 for any other character (or
+    // more digits than an int holds); an empty text gives 0.
+    static int HexToInt(QStringView text);
+
+private:
+    QString m_fileName;
+    std::vector<std::uint8_t> m_image;
+    bool m_loaded = false;
+};
