@@ -5,9 +5,29 @@
 
 namespace fb::detail {
 
+namespace {
+
+// The client library cuts every connection when the process gets SIGINT or SIGTERM. The
+// programs handle those signals themselves and still write to the database while they stop
+// (the service's stop row), so the library's reaction is declined.
+int declineShutdownOnSignal(const int reason, const int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+Firebird::IMaster *initialisedMaster()
+{
+    Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, declineShutdownOnSignal, fb_shut_confirmation, nullptr);
+    return m;
+}
+
+} // namespace
+
 Firebird::IMaster *master()
 {
-    static Firebird::IMaster *const m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster *const m = initialisedMaster();
     return m;
 }
 

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "qt_printing.h"
 #include "shared/variant.h"
 
 #include <QString>
 #include <optional>
 #include <ostream>
 
-// Readable failure messages for Qt strings and variants.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
+// Readable failure messages for variants.
 inline void PrintTo(const Variant &value, std::ostream *out)
 {
     static constexpr const char *typeNames[] = {"empty",   "null",      "integer", "float",

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,22 @@ VeridaneSettings testSettings()
         throw std::runtime_error("the test settings are missing: run scripts/setup "
                                  "(VERIDANE_TEST_INI)");
     return VeridaneSettings::load(QString::fromLocal8Bit(ini));
+}
+
+bool listenOnStorablePort(QTcpServer &server)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(20000, 32768));
+        if (server.listen(QHostAddress::LocalHost, port))
+            return true;
+    }
+    return false;
+}
+
+quint16 freeStorablePort()
+{
+    QTcpServer probe;
+    return listenOnStorablePort(probe) ? probe.serverPort() : 0;
 }
 
 ServerFolder::ServerFolder()

@@ -2,8 +2,10 @@
 
 #include "platform/firebird/database.h"
 #include "platform/settings/settings.h"
+#include "qt_printing.h"
 
 #include <QString>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -11,6 +13,11 @@ namespace testing_support {
 
 // The settings scripts/setup wrote (VERIDANE_TEST_INI); fails the test when they are missing.
 VeridaneSettings testSettings();
+
+// Listens on loopback at a free port below 32768: the device table stores ports as SMALLINT.
+bool listenOnStorablePort(QTcpServer &server);
+// A free loopback port below 32768 for a program under test to listen on.
+quint16 freeStorablePort();
 
 // A temporary folder the Firebird server can write into (it opens database files itself).
 class ServerFolder

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/firebird/transaction.h"
+#include "shared/service_records.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// One active device as the device table describes it.
+struct DeviceRow
+{
+    int VERIDANE_ID = 0;
+    QString BEZEICHNUNG;
+    int COMPORT = 0;
+    QString IP_ADRESSE;
+    int PORT = 0;
+    int UPDATE_INTERVAL = 0;
+    int GERAETE_TYP = 0;
+};
+
+enum class LinkKind
+{
+    None,
+    Serial,
+    Tcp
+};
+
+// Device kinds of GERAETE_TYP; every other value is a controller.
+constexpr int climateSensorUnit = 1;
+constexpr int ozoneSensorUnit = 2;
+
+LinkKind linkKindOf(const DeviceRow &row);
+
+// Active devices in key order; NULL columns read as 0 or empty.
+QList<DeviceRow> readActiveDevices(fb::Transaction &transaction);
+
+// The device record for list position `position`, in the state of a fresh load.
+service::RVeridane deviceRecordFor(const DeviceRow &row, int position, const QString &offlineWord,
+                                   const QString &okWord);
+
+// Fills the inputs of `device` from its active input rows. A row whose input number lies
+// outside 1..8 is skipped and reported through `report`.
+void readActiveInputs(fb::Transaction &transaction, service::RVeridane &device,
+                      const std::function<void(const QString &)> &report);
+
+// Why a device row cannot be loaded, or an empty text.
+QString deviceRowProblem(const DeviceRow &row);

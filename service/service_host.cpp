@@ -1,0 +1,99 @@
+#include "service/service_host.h"
+
+#include "platform/logging/logger.h"
+#include "platform/power/power_events.h"
+#include "platform/service_host/pid_file.h"
+#include "platform/service_host/signal_watcher.h"
+#include "platform/service_host/systemd_notify.h"
+#include "platform/service_host/unit_install.h"
+#include "platform/settings/program_folder.h"
+#include "service/command_line.h"
+#include "service/veridane_srv.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <cstdio>
+
+namespace {
+
+const QString serviceName = QStringLiteral("VeriDane_Srv");
+constexpr quint16 defaultLogPort = 8887;
+
+int installOrUninstall(const QStringList &args, const QString &folder)
+{
+    UnitSpec spec;
+    spec.serviceName = serviceName;
+    spec.executable = QCoreApplication::applicationFilePath();
+    spec.programFolder = folder;
+    const bool install = args.contains(QStringLiteral("--install"));
+    const Result<QString> result = install ? installUnit(spec) : uninstallUnit(spec);
+    const QString text = result ? result.value() : result.error();
+    std::fprintf(result ? stdout : stderr, "%s\n", qPrintable(text));
+    return result ? 0 : 1;
+}
+
+QString computerName()
+{
+    return QHostInfo::localHostName().left(20);
+}
+
+} // namespace
+
+int runService(QCoreApplication &app)
+{
+    const QStringList args = app.arguments();
+    const QString folder = programFolder();
+    if (args.contains(QStringLiteral("--install")) || args.contains(QStringLiteral("--uninstall")))
+        return installOrUninstall(args, folder);
+
+    ServiceEnvironment env;
+    env.programFolder = folder;
+    env.settings = VeridaneSettings::loadFromFolder(folder);
+    env.offline = hasSwitch(args, QStringLiteral("Offline"));
+    env.computerName = computerName();
+
+    logging::LogOptions logOptions;
+    logOptions.bindAddress = env.settings.logBindAddress;
+    logOptions.port = quint16(env.settings.logPort.value_or(defaultLogPort));
+    logging::setupLogger(logOptions);
+    // First, so that a stop request during the start is not lost to the default action.
+    SignalWatcher signalWatcher;
+
+    // Without systemd the pid file tells the desktop program whether the service runs.
+    Result<PidFile> pidFile = PidFile::acquire(PidFile::pathFor(folder, serviceName));
+    if (!pidFile) {
+        logging::logError(QStringLiteral("VeriDane_Srv does not start: %1").arg(pidFile.error()));
+        return 1;
+    }
+
+    TVeriDane_Srv module(env);
+    PowerEvents power(serviceName);
+    bool shutdownAnnounced = false;
+    QObject::connect(&power, &PowerEvents::inhibitorFailed, &module, [&](const QString &message) {
+        module.WriteMsg(QStringLiteral("Power events: no delay before sleeping: %1").arg(message));
+    });
+    if (!power.start())
+        module.WriteMsg(QStringLiteral("Power events: %1; the service runs on without them")
+                            .arg(power.errorString()));
+    QObject::connect(&power, &PowerEvents::powerEvent, &module, &TVeriDane_Srv::PowerEvent);
+    QObject::connect(&module, &TVeriDane_Srv::suspendHandled, &power, &PowerEvents::suspendHandled);
+    QObject::connect(&power, &PowerEvents::shutdownAnnounced, &app,
+                     [&] { shutdownAnnounced = true; });
+    QObject::connect(&power, &PowerEvents::shutdownCancelled, &app,
+                     [&] { shutdownAnnounced = false; });
+
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &app, [&](int) {
+        notifyStopping();
+        if (shutdownAnnounced)
+            module.ServiceShutdown();
+        else
+            module.ServiceStop();
+        QCoreApplication::exit(0);
+    });
+
+    module.ServiceStart();
+    notifyReady();
+    const int code = app.exec();
+    logging::shutdownLogger();
+    return code;
+}

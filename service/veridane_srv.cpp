@@ -1,0 +1,577 @@
+#include "service/veridane_srv.h"
+
+#include "db/connection_settings.h"
+#include "db/program_options.h"
+#include "platform/logging/logger.h"
+#include "platform/secrets/secret_box.h"
+#include "platform/settings/serial_port_path.h"
+#include "service/database_file.h"
+#include "service/device_configuration.h"
+#include "service/service_texts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+QString trueFalse(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The language code the desktop program stored for this user, "DE" without one.
+QString storedLanguage()
+{
+    QSettings user(QStringLiteral("nomvex"), QStringLiteral("veridane"));
+    if (!user.childGroups().contains(QStringLiteral("property")))
+        return QStringLiteral("DE");
+    return user.value(QStringLiteral("property/Language")).toString();
+}
+
+} // namespace
+
+TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , env_(std::move(environment))
+{
+    tiStartup_.setInterval(5000);
+    tiSecond_.setInterval(1000);
+    tiSuspendEMail_.setInterval(10000);
+    tiHours_.setInterval(3600000);
+    tiCheckReceivedText_.setInterval(250);
+    connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
+    connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
+    tiHours_.start();
+    languageFolderExists_ =
+        QFileInfo(QDir(env_.programFolder).filePath(QStringLiteral("Language"))).isDir();
+    secretMask_.add(env_.settings.database.password);
+}
+
+TVeriDane_Srv::~TVeriDane_Srv()
+{
+    // Links and timers go before the lists that name them.
+    for (auto &objects : deviceObjects_)
+        objects->quiesce();
+}
+
+// Start and stop
+
+void TVeriDane_Srv::ServiceStart()
+{
+    meMsg_.clear();
+    WriteMsg(QStringLiteral("am starten"));
+    const QString language = storedLanguage();
+    WriteMsg(QStringLiteral("Sprachumschaltung: %1").arg(trueFalse(languageFolderExists_)));
+    if (languageFolderExists_) {
+        WriteMsg(QStringLiteral("Sprache: %1").arg(language));
+        SwitchLanguage(language);
+    }
+    if (fdConnection_)
+        fdConnection_->close();
+    SetupDatabaseParameters();
+    veridaneList_.Clear();
+    componentsList_.Clear();
+    tiSecond_.start();
+    tiStartup_.start();
+    started_ = true;
+    WriteMsg(QStringLiteral("erfolgreich gestartet"));
+}
+
+void TVeriDane_Srv::SetupDatabaseParameters()
+{
+    databaseFile_ = serviceDatabaseFile(env_.programFolder, env_.settings.database.file);
+    const fb::ConnectionParams params = db::connectionParams(env_.settings.database, databaseFile_);
+    WriteMsg(QStringLiteral("Config FireDAC"));
+    for (const QString &p : connectionParameterLines(params, SecretMask::mask()))
+        WriteMsg(QStringLiteral("oParams: ") + p);
+    fdConnection_.emplace(params);
+    try {
+        secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(env_.settings.keyFile));
+    } catch (const SecretError &e) {
+        secrets_.reset();
+        secretsProblem_ = QString::fromUtf8(e.what());
+    }
+}
+
+void TVeriDane_Srv::tiStartupTimer()
+{
+    WriteMsg(QStringLiteral("tiStartup: Einstellungen laden"));
+    tiStartup_.stop();
+    try {
+        if (databaseFile_.isEmpty())
+            throw fb::Error(QStringLiteral("several database files lie in %1 and [Database] File "
+                                           "names none of them")
+                                .arg(env_.programFolder));
+        fdConnection_->open();
+        tiSecond_.start();
+        CreateProperties();
+        WriteMsg(QStringLiteral("tiStartup: erfolgreich gestartet"));
+    } catch (const std::exception &e) {
+        WriteMsg(QStringLiteral("tiStartup: Exception Open Database: %1; the service runs without "
+                                "devices until it is restarted")
+                     .arg(QString::fromUtf8(e.what())));
+        try {
+            fdConnection_->close();
+        } catch (const fb::Error &) {
+            // The connection is gone either way.
+        }
+        ClearProperty();
+    }
+}
+
+void TVeriDane_Srv::ServiceStop()
+{
+    OpenMailSuppressionWindow();
+    WriteMsg(QStringLiteral("Stop"));
+    AddLogging(ServiceTexts::serviceStopped());
+    try {
+        if (fdConnection_)
+            fdConnection_->close();
+    } catch (const fb::Error &e) {
+        WriteMsg(QStringLiteral("Stop: %1").arg(e.message()));
+    }
+    DoShutdown();
+}
+
+void TVeriDane_Srv::ServiceShutdown()
+{
+    DoShutdown();
+}
+
+void TVeriDane_Srv::DoShutdown()
+{
+    tiStartup_.stop();
+    tiSecond_.stop();
+    tiCheckReceivedText_.stop();
+    tiMonitoring_.stop();
+    ClearProperty();
+    WriteMsg(QStringLiteral("Shutdown"));
+    SaveKeptMessagesAtShutdown();
+    meMsg_.setStoring(false);
+    meMsg_.clear();
+    emit stopped();
+}
+
+QString TVeriDane_Srv::ExceptionFolder() const
+{
+    return QDir(env_.programFolder).filePath(QStringLiteral("Exception"));
+}
+
+void TVeriDane_Srv::SaveKeptMessagesAtShutdown()
+{
+    if (meMsg_.count() == 0)
+        return;
+    QDir().mkpath(ExceptionFolder());
+    const QString file =
+        QDir(ExceptionFolder())
+            .filePath(
+                QStringLiteral("Veridane_Srv_%1.log")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    if (const QString error = meMsg_.saveTo(file); !error.isEmpty())
+        logging::logDebug(QStringLiteral("Shutdown: cannot save %1: %2").arg(file, error));
+}
+
+void TVeriDane_Srv::OpenMailSuppressionWindow()
+{
+    if (!tiSuspendEMail_.isActive())
+        tiSuspendEMail_.start();
+}
+
+void TVeriDane_Srv::tiSuspendEMailTimer()
+{
+    tiSuspendEMail_.stop();
+}
+
+bool TVeriDane_Srv::DatabaseOpen() const
+{
+    return fdConnection_ && fdConnection_->isOpen();
+}
+
+// Configuration
+
+void TVeriDane_Srv::CreateProperties()
+{
+    if (veridaneList_.Count() > 0 || componentsList_.Count() > 0)
+        ClearProperty(); // a second load must not link any device twice
+    OpenMailSuppressionWindow();
+    WriteMsg(QStringLiteral("CreateProperties"));
+    try {
+        for (const QString &p :
+             connectionParameterLines(fdConnection_->params(), SecretMask::mask()))
+            WriteMsg(QStringLiteral("Connectionparameter: ") + p);
+        AddLogging(ServiceTexts::serviceStarted());
+    } catch (const std::exception &) {
+        WriteMsg(QStringLiteral("Exception: Open Database"));
+    }
+    try {
+        CheckProperty();
+    } catch (const std::exception &e) {
+        WriteMsg(
+            QStringLiteral("Exception: Create Properties: %1").arg(QString::fromUtf8(e.what())));
+    }
+    const bool monitoring = options_.Mon_Active && !options_.Mon_ApiKey.isEmpty() &&
+                            !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
+    tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
+    if (monitoring) {
+        tiMonitoring_.start();
+    } else {
+        tiMonitoring_.stop();
+        WriteMsg(
+            QStringLiteral("Monitoring Active: %1, ApiKey: %2, URL: %3")
+                .arg(trueFalse(options_.Mon_Active), SecretMask::mask(), options_.Mon_Homepage));
+    }
+    WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
+    tiCheckReceivedText_.start();
+    WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
+    WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
+    DailySent_.fill(false);
+    for (int i = 0; i < veridaneList_.Count(); ++i)
+        ConnectDevice(i);
+}
+
+void TVeriDane_Srv::CheckProperty()
+{
+    WriteMsg(QStringLiteral("CheckProperty"));
+    fb::Transaction tr = fdConnection_->begin({fb::Isolation::ReadCommitted, true});
+    for (const DeviceRow &row : readActiveDevices(tr)) {
+        WriteMsg(QStringLiteral("CheckProperty, Read Veridane values ID:%1").arg(row.VERIDANE_ID));
+        if (const QString problem = deviceRowProblem(row); !problem.isEmpty()) {
+            WriteMsg(QStringLiteral("CheckProperty, device %1 not loaded: %2")
+                         .arg(row.VERIDANE_ID)
+                         .arg(problem));
+            continue;
+        }
+        AddDevice(row, tr);
+    }
+    ReadProgramProperties(tr);
+    WriteMsg(QStringLiteral("CheckProperty, RestClient %1 %2")
+                 .arg(options_.Mon_Homepage, SecretMask::mask()));
+    tr.commit();
+}
+
+void TVeriDane_Srv::AddDevice(const DeviceRow &row, fb::Transaction &transaction)
+{
+    const int position = veridaneList_.Count();
+    service::RVeridane device =
+        deviceRecordFor(row, position, ServiceTexts::offline(), ServiceTexts::ok());
+    readActiveInputs(transaction, device, [&](const QString &problem) {
+        WriteMsg(QStringLiteral("CheckProperty, device %1: %2 (input skipped)")
+                     .arg(row.VERIDANE_ID)
+                     .arg(problem));
+    });
+    auto objects = std::make_unique<DeviceObjects>();
+    service::RVeridaneComponents components;
+    components.VeridaneID = row.VERIDANE_ID;
+    CreateLinkObjects(row, *objects, components);
+    veridaneList_.Add(device);
+    componentsList_.Add(components);
+    deviceObjects_.push_back(std::move(objects));
+}
+
+void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
+                                      service::RVeridaneComponents &components)
+{
+    auto makeTimer = [this](std::unique_ptr<QTimer> &slot, int interval) {
+        slot = std::make_unique<QTimer>();
+        slot->setInterval(interval);
+        return QPointer<QTimer>(slot.get());
+    };
+    components.tiReconnect = makeTimer(objects.tiReconnect, 30000);
+    components.tiTimeout = makeTimer(objects.tiTimeout, 15000);
+    components.tiTimeoutUpload = makeTimer(objects.tiTimeoutUpload, 3000);
+    components.tiDataSave = makeTimer(objects.tiDataSave, row.UPDATE_INTERVAL * 1000);
+    components.tiCheckReceivingData = makeTimer(objects.tiCheckReceivingData, 120000);
+    if (row.GERAETE_TYP == climateSensorUnit || row.GERAETE_TYP == ozoneSensorUnit)
+        components.tiCorvikUpdate = makeTimer(objects.tiCorvikUpdate, 5000);
+
+    switch (linkKindOf(row)) {
+    case LinkKind::None:
+        objects.restClient = std::make_unique<QNetworkAccessManager>();
+        components.RESTClientCorvik = objects.restClient.get();
+        components.RESTRequestCorvik =
+            QUrl(row.IP_ADRESSE).resolved(QUrl(QStringLiteral("fresh.xml")));
+        break;
+    case LinkKind::Serial: {
+        objects.comNumber = row.COMPORT;
+        objects.serialPath = serialPortPath(env_.settings.serialPortPattern, row.COMPORT);
+        objects.comPort = std::make_unique<QSerialPort>();
+        objects.comPort->setPortName(objects.serialPath);
+        objects.comPort->setBaudRate(QSerialPort::Baud9600);
+        objects.comPort->setDataBits(QSerialPort::Data8);
+        objects.comPort->setParity(QSerialPort::NoParity);
+        objects.comPort->setStopBits(QSerialPort::OneStop);
+        objects.comPort->setFlowControl(QSerialPort::NoFlowControl);
+        objects.comPort->setReadBufferSize(10240);
+        components.ComPort = objects.comPort.get();
+        const QString base =
+            QDir(ExceptionFolder()).filePath(QStringLiteral("Veridane%1").arg(row.VERIDANE_ID));
+        WriteMsg(QStringLiteral("ComPort TaceName: component ID: %1, %2.trc")
+                     .arg(row.VERIDANE_ID)
+                     .arg(base));
+        WriteMsg(QStringLiteral("ComPort LogName: component ID: %1, %2.log")
+                     .arg(row.VERIDANE_ID)
+                     .arg(base));
+        break;
+    }
+    case LinkKind::Tcp:
+        objects.host = row.IP_ADRESSE;
+        objects.port = row.PORT;
+        objects.ipPort = std::make_unique<QTcpSocket>();
+        components.IPPort = objects.ipPort.get();
+        break;
+    }
+}
+
+void TVeriDane_Srv::ReadProgramProperties(fb::Transaction &transaction)
+{
+    const fb::Rows rows = transaction.query(
+        QStringLiteral("SELECT ID, PROPERTY_VALUE FROM PROGRAMM_PROPERTY ORDER BY ID"));
+    for (const fb::Row &row : rows) {
+        const int id = row.at(0).toInt();
+        WriteMsg(QStringLiteral("CheckProperty, Read Program properties, ID:%1").arg(id));
+        QString value = fb::isNull(row.at(1)) ? QString() : row.at(1).toString();
+        if (db::isProtectedOption(db::OptionId(id)) && SecretBox::isProtected(value)) {
+            try {
+                if (!secrets_)
+                    throw SecretError(secretsProblem_.toStdString());
+                value = secrets_->reveal(value);
+            } catch (const SecretError &e) {
+                WriteMsg(QStringLiteral("CheckProperty, option %1 not read: %2")
+                             .arg(id)
+                             .arg(QString::fromUtf8(e.what())));
+                continue;
+            }
+        }
+        if (db::isProtectedOption(db::OptionId(id)))
+            secretMask_.add(value);
+        if (const QString error = applyOption(options_, id, value); !error.isEmpty())
+            WriteMsg(QStringLiteral("CheckProperty, option %1 not read: %2").arg(id).arg(error));
+    }
+}
+
+void TVeriDane_Srv::ConnectDevice(int position)
+{
+    try {
+        service::RVeridane device = veridaneList_[position];
+        WriteMsg(QStringLiteral("VeridaneList: Name: %1").arg(device.VeridaneName.toText()));
+        DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+        if (device.DeviceTyp == climateSensorUnit || device.DeviceTyp == ozoneSensorUnit) {
+            objects.tiCorvikUpdate->start();
+            device.State = ServiceTexts::offline();
+            device.ErrorCountCorvik = 11;
+            veridaneList_.SetVeridane(position, device);
+        }
+        if (objects.ipPort || objects.comPort)
+            OpenLink(position, QStringLiteral("IPPort.Connect: %1"),
+                     QStringLiteral("ComPort.Connect: %1"));
+        if (objects.tiDataSave->interval() != 0)
+            objects.tiDataSave->start();
+    } catch (const std::exception &e) {
+        WriteMsg(QStringLiteral("VeridaneList: device %1: %2")
+                     .arg(position)
+                     .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString &serialLine)
+{
+    service::RVeridane device = veridaneList_[position];
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (objects.ipPort) {
+        device.Active = !objects.host.isEmpty() && objects.port > 0;
+        veridaneList_.SetVeridane(position, device);
+        if (!device.Active)
+            return;
+        if (!env_.offline) {
+            objects.ipPort->connectToHost(objects.host, quint16(objects.port));
+            const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;
+            WriteMsg(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
+        }
+        if (objects.ipPort->state() != QAbstractSocket::ConnectedState)
+            objects.tiReconnect->start();
+    } else if (objects.comPort) {
+        device.Active = objects.comNumber != 0;
+        veridaneList_.SetVeridane(position, device);
+        if (!device.Active || env_.offline)
+            return;
+        const bool opened = OpenSerialPort(objects);
+        WriteMsg(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
+        objects.tiReconnect->start();
+    }
+}
+
+bool TVeriDane_Srv::OpenSerialPort(DeviceObjects &objects)
+{
+    if (objects.comPort->isOpen())
+        return true;
+    if (!objects.comPort->open(QIODevice::ReadWrite)) {
+        WriteMsg(QStringLiteral("ComPort %1: %2")
+                     .arg(objects.serialPath, objects.comPort->errorString()));
+        return false;
+    }
+    // A pseudo-terminal may refuse the modem lines; the link works without them.
+    if (!objects.comPort->setDataTerminalReady(false) || !objects.comPort->setRequestToSend(false))
+        WriteMsg(QStringLiteral("ComPort %1: DTR/RTS not set: %2")
+                     .arg(objects.serialPath, objects.comPort->errorString()));
+    objects.comPort->clearError();
+    return true;
+}
+
+void TVeriDane_Srv::ClearProperty()
+{
+    WriteMsg(QStringLiteral("ClearProperty"));
+    for (int i = 0; i < componentsList_.Count(); ++i)
+        FreeDevice(i);
+    veridaneList_.Clear();
+    componentsList_.Clear();
+    deviceObjects_.clear();
+    WriteMsg(QStringLiteral("ClearProperty: VeridaneList and VeridaneComponentsList cleared"));
+}
+
+void TVeriDane_Srv::FreeDevice(int position)
+{
+    WriteMsg(QStringLiteral("ClearProperty: free the component ID: %1").arg(position));
+    OpenMailSuppressionWindow();
+    if (size_t(position) >= deviceObjects_.size())
+        return;
+    DeviceObjects &objects = *deviceObjects_[size_t(position)];
+    for (QTimer *timer : {objects.tiReconnect.get(), objects.tiTimeout.get(),
+                          objects.tiTimeoutUpload.get(), objects.tiDataSave.get(),
+                          objects.tiCheckReceivingData.get(), objects.tiCorvikUpdate.get()})
+        if (timer)
+            timer->stop();
+    if (objects.ipPort)
+        disconnect(objects.ipPort.get(), &QIODevice::readyRead, nullptr, nullptr);
+    // Closing raises the link's own closing event for this device while the lists still
+    // hold it; after that nothing of the link may reach the lists again.
+    objects.closeLinks();
+    objects.quiesce();
+    componentsList_.SetVeridane(position, service::RVeridaneComponents{});
+}
+
+// Power events
+
+void TVeriDane_Srv::PowerEvent(int code)
+{
+    WriteMsg(QStringLiteral("PowerBroadcast"));
+    try {
+        if (code == 4 || code == 5) {
+            Suspend();
+            return;
+        }
+        if (code == 6 || code == 7 || code == 8)
+            Resume();
+        fdConnection_->open();
+        AddLogging(QStringLiteral("PC: wakeup"));
+    } catch (const std::exception &e) {
+        WriteMsg(QStringLiteral("PowerBroadcast: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TVeriDane_Srv::Suspend()
+{
+    WriteMsg(QStringLiteral("Standby/Ruhezustand"));
+    for (int i = 0; i < veridaneList_.Count(); ++i) {
+        const DeviceObjects &objects = *deviceObjects_.at(size_t(i));
+        if (!objects.ipPort && !objects.comPort)
+            continue;
+        service::RVeridane device = veridaneList_[i];
+        device.Active = false;
+        veridaneList_.SetVeridane(i, device);
+    }
+    AddLogging(QStringLiteral("PC: Suspend"));
+    try {
+        fdConnection_->close();
+    } catch (const fb::Error &e) {
+        WriteMsg(QStringLiteral("Standby/Ruhezustand: %1").arg(e.message()));
+    }
+    emit suspendHandled();
+}
+
+void TVeriDane_Srv::Resume()
+{
+    WriteMsg(QStringLiteral("Rückkehr aus Standby/Ruhezustand"));
+    for (int i = 0; i < veridaneList_.Count(); ++i) {
+        try {
+            OpenLink(i, QStringLiteral("IPPort.Connect: %1"),
+                     QStringLiteral("ComPort.Connect: %1"));
+        } catch (const std::exception &e) {
+            WriteMsg(QStringLiteral("Rückkehr aus Standby/Ruhezustand: device %1: %2")
+                         .arg(i)
+                         .arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+// Logging
+
+void TVeriDane_Srv::WriteMsg(const QString &text)
+{
+    const QString line = secretMask_.apply(text);
+    meMsg_.keep(line);
+    logging::logDebug(line);
+}
+
+void TVeriDane_Srv::AddLogging(const QString &text)
+{
+    const QString message = text.left(100);
+    WriteMsg(QStringLiteral("AddLogging: %1").arg(message));
+    if (!fdConnection_ || databaseFile_.isEmpty())
+        return;
+    try {
+        fb::Transaction tr = fdConnection_->begin();
+        tr.execute(QStringLiteral("INSERT INTO LOGGING (COMPUTER, MELDUNG) VALUES (?, ?)"),
+                   {env_.computerName.left(20), message});
+        tr.commit();
+    } catch (const fb::Error &e) {
+        WriteMsg(QStringLiteral("AddLogging: row lost: %1").arg(e.message()));
+    }
+}
+
+void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QStringList &sql)
+{
+    for (int i = 0; i < sql.size(); ++i)
+        WriteMsg(QStringLiteral("%1: %2 %3").arg(prefix).arg(i).arg(sql.at(i)));
+}
+
+void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QString &sql)
+{
+    WriteMsg(QStringLiteral("%1: %2").arg(prefix, sql));
+}
+
+void TVeriDane_Srv::WriteDebugInfoModified(const QString &prefix, const QString &a,
+                                           const QString &b)
+{
+    const bool differ = a != b;
+    if (differ) {
+        auto codes = [](const QString &s) {
+            QString out;
+            for (const QChar c : s)
+                out += QString::number(c.unicode()) + QStringLiteral(" : ");
+            return out;
+        };
+        WriteMsg(QStringLiteral("%1: Code A: %2").arg(prefix, codes(a)));
+        WriteMsg(QStringLiteral("%1: Code B: %2").arg(prefix, codes(b)));
+    }
+    WriteMsg(QStringLiteral("%1: %2: %3 | %4").arg(prefix, trueFalse(differ), a, b));
+}
+
+// Language
+
+void TVeriDane_Srv::SwitchLanguage(const QString &code)
+{
+    currentLanguage_ = code;
+    QCoreApplication::removeTranslator(&translator_);
+    static const QRegularExpression twoCapitals(QStringLiteral("^[A-Z]{2}$"));
+    if (code == QLatin1String("DE") || !twoCapitals.match(code).hasMatch())
+        return;
+    const QString folder = QDir(env_.programFolder).filePath(QStringLiteral("Language"));
+    if (translator_.load(QStringLiteral("veridane_service_%1").arg(code.toLower()), folder))
+        QCoreApplication::installTranslator(&translator_);
+    else
+        WriteMsg(QStringLiteral("Sprache: no language file for %1 in %2").arg(code, folder));
+}

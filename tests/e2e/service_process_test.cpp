@@ -1,0 +1,177 @@
+#include "logind_mock.h"
+#include "platform/secrets/secret_box.h"
+#include "program_folder_fixture.h"
+#include "service_process.h"
+#include "test_environment.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testing_support::ProgramFolderFixture;
+using testing_support::ServiceProcess;
+
+namespace {
+
+const QString started = QStringLiteral("tiStartup: erfolgreich gestartet");
+
+} // namespace
+
+TEST(ServiceProcess, StartsLoadsDevicesAndStopsCleanly)
+{
+    ProgramFolderFixture folder;
+    folder.addDevice(3, QStringLiteral("Teich"), 0, QString(), 0);
+    folder.addDevice(1, QStringLiteral("Riff"), 0, QString(), 0);
+    folder.addDevice(2, QStringLiteral("Alt"), 0, QString(), 0, false);
+    const SecretBox box = SecretBox::fromKeyFile(folder.settings().keyFile);
+    const QString mailPassword = QStringLiteral("Mail-Pass-4711");
+    const QString apiKey = QStringLiteral("emon-key-0815abc");
+    folder.setOption(7, box.protect(mailPassword));
+    folder.setOption(31, box.protect(apiKey));
+    folder.settings().logPort = testing_support::freeStorablePort();
+    folder.saveSettings();
+
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("am starten")));
+    QTcpSocket viewer;
+    viewer.connectToHost(QHostAddress::LocalHost, quint16(*folder.settings().logPort));
+    ASSERT_TRUE(viewer.waitForConnected(5000));
+    QByteArray viewed;
+    QObject::connect(&viewer, &QTcpSocket::readyRead, [&] { viewed += viewer.readAll(); });
+
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    const QString out = service.output();
+    const auto first = out.indexOf(QLatin1String("CheckProperty, Read Veridane values ID:1"));
+    const auto second = out.indexOf(QLatin1String("CheckProperty, Read Veridane values ID:3"));
+    EXPECT_GE(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_FALSE(out.contains(QLatin1String("Read Veridane values ID:2")));
+    EXPECT_TRUE(out.contains(QLatin1String("VeridaneList: Before Setup Devices 2")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return viewed.contains("tiStartup: erfolgreich gestartet"); }, 5000));
+    EXPECT_TRUE(viewed.contains(", debug, tiStartup: Einstellungen laden\r\n"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(service.stop(10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(folder.loggingTexts(), (QStringList{"Vyk-Veridane-Visual Dienst wurde gestartet",
+                                                  "Vyk-Veridane-Visual Dienst wurde beendet"}));
+    const QString everything = service.output() + QString::fromUtf8(viewed);
+    for (const QString &secret : {mailPassword, apiKey, folder.settings().database.password}) {
+        EXPECT_FALSE(everything.contains(secret));
+    }
+    EXPECT_TRUE(everything.contains(QLatin1String("Password=********")));
+}
+
+TEST(ServiceProcess, WithoutADatabaseFileItStaysUpWithoutDevices)
+{
+    ProgramFolderFixture folder(false);
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("tiStartup: Exception Open Database")))
+        << service.output().toStdString();
+    QTest::qWait(500);
+    EXPECT_TRUE(service.isRunning());
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.exitCode(), 0);
+}
+
+TEST(ServiceProcess, OfflineSwitchKeepsEveryLinkClosed)
+{
+    ProgramFolderFixture folder;
+    QTcpServer device;
+    ASSERT_TRUE(testing_support::listenOnStorablePort(device));
+    folder.addDevice(1, QStringLiteral("TCP"), 0, QStringLiteral("127.0.0.1"), device.serverPort());
+    struct Case
+    {
+        QStringList args;
+        bool connects;
+    };
+    const Case cases[] = {{{"/offline"}, false}, {{"-OFFLINE"}, false}, {{}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ServiceProcess service(folder.path(), c.args);
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+        const bool connected = QTest::qWaitFor([&] { return device.hasPendingConnections(); },
+                                               c.connects ? 5000 : 1000);
+        EXPECT_EQ(connected, c.connects);
+        while (device.hasPendingConnections())
+            delete device.nextPendingConnection();
+        ASSERT_TRUE(service.stop());
+    }
+}
+
+TEST(ServiceProcess, ASecondInstanceDoesNotStart)
+{
+    ProgramFolderFixture folder;
+    ServiceProcess first(folder.path());
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("am starten")));
+    ServiceProcess second(folder.path());
+    ASSERT_TRUE(second.start());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.isRunning(); }, 5000));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(first.isRunning());
+    ASSERT_TRUE(first.stop());
+}
+
+TEST(ServiceProcess, SuspendAndResumeFromLogind)
+{
+    testing_support::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    testing_support::LogindMock logind(bus.address());
+    ASSERT_TRUE(logind.isRunning());
+    ProgramFolderFixture folder;
+    ServiceProcess service(folder.path());
+    service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    ASSERT_TRUE(logind.waitForInhibitorCount(1));
+
+    ASSERT_TRUE(logind.emitPrepareForSleep(true));
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("Standby/Ruhezustand")));
+    // The delay inhibitor goes once the row is written and the database closed.
+    EXPECT_TRUE(logind.waitForInhibitorCount(0));
+    ASSERT_TRUE(logind.emitPrepareForSleep(false));
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("AddLogging: PC: wakeup")));
+    EXPECT_TRUE(logind.waitForInhibitorCount(1));
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(folder.loggingTexts(),
+              (QStringList{"Vyk-Veridane-Visual Dienst wurde gestartet", "PC: Suspend",
+                           "PC: wakeup", "Vyk-Veridane-Visual Dienst wurde beendet"}));
+}
+
+TEST(ServiceProcess, ShutdownAnnouncedByLogindWritesNoStopRow)
+{
+    testing_support::PrivateBus bus;
+    testing_support::LogindMock logind(bus.address());
+    ASSERT_TRUE(logind.isRunning());
+    ProgramFolderFixture folder;
+    ServiceProcess service(folder.path());
+    service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    ASSERT_TRUE(logind.emitPrepareForShutdown(true));
+    QTest::qWait(300);
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(folder.loggingTexts(), QStringList{"Vyk-Veridane-Visual Dienst wurde gestartet"});
+}
+
+TEST(ServiceProcess, WithoutSystemBusItSaysSoOnceAndRunsOn)
+{
+    testing_support::PrivateBus bus;
+    ProgramFolderFixture folder;
+    ServiceProcess service(folder.path());
+    service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.deadAddress());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    EXPECT_EQ(service.output().count(QLatin1String("Power events:")), 1);
+    ASSERT_TRUE(service.stop());
+}

@@ -1,0 +1,95 @@
+#include "program_folder_fixture.h"
+
+#include "db/connection_settings.h"
+#include "db/program_options.h"
+#include "db/schema.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+
+namespace testing_support {
+
+ProgramFolderFixture::ProgramFolderFixture(bool withDatabase)
+    : settings_(testSettings())
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary program folder");
+    QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7777));
+    const QString key = filePath(QStringLiteral("secret.key"));
+    QFile keyFile(key);
+    if (!keyFile.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the key file");
+    keyFile.write(QByteArray(32, 'k'));
+    keyFile.close();
+    settings_.keyFile = key;
+    saveSettings();
+    if (withDatabase)
+        database_ = std::make_unique<fb::Database>(
+            db::createDatabase(db::connectionParams(settings_.database, databaseFile())));
+}
+
+ProgramFolderFixture::~ProgramFolderFixture()
+{
+    try {
+        if (database_)
+            database_->drop();
+    } catch (const fb::Error &) {
+        // A program under test may still hold it; the folder goes anyway.
+    }
+}
+
+void ProgramFolderFixture::saveSettings() const
+{
+    settings_.save(filePath(VeridaneSettings::fileName()));
+}
+
+void ProgramFolderFixture::linkLanguageFolder() const
+{
+    const char *bin = std::getenv("VERIDANE_BIN_DIR");
+    if (bin)
+        QFile::link(QDir(QString::fromLocal8Bit(bin)).filePath(QStringLiteral("Language")),
+                    filePath(QStringLiteral("Language")));
+}
+
+void ProgramFolderFixture::addDevice(int id, const QString &name, int comPort, const QString &host,
+                                     int port, bool active, int deviceType, int updateInterval)
+{
+    fb::Transaction tr = database_->begin();
+    tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, "
+                              "IP_ADRESSE, PORT, UPDATE_INTERVAL, GERAETE_TYP) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {id, active, name, comPort, host, port, updateInterval, deviceType});
+    tr.commit();
+}
+
+void ProgramFolderFixture::setInput(int device, int input, bool active, const QString &name,
+                                    const QString &units)
+{
+    fb::Transaction tr = database_->begin();
+    tr.execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, "
+                              "MASSEINHEIT = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
+               {active, name, units, device, input});
+    tr.commit();
+}
+
+void ProgramFolderFixture::setOption(int id, const QString &value)
+{
+    fb::Transaction tr = database_->begin();
+    tr.execute(QStringLiteral("UPDATE OR INSERT INTO PROGRAMM_PROPERTY (ID, PROPERTY_NAME, "
+                              "PROPERTY_VALUE) VALUES (?, ?, ?)"),
+               {id, QStringLiteral("option %1").arg(id), value});
+    tr.commit();
+}
+
+QStringList ProgramFolderFixture::loggingTexts()
+{
+    fb::Transaction tr = database_->begin();
+    QStringList texts;
+    for (const fb::Row &row : tr.query(QStringLiteral("SELECT MELDUNG FROM LOGGING ORDER BY ID")))
+        texts << row.at(0).toString();
+    return texts;
+}
+
+} // namespace testing_support
