@@ -51,5 +51,29 @@
         <source>Senden Fehlgeschlagen</source>
         <translation>Sending failed</translation>
     </message>
+    <message>
+        <source>Konfig. senden</source>
+        <translation>Send config.</translation>
+    </message>
+    <message>
+        <source>Konfig. empf.</source>
+        <translation>Receive config.</translation>
+    </message>
+    <message>
+        <source>Gerät ist nicht online! Veridane-ID: %1</source>
+        <translation>Device is not online! Veridane ID: %1</translation>
+    </message>
+    <message>
+        <source>Konfigurationsdatensatz wurde nicht gefunden</source>
+        <translation>Configuration record was not found</translation>
+    </message>
+    <message>
+        <source>Gerät ist beschäftigt! Veridane-ID: %1</source>
+        <translation>Device is busy! Veridane ID: %1</translation>
+    </message>
+    <message>
+        <source>Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar</source>
+        <translation>The configuration transfer is not available in this service</translation>
+    </message>
 </context>
 </TS>

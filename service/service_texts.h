@@ -22,4 +22,19 @@ public:
     static QString serviceStopped() { return tr("Vyk-Veridane-Visual Dienst wurde beendet"); }
     static QString eMail() { return tr("E-Mail"); }
     static QString sendFailed() { return tr("Senden Fehlgeschlagen"); }
+    static QString configSending() { return tr("Konfig. senden"); }
+    static QString configReceiving() { return tr("Konfig. empf."); }
+    static QString deviceNotOnline(int key)
+    {
+        return tr("Gerät ist nicht online! Veridane-ID: %1").arg(key);
+    }
+    static QString snapshotNotFound() { return tr("Konfigurationsdatensatz wurde nicht gefunden"); }
+    static QString deviceBusy(int key)
+    {
+        return tr("Gerät ist beschäftigt! Veridane-ID: %1").arg(key);
+    }
+    static QString transferNotAvailable()
+    {
+        return tr("Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar");
+    }
 };

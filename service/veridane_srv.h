@@ -2,12 +2,14 @@
 
 #include "platform/firebird/database.h"
 #include "platform/settings/settings.h"
+#include "service/client_text.h"
 #include "service/device_objects.h"
 #include "service/kept_messages.h"
 #include "service/secret_mask.h"
 #include "service/service_options.h"
 #include "shared/service_records.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <QTranslator>
@@ -57,6 +59,24 @@ public:
     void WriteDebugInfo(const QString &prefix, const QString &sql);
     void WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b);
 
+    // Client link: every message of the service goes out through SendCmdToClient.
+    void SendCmdToClient(int device, const QString &command, const QString &data);
+    void TcpMsgServerMsgConnect(const QString &remoteIP);
+    // `connection` tells the client's connections apart: each has its own unfinished text.
+    void TcpMsgServerMsgData(const QString &msg, const QString &remoteIP,
+                             const QString &connection);
+    void TcpMsgServerMsgDisconnect(const QString &remoteIP, const QString &connection);
+    void TcpMsgServerMsgError(const QString &remoteIP, const QString &error);
+    void OnlineSnapshot(const QString &remoteIP);
+
+    // Device work the clients ask for. Each checks that the device is free and refuses
+    // otherwise; the transfers answer true when they started.
+    void StartDownload(int position, const std::optional<QString> &fileName);
+    void ClearMemory(int position);
+    bool StartConfigDownload(int position);
+    bool StartConfigUpload(int position, const QByteArray &controlData,
+                           const QByteArray &socketData);
+
     // Language: "DE" is built in; other codes load Language/veridane_service_<code>.qm.
     void SwitchLanguage(const QString &code);
     QString CurrentLanguage() const { return currentLanguage_; }
@@ -79,12 +99,22 @@ public:
     QTimer &tiStartup() { return tiStartup_; }
 
 signals:
+    // A message for every connected client ("%d,%s,%s;").
+    void clientMessage(const QString &text);
     // The suspend was handled: the database is closed, the machine may sleep.
     void suspendHandled();
     // The stop sequence ended.
     void stopped();
 
 private:
+    void InterpretClientMessage(const QString &message, const QString &remoteIP);
+    void RequestSettingsTransfer(const QString &command, int key, const QStringList &fields);
+    void RefuseSettingsTransfer(const QString &text);
+    void StoreLanguage(const QString &code);
+    void SaveMemo(const QString &name);
+    // A transfer or history download runs on the device: no other device work may start.
+    bool DeviceBusy(int position) const;
+
     void tiStartupTimer();
     void tiSuspendEMailTimer();
     void DoShutdown();
@@ -127,6 +157,8 @@ private:
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
+
+    QHash<QString, ClientTextBuffer> TCPReceivedStr_;
 
     QTranslator translator_;
     QString currentLanguage_;

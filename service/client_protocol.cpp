@@ -1,0 +1,248 @@
+// The service's side of the client link: the status snapshot on connect, the command
+// interpreter, and the entry points of the device work the clients ask for.
+
+#include "service/client_text.h"
+#include "service/online_snapshot.h"
+#include "service/service_texts.h"
+#include "service/veridane_srv.h"
+#include "shared/variant_text.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+struct ClientError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+const QString &fieldAt(const QStringList &fields, qsizetype index)
+{
+    if (index >= fields.size())
+        throw ClientError(QStringLiteral("field %1 is missing").arg(index).toStdString());
+    return fields.at(index);
+}
+
+const QString uploadTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
+
+} // namespace
+
+void TVeriDane_Srv::SendCmdToClient(int device, const QString &command, const QString &data)
+{
+    WriteMsg(
+        QStringLiteral("SendCmdToClient ID:%1, Cmd=%2, Data=%3").arg(device).arg(command, data));
+    emit clientMessage(QStringLiteral("%1,%2,%3;").arg(device).arg(command, data));
+}
+
+void TVeriDane_Srv::TcpMsgServerMsgConnect(const QString &remoteIP)
+{
+    OnlineSnapshot(remoteIP);
+}
+
+void TVeriDane_Srv::OnlineSnapshot(const QString &remoteIP)
+{
+    WriteMsg(QStringLiteral("TCP-Msg-Connect: %1").arg(remoteIP));
+    for (int i = 0; i < veridaneList_.Count(); ++i)
+        SendCmdToClient(
+            i, QStringLiteral("Update"),
+            QStringLiteral("Online,") +
+                onlineValues(veridaneList_[i], ServiceTexts::ok()).join(QLatin1Char(',')));
+    WriteMsg(QStringLiteral("TCP-Msg-Connect: %1").arg(remoteIP));
+}
+
+void TVeriDane_Srv::TcpMsgServerMsgDisconnect(const QString &remoteIP, const QString &connection)
+{
+    TCPReceivedStr_.remove(connection);
+    WriteMsg(QStringLiteral("TCP-Msg-Disconnect: %1").arg(remoteIP));
+}
+
+void TVeriDane_Srv::TcpMsgServerMsgError(const QString &remoteIP, const QString &error)
+{
+    WriteMsg(QStringLiteral("TCP-Msg-Error: %1, %2").arg(remoteIP, error));
+}
+
+void TVeriDane_Srv::TcpMsgServerMsgData(const QString &msg, const QString &remoteIP,
+                                        const QString &connection)
+{
+    ClientTextBuffer &buffer = TCPReceivedStr_[connection];
+    if (!buffer.append(msg))
+        TcpMsgServerMsgError(remoteIP, QStringLiteral("an unfinished message of more than %1 "
+                                                      "characters was dropped")
+                                           .arg(ClientTextBuffer::capacity));
+    // A bad message is dropped alone; the complete ones behind it still run.
+    while (const auto message = buffer.takeMessage()) {
+        try {
+            InterpretClientMessage(*message, remoteIP);
+        } catch (const std::exception &e) {
+            TcpMsgServerMsgError(remoteIP, QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TVeriDane_Srv::InterpretClientMessage(const QString &message, const QString &)
+{
+    const QStringList fields = message.isEmpty() ? QStringList() : message.split(QLatin1Char(','));
+    WriteMsg(QStringLiteral("Receive WinSocket: %1, Count: %2").arg(message).arg(fields.size()));
+    const auto number = parseInteger(fieldAt(fields, 0));
+    if (!number || *number < std::numeric_limits<int>::min() ||
+        *number > std::numeric_limits<int>::max())
+        throw ClientError(
+            QStringLiteral("'%1' is not a device number").arg(fields.at(0)).toStdString());
+    const int n = int(*number);
+    const QString &command = fieldAt(fields, 1);
+
+    if (command == QLatin1String("SwitchLanguage")) {
+        const QString &code = fieldAt(fields, 2);
+        SwitchLanguage(code);
+        StoreLanguage(code);
+    } else if (command == QLatin1String("StoreMsgToMemo")) {
+        meMsg_.setStoring(fieldAt(fields, 2) == QLatin1String("1"));
+    } else if (command == QLatin1String("SaveMemo")) {
+        if (!fieldAt(fields, 2).isEmpty())
+            SaveMemo(fields.at(2));
+    } else if (command == QLatin1String("ClearMemo")) {
+        meMsg_.clear();
+    } else if (command == QLatin1String("CheckProperty")) {
+        CreateProperties();
+    } else if (command == QLatin1String("ClearProperty")) {
+        ClearProperty();
+    } else if (command == QLatin1String("StartDownload")) {
+        StartDownload(n, std::nullopt);
+    } else if (command == QLatin1String("StartDownloadToFile")) {
+        const auto name = clientFileName(fieldAt(fields, 2));
+        if (!name)
+            throw ClientError(
+                QStringLiteral("'%1' is not a file name").arg(fields.at(2)).toStdString());
+        StartDownload(n, *name);
+    } else if (command == QLatin1String("ClearMemory")) {
+        ClearMemory(n);
+    } else if (command == QLatin1String("DownloadConfig") ||
+               command == QLatin1String("UploadConfig")) {
+        RequestSettingsTransfer(command, n, fields);
+    }
+    // "ChangeProperties", "ClearData" and unknown words have no effect.
+}
+
+void TVeriDane_Srv::StoreLanguage(const QString &code)
+{
+    QSettings user(QStringLiteral("nomvex"), QStringLiteral("veridane"));
+    const bool keyExists = user.childGroups().contains(QStringLiteral("property"));
+    user.setValue(QStringLiteral("property/Language"),
+                  keyExists
+                      ? (code == QLatin1String("EN") ? QStringLiteral("EN") : QStringLiteral("DE"))
+                      : code);
+}
+
+void TVeriDane_Srv::SaveMemo(const QString &name)
+{
+    const auto part = clientFileName(name);
+    if (!part)
+        throw ClientError(QStringLiteral("'%1' is not a file name").arg(name).toStdString());
+    QDir().mkpath(ExceptionFolder());
+    const QString file = QDir(ExceptionFolder()).filePath(QStringLiteral("Veridane_Srv_") + *part);
+    if (const QString error = meMsg_.saveTo(file); !error.isEmpty())
+        throw ClientError(QStringLiteral("cannot save %1: %2").arg(file, error).toStdString());
+    meMsg_.clear();
+}
+
+// Settings transfers
+
+void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
+                                            const QStringList &fields)
+{
+    const bool upload = command == QLatin1String("UploadConfig");
+    const QString snapshotTime = upload ? fieldAt(fields, 2) : QString();
+    int position = -1;
+    for (int i = 0; i < veridaneList_.Count() && position < 0; ++i)
+        if (veridaneList_[i].VeridaneID.integer() == key)
+            position = i;
+    if (position < 0) {
+        WriteMsg(QStringLiteral("%1: no loaded device has the key %2").arg(command).arg(key));
+        RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
+        return;
+    }
+    if (veridaneList_[position].State.text() != ServiceTexts::online()) {
+        WriteMsg(
+            QStringLiteral("%1: Gerät ist Offline: %2")
+                .arg(upload ? QStringLiteral("Start Upload") : QStringLiteral("Start Download"))
+                .arg(position));
+        RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
+        return;
+    }
+    if (DeviceBusy(position)) {
+        WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command).arg(position));
+        RefuseSettingsTransfer(ServiceTexts::deviceBusy(key));
+        return;
+    }
+    bool started = false;
+    if (upload) {
+        WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime));
+        const QDateTime at = QDateTime::fromString(snapshotTime, uploadTimeFormat);
+        fb::Rows rows;
+        if (at.isValid()) {
+            fb::Transaction tr = fdConnection_->begin({fb::Isolation::ReadCommitted, true});
+            rows = tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
+                                           "GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
+                                           "GESPEICHERT_AM = ?"),
+                            {key, at});
+        }
+        if (rows.size() != 1) {
+            WriteMsg(ServiceTexts::snapshotNotFound());
+            RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
+            return;
+        }
+        WriteMsg(QStringLiteral("Starte Upload"));
+        started = StartConfigUpload(position, rows.first().at(0).toByteArray(),
+                                    rows.first().at(1).toByteArray());
+    } else {
+        started = StartConfigDownload(position);
+    }
+    if (!started) {
+        RefuseSettingsTransfer(ServiceTexts::transferNotAvailable());
+        return;
+    }
+    SendCmdToClient(position, QStringLiteral("Update"),
+                    upload ? QStringLiteral("Action,%1,8").arg(ServiceTexts::configSending())
+                           : QStringLiteral("Action,%1,7").arg(ServiceTexts::configReceiving()));
+}
+
+// The settings editor waits for the end of a transfer: it must hear when none starts.
+void TVeriDane_Srv::RefuseSettingsTransfer(const QString &text)
+{
+    SendCmdToClient(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
+    SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
+}
+
+bool TVeriDane_Srv::DeviceBusy(int position) const
+{
+    const service::RVeridane device = veridaneList_[position];
+    return device.Download || device.DownloadConfig || device.UploadConfig;
+}
+
+// Entry points of the device work that this service does not carry out yet.
+
+void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fileName)
+{
+    WriteMsg(QStringLiteral("StartDownload %1 %2: history download is not available")
+                 .arg(position)
+                 .arg(fileName.value_or(QString())));
+}
+
+void TVeriDane_Srv::ClearMemory(int position)
+{
+    WriteMsg(
+        QStringLiteral("ClearMemory %1: clearing a device memory is not available").arg(position));
+}
+
+bool TVeriDane_Srv::StartConfigDownload(int position)
+{
+    WriteMsg(QStringLiteral("DownloadConfig %1: settings transfer is not available").arg(position));
+    return false;
+}
+
+bool TVeriDane_Srv::StartConfigUpload(int position, const QByteArray &, const QByteArray &)
+{
+    WriteMsg(QStringLiteral("UploadConfig %1: settings transfer is not available").arg(position));
+    return false;
+}
