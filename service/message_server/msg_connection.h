@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/posix/unique_fd.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace msgserver {
+
+struct ConnectionTiming
+{
+    int readTimeoutMs = 4800;
+    // A socket that does not become writable for this long ends the connection.
+    int sendTimeoutMs = 5000;
+    // Read time-outs in a row that a connection survives; the next one closes it.
+    int silentPeriodsAllowed = 5;
+};
+
+// What a connection reports. Called on the connection's own threads; `ended` comes last, once,
+// when both threads are done with the socket.
+struct ConnectionEvents
+{
+    std::function<void(const QString &text)> received;
+    std::function<void(const QString &error)> failed;
+    std::function<void(const QString &line)> debug;
+    std::function<void()> ended;
+};
+
+// One client of the message server: a reader thread that cuts the byte stream into frames and
+// keeps the link alive, and a writer thread with its own queue, so that sending never waits for
+// the network. Closing wakes both threads at once, whatever they are blocked in.
+class MsgConnection
+{
+public:
+    // The reader never holds more than this many received bytes.
+    static constexpr std::size_t receiveBufferSize = 64 * 1024;
+
+    // Takes the connected socket (blocking mode) and starts both threads.
+    MsgConnection(UniqueFd socket, QString remoteIP, ConnectionTiming timing,
+                  ConnectionEvents events);
+    // Closes and waits for both threads, which end promptly once the socket is shut down.
+    ~MsgConnection();
+    MsgConnection(const MsgConnection &) = delete;
+    MsgConnection &operator=(const MsgConnection &) = delete;
+
+    const QString &remoteIP() const { return remoteIP_; }
+
+    // Queues one message (UTF-8) for the writer; an empty one goes out as a keep-alive.
+    // Thread-safe; messages queued after the close are never sent.
+    void send(const QByteArray &utf8);
+    // Shuts the socket down; the reader reports `ended` soon after. Thread-safe.
+    void close();
+
+private:
+    enum class Fill
+    {
+        Complete,
+        TimedOut,
+        Closed
+    };
+
+    void readFrames();
+    void handleFrames();
+    Fill fillTo(std::size_t count);
+    std::size_t buffered() const { return end_ - begin_; }
+    void deliver(const char *payload, std::size_t size);
+
+    void writeFrames();
+    bool takeQueue(std::vector<QByteArray> &batch);
+    QString writeAll(const QByteArray &bytes);
+    void writerFailed(const QString &error);
+
+    UniqueFd socket_;
+    const QString remoteIP_;
+    const ConnectionTiming timing_;
+    const ConnectionEvents events_;
+    std::atomic<bool> closing_{false};
+
+    // Reader's own state.
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::vector<QByteArray> queue_;
+    bool stopWriter_ = false;
+
+    std::thread writer_;
+    std::thread reader_;
+};
+
+} // namespace msgserver

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "service/message_server/client_access.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+
+namespace msgserver {
+class MsgConnection;
+class MsgListener;
+} // namespace msgserver
+
+// The service's end of the message link to the desktop clients: accepts any number of clients
+// on `Port`, cuts each client's byte stream into frames (a 4-byte big-endian length, then that
+// much UTF-8 text), keeps idle links alive and drops silent ones, and sends each client its
+// messages through a writer thread and queue of its own.
+//
+// Used from the thread that owns it (the service's main thread), which never waits on the
+// network: sending only queues, and every signal is delivered in this thread through the event
+// loop. Each connection has a reader and a writer thread; stopping or destroying the server
+// shuts the sockets down, which wakes those threads at once, so it returns promptly whatever
+// the clients do.
+class TTcpMsgServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultConnectionTimeout = 20000;
+
+    explicit TTcpMsgServer(QObject *parent = nullptr);
+    ~TTcpMsgServer() override;
+
+    int Port() const { return port_; }
+    // Takes effect at the next activation; 0 lets the system choose (see ListeningPort).
+    void setPort(int port) { port_ = port; }
+    quint16 ListeningPort() const;
+
+    // Milliseconds; a value of 5000 or less is ignored. New connections read with a time-out
+    // of (ConnectionTimeout div 5) x 1.2 ms; an idle connection gets a keep-alive after each
+    // time-out and is closed at the sixth in a row.
+    int ConnectionTimeout() const { return connectionTimeout_; }
+    void setConnectionTimeout(int milliseconds);
+    int ReadTimeout() const;
+
+    // The setting "[MessageLink] AllowedClients" (see ClientAccess), checked at each connect.
+    // Returns the entries that could not be read; they admit nobody.
+    QStringList setAllowedClients(const QString &setting);
+
+    bool isActive() const;
+    // Starts listening or stops: stopping closes every connection (OnMsgDisconnect follows for
+    // each). False when listening failed; OnMsgError tells why.
+    bool setActive(bool active);
+
+    // Queues the message for every client. A text longer than one frame holds goes out in
+    // several frames cut between characters; an empty one as a keep-alive. With no client it
+    // does nothing.
+    void BroadcastMessage(const QString &msg);
+    // The same for every connection whose address is exactly ip.
+    void SendMessage(const QString &msg, const QString &ip);
+    // The address of every connection.
+    QStringList ConnectionList() const;
+
+signals:
+    // A received text (one frame's; the receiver joins texts and cuts them at ";").
+    // `connection` tells the connections apart, also two from one address.
+    void OnMsgData(const QString &msg, const QString &remoteIP, quint64 connection);
+    void OnMsgConnect(const QString &remoteIP);
+    void OnMsgDisconnect(const QString &remoteIP, quint64 connection);
+    void OnMsgError(const QString &remoteIP, const QString &error);
+    // A peer outside the allowed clients connected and was closed at once.
+    void OnMsgRefused(const QString &remoteIP);
+    // A line for the service's debug log, such as "Error: 1000 12" for a refused frame length
+    // (the length and the bytes then buffered); the connection is closed.
+    void OnMsgDebug(const QString &remoteIP, const QString &line);
+
+private:
+    void acceptConnection(qintptr socket);
+    void startConnection(qintptr socket, const QString &remoteIP);
+    void closeAll();
+    void connectionEnded(quint64 id);
+    template<typename Signal, typename... Args>
+    void postSignal(Signal signal, Args... args);
+
+    int port_ = 8081;
+    int connectionTimeout_ = defaultConnectionTimeout;
+    ClientAccess access_ = ClientAccess::fromSetting({});
+    std::unique_ptr<msgserver::MsgListener> listener_;
+    quint64 nextId_ = 0;
+    std::map<quint64, std::unique_ptr<msgserver::MsgConnection>> connections_;
+};
