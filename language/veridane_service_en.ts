@@ -75,5 +75,68 @@
         <source>Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar</source>
         <translation>The configuration transfer is not available in this service</translation>
     </message>
+    <message>
+        <source>Alarm Vyk-Veridane-Visual</source>
+        <translation>Alarm Vyk-Veridane-Visual</translation>
+    </message>
+    <message>
+        <source>Warnung Vyk-Veridane-Visual</source>
+        <translation>Warning Vyk-Veridane-Visual</translation>
+    </message>
+    <message>
+        <source>Veridane %1 ist Offline</source>
+        <translation>Veridane %1 is offline</translation>
+    </message>
+    <message>
+        <source>Veridane %1 ist Online</source>
+        <translation>Veridane %1 is online</translation>
+    </message>
+    <message>
+        <source>Corvik %1 ist Online</source>
+        <translation>Corvik %1 is online</translation>
+    </message>
+    <message>
+        <source>Veridane %1 ist schon länger wie 10 Minuten im Konfigurationsmodus</source>
+        <translation>Veridane %1 has been in configuration mode for more than 10 minutes</translation>
+    </message>
+    <message>
+        <source>WARNUNG Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4. Der Wert ist %5 die Marke von %6 %7!</source>
+        <translation>WARNING Vyk-Veridane-Visual: Date/Time: %1. Current value of %2 %3 %4. The value has %7 %5 the mark of %6!</translation>
+    </message>
+    <message>
+        <source>ALARM Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4. Der Wert ist %5 die Marke von %6 %7!</source>
+        <translation>ALARM Vyk-Veridane-Visual: Date/Time: %1. Current value of %2 %3 %4. The value has %7 %5 the mark of %6!</translation>
+    </message>
+    <message>
+        <source>über</source>
+        <translation>above</translation>
+    </message>
+    <message>
+        <source>unter</source>
+        <translation>below</translation>
+    </message>
+    <message>
+        <source>gestiegen</source>
+        <translation>risen</translation>
+    </message>
+    <message>
+        <source>gesunken</source>
+        <translation>fallen</translation>
+    </message>
+    <message>
+        <source>Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4. Der Wert hat sich wieder normalisiert!</source>
+        <translation>Vyk-Veridane-Visual: Date/Time: %1. Current value of %2 %3 %4. The value is back to normal!</translation>
+    </message>
+    <message>
+        <source>ALARM Veridane-Hardware: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4.</source>
+        <translation>ALARM Veridane hardware: Date/Time: %1. Current value of %2 %3 %4.</translation>
+    </message>
+</context>
+<context>
+    <name>MailTexts</name>
+    <message>
+        <source>Veridane Messwerte</source>
+        <translation>Veridane readings</translation>
+    </message>
 </context>
 </TS>

@@ -51,7 +51,7 @@ void TVeriDane_Srv::OnlineSnapshot(const QString &remoteIP)
     WriteMsg(QStringLiteral("TCP-Msg-Connect: %1").arg(remoteIP));
 }
 
-void TVeriDane_Srv::TcpMsgServerMsgDisconnect(const QString &remoteIP, const QString &connection)
+void TVeriDane_Srv::TcpMsgServerMsgDisconnect(const QString &remoteIP, quint64 connection)
 {
     TCPReceivedStr_.remove(connection);
     WriteMsg(QStringLiteral("TCP-Msg-Disconnect: %1").arg(remoteIP));
@@ -63,7 +63,7 @@ void TVeriDane_Srv::TcpMsgServerMsgError(const QString &remoteIP, const QString 
 }
 
 void TVeriDane_Srv::TcpMsgServerMsgData(const QString &msg, const QString &remoteIP,
-                                        const QString &connection)
+                                        quint64 connection)
 {
     ClientTextBuffer &buffer = TCPReceivedStr_[connection];
     if (!buffer.append(msg))
@@ -227,12 +227,6 @@ void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fi
     WriteMsg(QStringLiteral("StartDownload %1 %2: history download is not available")
                  .arg(position)
                  .arg(fileName.value_or(QString())));
-}
-
-void TVeriDane_Srv::ClearMemory(int position)
-{
-    WriteMsg(
-        QStringLiteral("ClearMemory %1: clearing a device memory is not available").arg(position));
 }
 
 bool TVeriDane_Srv::StartConfigDownload(int position)

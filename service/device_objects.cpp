@@ -15,6 +15,7 @@ void DeviceObjects::quiesce()
         ipPort->disconnect();
     if (restClient)
         restClient->disconnect();
+    steps.stop();
 }
 
 void DeviceObjects::closeLinks()

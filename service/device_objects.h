@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/device_link_steps.h"
+
 #include <QNetworkAccessManager>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -25,6 +27,7 @@ struct DeviceObjects
     std::unique_ptr<QTimer> tiCheckReceivingData;
     std::unique_ptr<QTimer> tiCorvikUpdate;
     std::unique_ptr<QNetworkAccessManager> restClient;
+    DeviceLinkSteps steps;
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is
     // being rebuilt.

@@ -37,4 +37,51 @@ public:
     {
         return tr("Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar");
     }
+
+    // Device event mails. The placeholders are numbered, so a translation may put them in the
+    // order its sentence needs.
+    static QString alarmMailSubject() { return tr("Alarm Vyk-Veridane-Visual"); }
+    static QString warningMailSubject() { return tr("Warnung Vyk-Veridane-Visual"); }
+    static QString deviceOfflineMailText(const QString &name)
+    {
+        return tr("Veridane %1 ist Offline").arg(name);
+    }
+    static QString deviceOnlineMailText(const QString &name)
+    {
+        return tr("Veridane %1 ist Online").arg(name);
+    }
+    static QString sensorUnitOnlineMailText(const QString &name)
+    {
+        return tr("Corvik %1 ist Online").arg(name);
+    }
+    static QString configurationMailText(const QString &name)
+    {
+        return tr("Veridane %1 ist schon länger wie 10 Minuten im Konfigurationsmodus").arg(name);
+    }
+    // now, input name, value, unit, "über"/"unter", limit, "gestiegen"/"gesunken".
+    static QString limitMailText(bool warning, const QString &now, const QString &name,
+                                 const QString &value, const QString &units, bool above,
+                                 const QString &limit)
+    {
+        const QString text =
+            warning ? tr("WARNUNG Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 "
+                         "%4. Der Wert ist %5 die Marke von %6 %7!")
+                    : tr("ALARM Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 "
+                         "%4. Der Wert ist %5 die Marke von %6 %7!");
+        return text.arg(now, name, value, units, above ? tr("über") : tr("unter"), limit,
+                        above ? tr("gestiegen") : tr("gesunken"));
+    }
+    static QString normalisedMailText(const QString &now, const QString &name, const QString &value,
+                                      const QString &units)
+    {
+        return tr("Vyk-Veridane-Visual: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4. Der Wert hat "
+                  "sich wieder normalisiert!")
+            .arg(now, name, value, units);
+    }
+    static QString hardwareMailText(const QString &now, const QString &name, const QString &value,
+                                    const QString &units)
+    {
+        return tr("ALARM Veridane-Hardware: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4.")
+            .arg(now, name, value, units);
+    }
 };

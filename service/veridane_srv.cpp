@@ -45,10 +45,37 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     tiCheckReceivedText_.setInterval(250);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
     connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
+    connect(&tiCheckReceivedText_, &QTimer::timeout, this,
+            &TVeriDane_Srv::tiCheckReceivedTextTimer);
+    connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
+    SetupMail();
     tiHours_.start();
     languageFolderExists_ =
         QFileInfo(QDir(env_.programFolder).filePath(QStringLiteral("Language"))).isDir();
     secretMask_.add(env_.settings.database.password);
+    SetupMessageServer();
+}
+
+void TVeriDane_Srv::SetupMessageServer()
+{
+    TcpMsgServer_.setPort(env_.settings.messageLinkPort);
+    TcpMsgServer_.setConnectionTimeout(30000);
+    for (const QString &entry : TcpMsgServer_.setAllowedClients(env_.settings.allowedClients))
+        WriteMsg(QStringLiteral("MessageLink: AllowedClients entry '%1' is not an address or "
+                                "network and admits nobody")
+                     .arg(entry));
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgConnect, this,
+            &TVeriDane_Srv::TcpMsgServerMsgConnect);
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgData, this, &TVeriDane_Srv::TcpMsgServerMsgData);
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDisconnect, this,
+            &TVeriDane_Srv::TcpMsgServerMsgDisconnect);
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgError, this, &TVeriDane_Srv::TcpMsgServerMsgError);
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgRefused, this, [this](const QString &remoteIP) {
+        WriteMsg(QStringLiteral("TCP-Msg-Refused: %1 is not an allowed client").arg(remoteIP));
+    });
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
+            [this](const QString &, const QString &line) { WriteMsg(line); });
+    connect(this, &TVeriDane_Srv::clientMessage, &TcpMsgServer_, &TTcpMsgServer::BroadcastMessage);
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -153,6 +180,7 @@ void TVeriDane_Srv::DoShutdown()
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
     meMsg_.clear();
+    TcpMsgServer_.setActive(false);
     emit stopped();
 }
 
@@ -227,6 +255,8 @@ void TVeriDane_Srv::CreateProperties()
     WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
     tiCheckReceivedText_.start();
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
+    if (!TcpMsgServer_.isActive() && !TcpMsgServer_.setActive(true))
+        WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
     WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
     DailySent_.fill(false);
     for (int i = 0; i < veridaneList_.Count(); ++i)
@@ -270,6 +300,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, fb::Transaction &transaction
     veridaneList_.Add(device);
     componentsList_.Add(components);
     deviceObjects_.push_back(std::move(objects));
+    ConnectLinkSignals(position);
 }
 
 void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -387,7 +418,7 @@ void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString
         if (!device.Active)
             return;
         if (!env_.offline) {
-            objects.ipPort->connectToHost(objects.host, quint16(objects.port));
+            ConnectTcpLink(position);
             const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;
             WriteMsg(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
         }
@@ -401,6 +432,8 @@ void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString
         const bool opened = OpenSerialPort(objects);
         WriteMsg(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
         objects.tiReconnect->start();
+        if (opened)
+            ApdComPortPortOpen(position);
     }
 }
 

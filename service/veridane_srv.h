@@ -3,9 +3,12 @@
 #include "platform/firebird/database.h"
 #include "platform/settings/settings.h"
 #include "service/client_text.h"
+#include "service/come_go_log.h"
 #include "service/device_objects.h"
 #include "service/kept_messages.h"
+#include "service/message_server/tcp_msg_server.h"
 #include "service/secret_mask.h"
+#include "service/service_mailer.h"
 #include "service/service_options.h"
 #include "shared/service_records.h"
 
@@ -63,9 +66,8 @@ public:
     void SendCmdToClient(int device, const QString &command, const QString &data);
     void TcpMsgServerMsgConnect(const QString &remoteIP);
     // `connection` tells the client's connections apart: each has its own unfinished text.
-    void TcpMsgServerMsgData(const QString &msg, const QString &remoteIP,
-                             const QString &connection);
-    void TcpMsgServerMsgDisconnect(const QString &remoteIP, const QString &connection);
+    void TcpMsgServerMsgData(const QString &msg, const QString &remoteIP, quint64 connection);
+    void TcpMsgServerMsgDisconnect(const QString &remoteIP, quint64 connection);
     void TcpMsgServerMsgError(const QString &remoteIP, const QString &error);
     void OnlineSnapshot(const QString &remoteIP);
 
@@ -97,6 +99,48 @@ public:
     const ServiceEnvironment &Environment() const { return env_; }
 
     QTimer &tiStartup() { return tiStartup_; }
+    const TTcpMsgServer &TcpMsgServer() const { return TcpMsgServer_; }
+    QTimer &tiSuspendEMail() { return tiSuspendEMail_; }
+
+    // Mails. Sendmail hands the mail to the mail thread and never fails; the LOGGING row follows
+    // when the result is back. The callers check AktiveEMail and the suppression window.
+    void Sendmail(const QString &recipient, const QString &subject, const QString &body);
+    void SendDailyEmails(QTime Ti, int Nr);
+    void tiSecondTimer();
+    ServiceMailer &Mailer() { return mailer_; }
+
+    // Device links. Each handler names its device by its list position.
+    void ApdComPortTriggerAvail(int position);
+    void ApdComPortPortOpen(int position);
+    void ApdComPortPortClose(int position);
+    void ipwIPPortDataIn(int position, const QString &text, const QByteArray &bytes,
+                         bool endOfLine);
+    void ipwIPPortConnected(int position, int statusCode, const QString &description);
+    void ipwIPPortDisconnected(int position, int statusCode, const QString &description);
+    void ipwIPPortError(int position, int errorCode, const QString &description);
+    void ReconnectTimer(int position);
+    void tiCheckReceivingDataTimer(int position);
+    // Change the record only; the caller writes it back.
+    void SetOnline(service::RVeridane &device);
+    void SetOffline(service::RVeridane &device);
+    // Queues "first", the device's SendTimeout, then "second"; throws std::runtime_error when
+    // the link cannot take it now.
+    void SendDeviceCommand(int position, char first, char second);
+    // Queues bytes for the device behind what is already queued, with a pause after them.
+    void SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs = 0);
+    // CR LF, empty, or the byte 6; takes effect from the next piece of received text.
+    void SetEndOfLineMarker(int position, const QByteArray &marker);
+
+    // Device text protocol.
+    void HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
+                            const QString &text);
+    void tiCheckReceivedTextTimer();
+    void CheckFirmware(const QString &text, service::RVeridane &device);
+    void tiHoursTimer();
+
+    // Value evaluation and the come and go log.
+    void SetVeridaneValues(service::RVeridane &device, const QString &line);
+    void LoggingSensor(int deviceKey, int input, bool come, int type);
 
 signals:
     // A message for every connected client ("%d,%s,%s;").
@@ -115,8 +159,31 @@ private:
     // A transfer or history download runs on the device: no other device work may start.
     bool DeviceBusy(int position) const;
 
+    void ConnectLinkSignals(int position);
+    void ConnectTcpLink(int position);
+    void ReadTcpLink(int position);
+    void TcpSocketError(int position, QAbstractSocket::SocketError error);
+    void TcpConnectTimedOut(int position);
+    void SerialPortError(int position, QSerialPort::SerialPortError error);
+    void OpenSerialLink(int position);
+    void TakeSerialLines(int position, service::RVeridane &device);
+    void ReopenLink(int position);
+    bool WriteToLink(int position, const QByteArray &bytes);
+    void LinkWriteFailed(int position);
+    void RestartWatchdog(int position);
+    void DropDeviceQueues(int position);
+    void ResumePendingReads();
+    void ProcessQueuedLines(int position);
+    void TakeOffline(int position, service::RVeridane &device);
+    // State mails: event mails on and outside the window after a load, reload or stop.
+    bool StateMailsAllowed() const;
+    void SendStateMail(const QString &body);
+    void SendEventMail(bool warning, const QString &body);
+
+    void SetupMessageServer();
     void tiStartupTimer();
     void tiSuspendEMailTimer();
+    void SetupMail();
     void DoShutdown();
     void OpenMailSuppressionWindow();
 
@@ -157,11 +224,17 @@ private:
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
+    ServiceMailer mailer_;
 
-    QHash<QString, ClientTextBuffer> TCPReceivedStr_;
+    TTcpMsgServer TcpMsgServer_;
+    QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
 
     QTranslator translator_;
     QString currentLanguage_;
     bool languageFolderExists_ = false;
     bool started_ = false;
+    // A receive handler runs; the line pass runs. Each keeps the other out.
+    bool Receiveing_ = false;
+    bool CheckingText_ = false;
+    ComeGoLog comeGoLog_;
 };

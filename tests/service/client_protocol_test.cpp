@@ -58,7 +58,7 @@ protected:
         return lines;
     }
 
-    void receive(const QString &text, const QString &connection = QStringLiteral("c1"))
+    void receive(const QString &text, quint64 connection = 1)
     {
         module->TcpMsgServerMsgData(text, QStringLiteral("127.0.0.1"), connection);
     }
@@ -108,13 +108,10 @@ TEST_F(ClientProtocol, MessagesAreCutAtSemicolonsAcrossFrames)
     folder.addDevice(3, QStringLiteral("C"), 0, QString(), 0);
     start();
     receive(QStringLiteral("1,ClearMem"));
-    EXPECT_TRUE(logged(QStringLiteral("ClearMemory ")).isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("ClearMemory ID:")).isEmpty());
     receive(QStringLiteral("ory;2,ClearMemory;"));
-    EXPECT_EQ(logged(QStringLiteral("ClearMemory ")).size(), 2);
-    EXPECT_TRUE(
-        logged(QStringLiteral("ClearMemory ")).at(0).startsWith(QStringLiteral("ClearMemory 1")));
-    EXPECT_TRUE(
-        logged(QStringLiteral("ClearMemory ")).at(1).startsWith(QStringLiteral("ClearMemory 2")));
+    EXPECT_EQ(logged(QStringLiteral("ClearMemory ID:")),
+              (QStringList{"ClearMemory ID:1", "ClearMemory ID:2"}));
     EXPECT_EQ(logged(QStringLiteral("Receive WinSocket: ")),
               (QStringList{"Receive WinSocket: 1,ClearMemory, Count: 2",
                            "Receive WinSocket: 2,ClearMemory, Count: 2"}));
@@ -138,11 +135,11 @@ TEST_F(ClientProtocol, AMalformedMessageIsDroppedAloneAndLogged)
 TEST_F(ClientProtocol, EachConnectionHasItsOwnUnfinishedText)
 {
     start();
-    receive(QStringLiteral("-1,StoreMsgToMemo,"), QStringLiteral("a"));
-    receive(QStringLiteral("0;"), QStringLiteral("b"));
+    receive(QStringLiteral("-1,StoreMsgToMemo,"), 10);
+    receive(QStringLiteral("0;"), 11);
     EXPECT_TRUE(module->StoreMsgToMemo()); // "0" of b did not finish a's command
     EXPECT_EQ(logged(QStringLiteral("TCP-Msg-Error: ")).size(), 1);
-    receive(QStringLiteral("0;"), QStringLiteral("a"));
+    receive(QStringLiteral("0;"), 10);
     EXPECT_FALSE(module->StoreMsgToMemo());
 }
 

@@ -180,8 +180,10 @@ TEST_F(ServiceModule, LinksConnectAtLoadUnlessOffline)
                       QTest::qWaitFor([&] { return device.hasPendingConnections(); },
                                       offline ? 300 : 5000),
                   !offline);
-        // Not connected at once: the reconnect timer takes over for the TCP device only.
-        EXPECT_TRUE(module->VeridaneComponentsList()[0].tiReconnect->isActive());
+        // Without a connection the reconnect timer takes over, for the TCP device only.
+        if (offline) {
+            EXPECT_TRUE(module->VeridaneComponentsList()[0].tiReconnect->isActive());
+        }
         EXPECT_FALSE(module->VeridaneComponentsList()[1].tiReconnect->isActive());
         while (device.hasPendingConnections())
             delete device.nextPendingConnection();

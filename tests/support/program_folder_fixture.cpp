@@ -24,6 +24,9 @@ ProgramFolderFixture::ProgramFolderFixture(bool withDatabase)
     keyFile.write(QByteArray(32, 'k'));
     keyFile.close();
     settings_.keyFile = key;
+    // Programs under test run side by side: each gets ports of its own.
+    settings_.messageLinkPort = freeStorablePort();
+    settings_.logPort = freeStorablePort();
     saveSettings();
     if (withDatabase)
         database_ = std::make_unique<fb::Database>(

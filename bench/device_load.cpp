@@ -1,0 +1,360 @@
+// VeriDane_Service under the load of many controllers: N simulated controllers on loopback TCP
+// (the controller simulator's own classes, in this process), each printing one display block
+// per second, a desktop-side client on the message link, the real Firebird database. After the
+// devices have come online and answered their queries, a measured window of S seconds gives:
+//   - the service's CPU seconds per thousand evaluated display lines (from /proc),
+//   - its peak resident memory (VmHWM),
+//   - the delay from a simulator printing a line to the client receiving its "Value" report,
+//     median and 99th percentile.
+// Not run by ctest. Needs VERIDANE_TEST_INI (the test login) and VERIDANE_BIN_DIR.
+//
+//   bench_device_load [--devices 200] [--seconds 60] [--inputs 8]
+
+#include "program_folder_fixture.h"
+#include "tools/sim/controller/controller_simulator.h"
+#include "tools/sim/controller/tcp_device_link.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options
+{
+    int devices = 200;
+    int seconds = 60;
+    int inputs = 8;
+};
+
+Options parseOptions(const QStringList &args)
+{
+    Options o;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        const int value = args.at(i + 1).toInt();
+        if (args.at(i) == QLatin1String("--devices"))
+            o.devices = value;
+        else if (args.at(i) == QLatin1String("--seconds"))
+            o.seconds = value;
+        else if (args.at(i) == QLatin1String("--inputs"))
+            o.inputs = value;
+    }
+    o.devices = std::clamp(o.devices, 1, 1000);
+    o.inputs = std::clamp(o.inputs, 1, 8);
+    o.seconds = std::max(o.seconds, 1);
+    return o;
+}
+
+// Serves the event loop until the condition holds or the limit passes.
+bool serveUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// CPU seconds (user and system) of a process so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return 0;
+    return double(f.at(11).toLongLong() + f.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A field of /proc/PID/status in kB, e.g. "VmHWM".
+qint64 statusKb(qint64 pid, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// Counts lines holding a fragment in a growing log file, reading only what is new.
+class LogCounter
+{
+public:
+    LogCounter(QString path, QByteArray fragment)
+        : file_(std::move(path))
+        , fragment_(std::move(fragment))
+    {}
+
+    qint64 count()
+    {
+        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly))
+            return count_;
+        rest_ += file_.readAll();
+        const qsizetype lastLineEnd = rest_.lastIndexOf('\n');
+        if (lastLineEnd < 0)
+            return count_;
+        for (qsizetype at = rest_.indexOf(fragment_); at >= 0 && at < lastLineEnd;
+             at = rest_.indexOf(fragment_, at + fragment_.size()))
+            ++count_;
+        rest_.remove(0, lastLineEnd + 1);
+        return count_;
+    }
+
+private:
+    QFile file_;
+    QByteArray fragment_;
+    QByteArray rest_;
+    qint64 count_ = 0;
+};
+
+// The desktop side of the message link, as plain as it gets: 4-byte big-endian length, UTF-8
+// text, 0 a keep-alive (answered). Every text is timed when its frame is complete.
+class TimedClient : public QObject
+{
+public:
+    std::function<void(const QString &, Clock::time_point)> onMessage;
+
+    bool connectTo(quint16 port)
+    {
+        connect(&socket_, &QTcpSocket::readyRead, this, &TimedClient::read);
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        return socket_.waitForConnected(5000);
+    }
+
+private:
+    void read()
+    {
+        buffer_ += socket_.readAll();
+        const auto now = Clock::now();
+        while (buffer_.size() >= 4) {
+            const quint32 length = (quint32(quint8(buffer_[0])) << 24) |
+                                   (quint32(quint8(buffer_[1])) << 16) |
+                                   (quint32(quint8(buffer_[2])) << 8) | quint32(quint8(buffer_[3]));
+            if (length == 0) {
+                buffer_.remove(0, 4);
+                socket_.write(QByteArray(4, '\0'));
+                continue;
+            }
+            if (buffer_.size() < qsizetype(4 + length))
+                break;
+            pending_ += QString::fromUtf8(buffer_.mid(4, length));
+            buffer_.remove(0, 4 + length);
+            for (qsizetype end = pending_.indexOf(QLatin1Char(';')); end >= 0;
+                 end = pending_.indexOf(QLatin1Char(';'))) {
+                onMessage(pending_.left(end), now);
+                pending_.remove(0, end + 1);
+            }
+        }
+    }
+
+    QTcpSocket socket_;
+    QByteArray buffer_;
+    QString pending_;
+};
+
+struct Device
+{
+    std::unique_ptr<ControllerSimulator> sim;
+    QTimer printer;
+    int tick = 0;
+    std::vector<Clock::time_point> printedAt; // by tick
+    bool online = false;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index =
+        size_t(std::min<double>(double(values.size() - 1), p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const Options options = parseOptions(app.arguments());
+    std::printf("devices %d, inputs %d, window %d s\n", options.devices, options.inputs,
+                options.seconds);
+
+    // The devices: simulators that print only when told, with a changing value on input 1.
+    std::vector<std::unique_ptr<Device>> devices;
+    for (int i = 0; i < options.devices; ++i) {
+        ControllerState state;
+        for (int n = 1; n <= options.inputs; ++n) {
+            DisplayInput input;
+            input.code = QStringLiteral("Te");
+            input.value = QStringLiteral("%1").arg(20.0 + n, 0, 'f', 1);
+            input.unit = QStringLiteral("\u00b0C");
+            state.inputs[n] = input;
+        }
+        auto device = std::make_unique<Device>();
+        device->sim = std::make_unique<ControllerSimulator>(std::move(state),
+                                                            std::make_unique<TcpDeviceLink>(0));
+        device->sim->setInterval(std::chrono::hours(24));
+        QString error;
+        if (!device->sim->start(&error)) {
+            std::fprintf(stderr, "simulator %d: %s\n", i, qPrintable(error));
+            return 1;
+        }
+        devices.push_back(std::move(device));
+    }
+
+    testing_support::ProgramFolderFixture folder;
+    {
+        fb::Transaction tr = folder.database().begin();
+        for (int i = 0; i < options.devices; ++i) {
+            const auto port = devices[size_t(i)]->sim->link().address().section('=', 1).toInt();
+            tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, "
+                                      "COMPORT, IP_ADRESSE, PORT) VALUES (?, TRUE, ?, 0, "
+                                      "'127.0.0.1', ?)"),
+                       {i + 1, QStringLiteral("Becken %1").arg(i + 1), port});
+            tr.execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = TRUE, "
+                                      "BEZEICHNUNG = 'Eingang', MASSEINHEIT = 'C', ALARM_HL = "
+                                      "999, ALARM_LL = -999, WARNUNG_HL = 999, WARNUNG_LL = -999 "
+                                      "WHERE VERIDANE_ID = ? AND EINGANG_ID <= ?"),
+                       {i + 1, options.inputs});
+        }
+        tr.commit();
+    }
+
+    QTemporaryDir userConfig;
+    const QString logFile = folder.filePath(QStringLiteral("service.log"));
+    QProcess service;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
+    service.setProcessEnvironment(environment);
+    service.setStandardErrorFile(logFile);
+    service.setStandardOutputFile(QProcess::nullDevice());
+    service.start(qEnvironmentVariable("VERIDANE_BIN_DIR") + QStringLiteral("/VeriDane_Service"),
+                  {QStringLiteral("--home"), folder.path()});
+    if (!service.waitForStarted(5000)) {
+        std::fprintf(stderr, "VeriDane_Service: %s\n", qPrintable(service.errorString()));
+        return 1;
+    }
+    const qint64 pid = service.processId();
+    LogCounter started(logFile, "tiStartup: erfolgreich gestartet");
+    if (!serveUntil([&] { return started.count() > 0; }, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "the service did not start; see %s\n", qPrintable(logFile));
+        return 1;
+    }
+
+    // Each device prints once a second, the devices spread evenly over the second.
+    bool measuring = false;
+    Clock::time_point windowStart;
+    std::vector<double> delaysMs;
+    qint64 printedInWindow = 0;
+    for (int i = 0; i < options.devices; ++i) {
+        Device &d = *devices[size_t(i)];
+        d.printer.setTimerType(Qt::PreciseTimer);
+        d.printer.setInterval(1000);
+        QObject::connect(
+            &d.printer, &QTimer::timeout, [&d, &measuring, &printedInWindow, &options] {
+                ++d.tick;
+                d.sim->state().inputs[1].value = QStringLiteral("%1.25").arg(d.tick % 10000);
+                d.printedAt.push_back(Clock::now());
+                d.sim->printBlock();
+                if (measuring)
+                    printedInWindow += 1 + options.inputs;
+            });
+        d.printedAt.push_back(Clock::now()); // tick 0: the preset value
+        QTimer::singleShot(i * 1000 / options.devices, &d.printer, [&d] { d.printer.start(); });
+    }
+
+    TimedClient client;
+    int onlineCount = 0;
+    client.onMessage = [&](const QString &message, Clock::time_point at) {
+        const QStringList f = message.split(QLatin1Char(','));
+        if (f.size() < 3 || f.at(1) != QLatin1String("Update"))
+            return;
+        const int position = f.at(0).toInt();
+        if (position < 0 || position >= options.devices)
+            return;
+        Device &d = *devices[size_t(position)];
+        if (f.at(2) == QLatin1String("Memory") && !d.online) {
+            d.online = true;
+            ++onlineCount;
+        } else if (f.size() == 5 && f.at(2) == QLatin1String("Value") && f.at(3) == "1" &&
+                   measuring) {
+            const int tick = int(f.at(4).toDouble());
+            if (tick > 0 && size_t(tick) < d.printedAt.size())
+                delaysMs.push_back(
+                    std::chrono::duration<double, std::milli>(at - d.printedAt[size_t(tick)])
+                        .count());
+        }
+    };
+    if (!client.connectTo(quint16(folder.settings().messageLinkPort))) {
+        std::fprintf(stderr, "the message link does not answer\n");
+        return 1;
+    }
+
+    // Warm-up: every device online with its queries answered.
+    const auto warmUp = Clock::now();
+    serveUntil([&] { return onlineCount == options.devices; }, std::chrono::seconds(120));
+    std::printf("online with memory answered: %d of %d after %.1f s\n", onlineCount,
+                options.devices, std::chrono::duration<double>(Clock::now() - warmUp).count());
+
+    LogCounter evaluated(logFile, "SetVeridaneValues ");
+    const qint64 evaluatedBefore = evaluated.count();
+    const double cpuBefore = cpuSeconds(pid);
+    measuring = true;
+    windowStart = Clock::now();
+    serveUntil([] { return false; }, std::chrono::seconds(options.seconds));
+    measuring = false;
+    const double cpu = cpuSeconds(pid) - cpuBefore;
+    // Reports of the last prints may still be on their way.
+    serveUntil([] { return false; }, std::chrono::milliseconds(500));
+    const qint64 evaluatedLines = evaluated.count() - evaluatedBefore;
+    const qint64 peakKb = statusKb(pid, "VmHWM");
+    for (auto &d : devices)
+        d->printer.stop();
+
+    ::kill(pid_t(pid), SIGTERM);
+    service.waitForFinished(15000);
+    for (auto &d : devices)
+        d->sim->link().shutDown();
+    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    std::printf("display lines printed in the window: %lld\n", (long long)printedInWindow);
+    std::printf("display lines evaluated in the window: %lld (%.0f per second)\n",
+                (long long)evaluatedLines, double(evaluatedLines) / options.seconds);
+    std::printf("service CPU in the window: %.2f s (%.1f %% of one core)\n", cpu,
+                100.0 * cpu / options.seconds);
+    std::printf("service CPU per 1000 evaluated lines: %.4f s\n",
+                evaluatedLines > 0 ? cpu * 1000.0 / double(evaluatedLines) : 0.0);
+    std::printf("service peak memory (VmHWM): %.1f MiB\n", double(peakKb) / 1024.0);
+    std::printf("line to \"Value\" report: %zu samples, median %.1f ms, 99th percentile %.1f ms, "
+                "max %.1f ms\n",
+                delaysMs.size(), percentile(delaysMs, 0.5), percentile(delaysMs, 0.99),
+                delaysMs.empty() ? 0.0 : *std::max_element(delaysMs.begin(), delaysMs.end()));
+    return 0;
+}

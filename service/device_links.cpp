@@ -1,0 +1,597 @@
+// The device links: serial ports and TCP connections, their events, reconnecting, the receive
+// watchdog and the online and offline state that goes with them.
+
+#include "service/come_go_event.h"
+#include "service/device_configuration.h"
+#include "service/service_texts.h"
+#include "service/veridane_srv.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The device must see the whole pause between the two letters of a command; this much more
+// absorbs the jitter of delivery on a busy computer or network.
+constexpr int pauseMargin = 20;
+
+// Text that waits for its line end is dropped beyond this.
+constexpr qsizetype lineBufferLimit = 16 * 1024;
+
+// Sets a flag for the time of a handler, and clears it however the handler ends.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool &flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    bool &flag_;
+};
+
+// The status code of a connect: 0 connected, otherwise the socket error plus one.
+int connectStatus(QAbstractSocket::SocketError error)
+{
+    return int(error) + 1;
+}
+
+QString overlongLineText(int position, qsizetype size)
+{
+    return QStringLiteral("ID:%1, a line of %2 characters without a line end dropped")
+        .arg(position)
+        .arg(size);
+}
+
+// Every byte the devices send or take is one character of the same value.
+QString deviceText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+// Setup
+
+void TVeriDane_Srv::ConnectLinkSignals(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    connect(objects.tiReconnect.get(), &QTimer::timeout, this,
+            [this, position] { ReconnectTimer(position); });
+    connect(objects.tiCheckReceivingData.get(), &QTimer::timeout, this,
+            [this, position] { tiCheckReceivingDataTimer(position); });
+    connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
+            [this, position] { TcpConnectTimedOut(position); });
+    connect(&objects.steps.reopenPause, &QTimer::timeout, this,
+            [this, position] { ReopenLink(position); });
+    objects.steps.sender = std::make_unique<DeviceCommandSender>(
+        [this, position](const QByteArray &bytes) { return WriteToLink(position, bytes); },
+        [this, position] { LinkWriteFailed(position); });
+
+    if (QTcpSocket *socket = objects.ipPort.get()) {
+        const bool ozone = veridaneList_[position].DeviceTyp == ozoneSensorUnit;
+        objects.steps.eol.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
+        connect(socket, &QTcpSocket::connected, this,
+                [this, position] { ipwIPPortConnected(position, 0, QStringLiteral("OK")); });
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, position] { ipwIPPortDisconnected(position, 0, QStringLiteral("OK")); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, position] { ReadTcpLink(position); });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, position](QAbstractSocket::SocketError e) { TcpSocketError(position, e); });
+    }
+    if (QSerialPort *port = objects.comPort.get()) {
+        connect(port, &QSerialPort::readyRead, this,
+                [this, position] { ApdComPortTriggerAvail(position); });
+        // Every close of the port, whoever closes it, passes through its close handler.
+        connect(port, &QSerialPort::aboutToClose, this,
+                [this, position] { ApdComPortPortClose(position); });
+        connect(port, &QSerialPort::errorOccurred, this,
+                [this, position](QSerialPort::SerialPortError e) { SerialPortError(position, e); });
+    }
+}
+
+void TVeriDane_Srv::ConnectTcpLink(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
+        return;
+    objects.steps.connectTimeout.start();
+    objects.ipPort->connectToHost(objects.host, quint16(objects.port));
+}
+
+void TVeriDane_Srv::OpenSerialLink(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (OpenSerialPort(objects))
+        ApdComPortPortOpen(position);
+    else
+        objects.tiReconnect->start();
+}
+
+// Serial link
+
+void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
+{
+    // The bytes stay in the port's buffer and are read once the flags are clear.
+    if (Receiveing_ || CheckingText_ || position >= veridaneList_.Count())
+        return;
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (!objects.comPort || !objects.comPort->isOpen())
+        return;
+    FlagGuard receiving(Receiveing_);
+    service::RVeridane device = veridaneList_[position];
+    try {
+        device.ComRecStr += deviceText(objects.comPort->readAll());
+        if (device.DeviceTyp == ozoneSensorUnit) {
+            WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail: ozone replies are not read "
+                                    "here: %2")
+                         .arg(position)
+                         .arg(device.ComRecStr));
+            device.ComRecStr.clear();
+        } else if (!device.DownloadConfig && !device.UploadConfig) {
+            TakeSerialLines(position, device);
+        }
+    } catch (const std::exception &e) {
+        WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")
+                     .arg(position)
+                     .arg(QString::fromUtf8(e.what())));
+    }
+    veridaneList_.SetVeridane(position, device);
+}
+
+// Line mode: every text before CR LF is a line; the rest waits for its line end. A lone CR or
+// LF ends no line.
+void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
+{
+    DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
+    for (qsizetype end = device.ComRecStr.indexOf(QLatin1String("\r\n")); end >= 0;
+         end = device.ComRecStr.indexOf(QLatin1String("\r\n"))) {
+        const QString line = device.ComRecStr.left(end);
+        device.ComRecStr.remove(0, end + 2);
+        if (std::exchange(steps.skipToLineEnd, false))
+            continue;
+        if (line.size() > lineBufferLimit) {
+            WriteMsg(overlongLineText(position, line.size()));
+            continue;
+        }
+        WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line));
+        HandleReceivedText(device, position, true, line);
+    }
+    if (!steps.skipToLineEnd && device.ComRecStr.size() > lineBufferLimit) {
+        WriteMsg(overlongLineText(position, device.ComRecStr.size()));
+        steps.skipToLineEnd = true;
+    }
+    // Inside a dropped line: keep only what may begin its line end.
+    if (steps.skipToLineEnd)
+        device.ComRecStr =
+            device.ComRecStr.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString();
+}
+
+void TVeriDane_Srv::ApdComPortPortOpen(int position)
+{
+    WriteMsg(QStringLiteral("ID:%1, ApdComPortPortOpen").arg(position));
+    RestartWatchdog(position);
+    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortConnect"));
+    deviceObjects_.at(size_t(position))->tiReconnect->start();
+}
+
+void TVeriDane_Srv::ApdComPortPortClose(int position)
+{
+    WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose").arg(position));
+    DropDeviceQueues(position);
+    service::RVeridane device = veridaneList_[position];
+    if (position < veridaneList_.Count() && device.State.text() != ServiceTexts::offline()) {
+        TakeOffline(position, device);
+        SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
+        if (StateMailsAllowed()) {
+            WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose %2")
+                         .arg(position)
+                         .arg(device.State.toText()));
+            SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
+        }
+        deviceObjects_.at(size_t(position))->tiReconnect->start();
+    }
+    Receiveing_ = false;
+    CheckingText_ = false;
+}
+
+void TVeriDane_Srv::SerialPortError(int position, QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    QSerialPort *port = deviceObjects_.at(size_t(position))->comPort.get();
+    WriteMsg(QStringLiteral("ID:%1, ComPort error %2: %3")
+                 .arg(position)
+                 .arg(int(error))
+                 .arg(port->errorString()));
+    // The line is gone (a pulled cable, a pseudo-terminal whose other end closed): close the
+    // port once it has finished its own handling. The close handler takes the device offline
+    // and the reconnect timer reopens the port.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+        error == QSerialPort::WriteError)
+        QMetaObject::invokeMethod(
+            port,
+            [port] {
+                if (port->isOpen())
+                    port->close();
+            },
+            Qt::QueuedConnection);
+}
+
+// TCP link
+
+void TVeriDane_Srv::ReadTcpLink(int position)
+{
+    // The data stay in the socket and are read once the flags are clear.
+    if (Receiveing_ || CheckingText_ || size_t(position) >= deviceObjects_.size())
+        return;
+    DeviceObjects &objects = *deviceObjects_[size_t(position)];
+    if (!objects.ipPort)
+        return;
+    objects.steps.eol.append(objects.ipPort->readAll());
+    while (const auto piece = objects.steps.eol.takePiece())
+        ipwIPPortDataIn(position, deviceText(piece->data), piece->data, piece->endOfLine);
+}
+
+void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
+                                    bool endOfLine)
+{
+    if (Receiveing_ || CheckingText_ || position >= veridaneList_.Count())
+        return;
+    FlagGuard receiving(Receiveing_);
+    DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
+    service::RVeridane device = veridaneList_[position];
+    try {
+        device.AST += text;
+        if (steps.skipToLineEnd || device.AST.size() > lineBufferLimit) {
+            if (!steps.skipToLineEnd)
+                WriteMsg(overlongLineText(position, device.AST.size()));
+            device.AST.clear();
+            steps.skipToLineEnd = !endOfLine;
+        } else if (device.DeviceTyp == ozoneSensorUnit) {
+            WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn: ozone replies are not read here: %2")
+                         .arg(position)
+                         .arg(device.AST));
+            device.AST.clear();
+        } else {
+            WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
+                         .arg(position)
+                         .arg(text, endOfLine ? QStringLiteral("True") : QStringLiteral("False")));
+            if (endOfLine) {
+                const QString line = device.AST;
+                device.AST.clear();
+                HandleReceivedText(device, position, true, line);
+            }
+        }
+    } catch (const std::exception &e) {
+        WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn Exception %2")
+                     .arg(position)
+                     .arg(QString::fromUtf8(e.what())));
+    }
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QString &description)
+{
+    WriteMsg(QStringLiteral("ID:%1, ipwIPPortConnected %2 %3")
+                 .arg(position)
+                 .arg(statusCode)
+                 .arg(description));
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    objects.steps.connectTimeout.stop();
+    if (statusCode == 0) {
+        objects.ipPort->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        objects.ipPort->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // What an earlier connection left unfinished is no part of this one.
+        objects.steps.eol.clear();
+        service::RVeridane device = veridaneList_[position];
+        device.AST.clear();
+        if (device.DeviceTyp != 0 && device.State.text() == ServiceTexts::offline()) {
+            SetOnline(device);
+            veridaneList_.SetVeridane(position, device);
+            SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
+            if (StateMailsAllowed()) {
+                WriteMsg(QStringLiteral("ID:%1, Ozon Status %2")
+                             .arg(position)
+                             .arg(device.State.toText()));
+                SendStateMail(ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
+            }
+        } else {
+            veridaneList_.SetVeridane(position, device);
+            if (device.DeviceTyp == 0)
+                RestartWatchdog(position);
+        }
+        SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortConnect"));
+        objects.tiReconnect->stop();
+    } else {
+        objects.tiReconnect->start();
+    }
+}
+
+void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QString &description)
+{
+    WriteMsg(QStringLiteral("ID:%1, ipwIPPortDisconnected %2 %3")
+                 .arg(position)
+                 .arg(statusCode)
+                 .arg(description));
+    Receiveing_ = false;
+    CheckingText_ = false;
+    DropDeviceQueues(position);
+    service::RVeridane device = veridaneList_[position];
+    if (position >= veridaneList_.Count() || device.State.text() == ServiceTexts::offline())
+        return;
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    // Written back before the close: a close that reports its disconnection at once finds
+    // the device offline already.
+    TakeOffline(position, device);
+    if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
+        objects.ipPort->abort();
+    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
+    objects.tiReconnect->start();
+    if (StateMailsAllowed())
+        SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
+}
+
+void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &description)
+{
+    WriteMsg(QStringLiteral("ID:%1, ipwIPPortError %2 %3")
+                 .arg(position)
+                 .arg(errorCode)
+                 .arg(description));
+    if (position >= veridaneList_.Count())
+        return;
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    const bool linkUp = objects.ipPort->state() != QAbstractSocket::UnconnectedState;
+    service::RVeridane device = veridaneList_[position];
+    // An error reported after the disconnection was handled leaves the device offline, as it
+    // would be had the error come first.
+    if (linkUp || device.State.text() != ServiceTexts::offline())
+        device.State = ServiceTexts::error();
+    device.VeridaneVersion = QString();
+    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortError"));
+    for (service::RInputs &input : device.Inputs)
+        if (input.Active)
+            input.Value = Variant();
+    veridaneList_.SetVeridane(position, device);
+    if (linkUp)
+        objects.ipPort->abort();
+    objects.tiReconnect->start();
+}
+
+void TVeriDane_Srv::TcpSocketError(int position, QAbstractSocket::SocketError error)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    const QString description = objects.ipPort->errorString();
+    if (objects.steps.connectTimeout.isActive()) {
+        objects.ipPort->abort();
+        ipwIPPortConnected(position, connectStatus(error), description);
+        return;
+    }
+    // The peer closed the connection: that is a disconnection, which is reported next.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    ipwIPPortError(position, int(error), description);
+}
+
+void TVeriDane_Srv::TcpConnectTimedOut(int position)
+{
+    deviceObjects_.at(size_t(position))->ipPort->abort();
+    ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketTimeoutError),
+                       QStringLiteral("connect timed out"));
+}
+
+// Reconnecting and the watchdog
+
+void TVeriDane_Srv::ReconnectTimer(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    objects.tiReconnect->stop();
+    WriteMsg(QStringLiteral("ReconnectTimer ID:%1").arg(position));
+    try {
+        if (objects.ipPort) {
+            if (objects.ipPort->state() != QAbstractSocket::UnconnectedState) {
+                objects.steps.connectTimeout.stop();
+                objects.ipPort->abort();
+                objects.steps.reopenPause.start();
+                return;
+            }
+            ReopenLink(position);
+        } else if (objects.comPort && !env_.offline) {
+            if (objects.comPort->isOpen()) {
+                objects.comPort->close();
+                objects.steps.reopenPause.start();
+                return;
+            }
+            ReopenLink(position);
+        }
+    } catch (const std::exception &) {
+        WriteMsg(QStringLiteral("ReconnectTimer Exception ID:%1").arg(position));
+        objects.tiReconnect->start();
+    }
+}
+
+void TVeriDane_Srv::ReopenLink(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (objects.ipPort) {
+        if (env_.offline)
+            objects.tiReconnect->start();
+        else
+            ConnectTcpLink(position);
+    } else if (objects.comPort && !env_.offline) {
+        OpenSerialLink(position);
+    }
+}
+
+void TVeriDane_Srv::tiCheckReceivingDataTimer(int position)
+{
+    WriteMsg(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
+    service::RVeridane device = veridaneList_[position];
+    device.VeridaneVersion = QString();
+    SetOffline(device);
+    veridaneList_.SetVeridane(position, device);
+    ReconnectTimer(position);
+}
+
+void TVeriDane_Srv::RestartWatchdog(int position)
+{
+    QTimer *watchdog = deviceObjects_.at(size_t(position))->tiCheckReceivingData.get();
+    watchdog->stop();
+    watchdog->start();
+}
+
+// Online and offline
+
+void TVeriDane_Srv::SetOffline(service::RVeridane &device)
+{
+    const bool wasOffline = device.State.text() == ServiceTexts::offline();
+    device.State = ServiceTexts::offline();
+    for (service::RInputs &input : device.Inputs) {
+        if (!input.Active)
+            continue;
+        input.Value = Variant();
+        input.Alarm = 0;
+        input.Warnung = 0;
+        input.Status = QStringLiteral("x");
+        input.Alarm_HW = false;
+        input.Alarm_HL = false;
+        input.Alarm_LL = false;
+        input.Warnung_HL = false;
+        input.Warnung_LL = false;
+        input.RegelungPlus = false;
+        input.RegelungMinus = false;
+    }
+    device.TimeStamp = Variant();
+    // One row per outage, however often the link is found down during it.
+    if (!wasOffline)
+        LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, true,
+                      come_go::deviceOffline);
+}
+
+void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
+{
+    device.VeridaneVersion = QString();
+    SetOffline(device);
+    deviceObjects_.at(size_t(position))->tiCheckReceivingData->stop();
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::SetOnline(service::RVeridane &device)
+{
+    device.State = ServiceTexts::online();
+    LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, false, come_go::deviceOffline);
+}
+
+// Sending
+
+void TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    const bool tcp = bool(objects.ipPort);
+    const bool writable = tcp ? objects.ipPort->state() == QAbstractSocket::ConnectedState
+                              : objects.comPort && objects.comPort->isOpen();
+    if (!writable)
+        throw std::runtime_error(QStringLiteral("ID:%1, the link is not open for D%2")
+                                     .arg(position)
+                                     .arg(QLatin1Char(second))
+                                     .toStdString());
+    WriteMsg(QStringLiteral("Sende %1%2 zu Gerät über %3: %4")
+                 .arg(QLatin1Char(first))
+                 .arg(QLatin1Char(second))
+                 .arg(tcp ? QStringLiteral("IPPort") : QStringLiteral("ComPort"))
+                 .arg(position));
+    objects.steps.sender->enqueueCommand(first, second,
+                                         veridaneList_[position].SendTimeout + pauseMargin);
+}
+
+void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs)
+{
+    DeviceCommandSender &sender = *deviceObjects_.at(size_t(position))->steps.sender;
+    for (const char byte : bytes)
+        sender.enqueue(QByteArray(1, byte));
+    sender.enqueuePause(pauseAfterMs);
+}
+
+void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)
+{
+    deviceObjects_.at(size_t(position))->steps.eol.setMarker(marker);
+}
+
+bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (QTcpSocket *socket = objects.ipPort.get()) {
+        if (socket->state() != QAbstractSocket::ConnectedState ||
+            socket->write(bytes) != bytes.size())
+            return false;
+        socket->flush();
+        return true;
+    }
+    if (QSerialPort *port = objects.comPort.get()) {
+        if (!port->isOpen() || port->write(bytes) != bytes.size())
+            return false;
+        port->flush();
+        return true;
+    }
+    return false;
+}
+
+void TVeriDane_Srv::LinkWriteFailed(int position)
+{
+    WriteMsg(QStringLiteral("ID:%1, write to the device failed").arg(position));
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (objects.comPort && objects.comPort->isOpen()) {
+        objects.comPort->close();
+        objects.tiReconnect->start();
+    }
+}
+
+void TVeriDane_Srv::DropDeviceQueues(int position)
+{
+    if (size_t(position) < deviceObjects_.size() && deviceObjects_[size_t(position)]->steps.sender)
+        deviceObjects_[size_t(position)]->steps.sender->clear();
+    if (position >= componentsList_.Count())
+        return;
+    service::RVeridaneComponents components = componentsList_[position];
+    if (components.ReceivedText.isEmpty())
+        return;
+    components.ReceivedText.clear();
+    componentsList_.SetVeridane(position, components);
+}
+
+void TVeriDane_Srv::ResumePendingReads()
+{
+    for (size_t i = 0; i < deviceObjects_.size(); ++i) {
+        const DeviceObjects &objects = *deviceObjects_[i];
+        const int position = int(i);
+        if (objects.ipPort && objects.ipPort->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this, position] { ReadTcpLink(position); }, Qt::QueuedConnection);
+        if (objects.comPort && objects.comPort->isOpen() && objects.comPort->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this, position] { ApdComPortTriggerAvail(position); }, Qt::QueuedConnection);
+    }
+}
+
+// Mails
+
+bool TVeriDane_Srv::StateMailsAllowed() const
+{
+    return options_.AktiveEMail && !MailSuppressed();
+}
+
+void TVeriDane_Srv::SendStateMail(const QString &body)
+{
+    Sendmail(options_.EMail_Recipient, ServiceTexts::alarmMailSubject(), body);
+}
+
+void TVeriDane_Srv::SendEventMail(bool warning, const QString &body)
+{
+    Sendmail(options_.EMail_Recipient,
+             warning ? ServiceTexts::warningMailSubject() : ServiceTexts::alarmMailSubject(), body);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/come_go_event.h"
+#include "shared/service_records.h"
+
+#include <QDateTime>
+#include <QString>
+#include <variant>
+#include <vector>
+
+// The evaluation of one display line of a device: it changes the device record and says what
+// the service must do about it, in order. Nothing here touches a link, the database or a mail
+// server, so the whole of it can be tried on a record alone.
+
+struct EvaluationContext
+{
+    QDateTime now;
+    bool mailsOn = false; // event mails are on
+    // The configuration-mode mail may go out: mails on, no suppression window and no
+    // reconnect pending for the device.
+    bool configurationMailAllowed = false;
+};
+
+// An "Update" message for the clients with this data.
+struct ClientReport
+{
+    QString data;
+    bool operator==(const ClientReport &) const = default;
+};
+// A mail to the event recipient.
+struct EventMail
+{
+    bool warning = false; // the warning subject, else the alarm subject
+    QString body;
+    bool operator==(const EventMail &) const = default;
+};
+struct DebugLine
+{
+    QString text;
+    bool operator==(const DebugLine &) const = default;
+};
+
+using EvaluationStep = std::variant<ClientReport, ComeGoEvent, EventMail, DebugLine>;
+using EvaluationSteps = std::vector<EvaluationStep>;
+
+// Evaluates an input line, a date line or a "NO CONTROL" line; other lines change nothing. A
+// line that cannot be evaluated to its end (an input number outside 1..8, a date that does not
+// exist) stops where it fails, with what was done so far kept and a debug line saying why.
+EvaluationSteps evaluateDisplayLine(service::RVeridane &device, const QString &line,
+                                    const EvaluationContext &context);

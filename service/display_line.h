@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// The lines a controller prints on its display. Positions in the comments count from 1.
+
+// The display-line test of the protocol: an input line ("E", a digit, a blank) or a date line
+// ("E", the time hh:mm with ":" at position 4, a blank at position 7, more than 12 characters).
+bool isInputLineStart(const QString &line);
+bool isDateLineStart(const QString &line);
+inline bool isDisplayLine(const QString &line)
+{
+    return isInputLineStart(line) || isDateLineStart(line);
+}
+
+// A line that says the controller is not regulating; any letter case.
+bool isNoControlLine(const QString &line);
+
+// How the value evaluation takes a line.
+enum class DisplayLineKind
+{
+    Input,     // "E", input digit, blank, "(", sensor code, status, ")", value field, unit
+    Date,      // "E", "hh:mm", weekday area, "dd.mm."
+    NoControl, // "NO CONTROL" somewhere
+    Ignored
+};
+
+// "E" with a blank at position 3 is an input line only with "(" at 4 and ")" at 8, and never
+// anything else.
+DisplayLineKind classifyDisplayLine(const QString &line);
+
+// The characters "-", "." and "0".."9" of the text, in their order.
+QString ExtractNumber(const QString &text);
+
+// Fields of an input line.
+namespace input_line {
+inline constexpr qsizetype numberAt = 1; // position 2
+inline constexpr qsizetype statusAt = 6; // position 7
+inline constexpr qsizetype valueAt = 8;  // positions 9 to 15
+inline constexpr qsizetype valueWidth = 7;
+} // namespace input_line

@@ -1,0 +1,51 @@
+#include "service/service_mailer.h"
+
+#include "service/mail_texts.h"
+#include "service/service_texts.h"
+
+TSSLEmail serviceMail(const ServiceOptions &options, const QString &caFile,
+                      const QString &recipient, const QString &subject, const QString &body)
+{
+    TSSLEmail mail(options.EMail_SMTP, options.EMail_Port,
+                   options.EMail_Auth ? options.EMail_Username : QString(),
+                   options.EMail_Auth ? options.EMail_Password : QString());
+    mail.edSenderName = MailTexts::senderName();
+    mail.edSenderEmail = options.EMail_Sender;
+    mail.edToEmail = recipient;
+    mail.edSubject = subject;
+    mail.edBody = {QString(), body};
+    mail.caFile = caFile;
+    return mail;
+}
+
+ServiceMailer::ServiceMailer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&worker_, &MailWorker::finished, this, &ServiceMailer::report, Qt::QueuedConnection);
+}
+
+void ServiceMailer::Sendmail(const ServiceOptions &options, const QString &caFile,
+                             const QString &recipient, const QString &subject, const QString &body)
+{
+    emit debugLine(QStringLiteral("Sendmail: %1, %2, %3").arg(recipient, subject, body));
+    emit debugLine(QStringLiteral("Sendmail: 1"));
+    ++pending_;
+    worker_.post({serviceMail(options, caFile, recipient, subject, body), TSSLEmail::PlainTextKind,
+                  recipient, subject});
+}
+
+void ServiceMailer::report(const MailOutcome &outcome)
+{
+    --pending_;
+    if (outcome.sent) {
+        emit debugLine(QStringLiteral("Sendmail: 2"));
+        emit loggingRow(QStringLiteral("%1: %2, %3")
+                            .arg(ServiceTexts::eMail(), outcome.recipient, outcome.subject));
+    } else {
+        emit debugLine(QStringLiteral("Sendmail: %1").arg(outcome.error));
+        emit loggingRow(QStringLiteral("%1 %2: %3, %4")
+                            .arg(ServiceTexts::eMail(), ServiceTexts::sendFailed(),
+                                 outcome.recipient, outcome.subject));
+    }
+    emit mailReported(outcome.sent);
+}

@@ -1,0 +1,27 @@
+// The service's side of the value evaluation: it evaluates a display line on the device record
+// and carries out what the evaluation asks for, in order.
+
+#include "service/display_evaluation.h"
+#include "service/veridane_srv.h"
+
+void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString &line)
+{
+    const int id = int(device.ID.integer().value_or(-1));
+    WriteMsg(QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line));
+    const QTimer *reconnect = componentsList_[id].tiReconnect;
+    EvaluationContext context;
+    context.now = QDateTime::currentDateTime();
+    context.mailsOn = options_.AktiveEMail;
+    context.configurationMailAllowed = StateMailsAllowed() && !(reconnect && reconnect->isActive());
+    const int key = int(device.VeridaneID.integer().value_or(0));
+    for (const EvaluationStep &step : evaluateDisplayLine(device, line, context)) {
+        if (const auto *report = std::get_if<ClientReport>(&step))
+            SendCmdToClient(id, QStringLiteral("Update"), report->data);
+        else if (const auto *event = std::get_if<ComeGoEvent>(&step))
+            LoggingSensor(key, event->input, event->come, event->type);
+        else if (const auto *mail = std::get_if<EventMail>(&step))
+            SendEventMail(mail->warning, mail->body);
+        else if (const auto *debug = std::get_if<DebugLine>(&step))
+            WriteMsg(debug->text);
+    }
+}
