@@ -31,8 +31,9 @@ protected:
 
     void TearDown() override
     {
-        if (service)
+        if (service) {
             EXPECT_TRUE(service->stop());
+        }
     }
 
     QTemporaryDir userConfig;
