@@ -121,19 +121,32 @@ TEST(ServiceProcess, ASecondInstanceDoesNotStart)
     ASSERT_TRUE(first.stop());
 }
 
-TEST(ServiceProcess, SuspendAndResumeFromLogind)
-{
-    testing_support::PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    testing_support::LogindMock logind(bus.address());
-    ASSERT_TRUE(logind.isRunning());
-    ProgramFolderFixture folder;
-    ServiceProcess service(folder.path());
-    service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-    ASSERT_TRUE(service.start());
-    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
-    ASSERT_TRUE(logind.waitForInhibitorCount(1));
+namespace {
 
+// The service on a system bus of the test's own, where python-dbusmock plays logind.
+class ServiceUnderLogind : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isRunning());
+        ASSERT_TRUE(logind.isRunning());
+        service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    }
+
+    testing_support::PrivateBus bus;
+    testing_support::LogindMock logind{bus.address()};
+    ProgramFolderFixture folder;
+    ServiceProcess service{folder.path()};
+};
+
+} // namespace
+
+TEST_F(ServiceUnderLogind, SuspendAndResume)
+{
+    ASSERT_TRUE(logind.waitForInhibitorCount(1));
     ASSERT_TRUE(logind.emitPrepareForSleep(true));
     ASSERT_TRUE(service.waitForLine(QStringLiteral("Standby/Ruhezustand")));
     // The delay inhibitor goes once the row is written and the database closed.
@@ -147,16 +160,8 @@ TEST(ServiceProcess, SuspendAndResumeFromLogind)
                            "PC: wakeup", "Vyk-Veridane-Visual Dienst wurde beendet"}));
 }
 
-TEST(ServiceProcess, ShutdownAnnouncedByLogindWritesNoStopRow)
+TEST_F(ServiceUnderLogind, ShutdownAnnouncedWritesNoStopRow)
 {
-    testing_support::PrivateBus bus;
-    testing_support::LogindMock logind(bus.address());
-    ASSERT_TRUE(logind.isRunning());
-    ProgramFolderFixture folder;
-    ServiceProcess service(folder.path());
-    service.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-    ASSERT_TRUE(service.start());
-    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
     ASSERT_TRUE(logind.emitPrepareForShutdown(true));
     QTest::qWait(300);
     ASSERT_TRUE(service.stop());

@@ -1,5 +1,6 @@
 #include "program_folder_fixture.h"
 #include "service/veridane_srv.h"
+#include "service_module_start.h"
 
 #include <QDir>
 #include <QSettings>
@@ -23,17 +24,8 @@ protected:
 
     void start()
     {
-        ServiceEnvironment env;
-        env.programFolder = folder.path();
-        env.settings = VeridaneSettings::loadFromFolder(folder.path());
-        env.offline = true;
-        env.computerName = QStringLiteral("test");
-        module = std::make_unique<TVeriDane_Srv>(env);
-        module->ServiceStart();
-        module->tiStartup().stop();
-        module->tiStartup().setInterval(0);
-        module->tiStartup().start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !module->tiStartup().isActive(); }, 5000));
+        module = makeServiceModule(folder.path(), true, QStringLiteral("test"));
+        ASSERT_TRUE(startWithoutDelay(*module));
         module->SetStoreMsgToMemo(true);
         module->meMsg().clear();
         spy = std::make_unique<QSignalSpy>(module.get(), &TVeriDane_Srv::clientMessage);

@@ -5,6 +5,7 @@
 #include "controller_sim.h"
 #include "program_folder_fixture.h"
 #include "service/veridane_srv.h"
+#include "service_module_start.h"
 #include "test_environment.h"
 #include "updater/serial_line_pair.h"
 
@@ -81,20 +82,10 @@ protected:
     // the state mails of the first seconds go out.
     void startModule(bool offline = false)
     {
-        ServiceEnvironment env;
-        env.programFolder = folder.path();
-        env.settings = VeridaneSettings::loadFromFolder(folder.path());
-        env.offline = offline;
-        env.computerName = QStringLiteral("testhost");
-        module = std::make_unique<TVeriDane_Srv>(env);
-        module->SetStoreMsgToMemo(true);
+        module = makeServiceModule(folder.path(), offline);
         QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
                          [this](const QString &text) { messages << text; });
-        module->ServiceStart();
-        module->tiStartup().stop();
-        module->tiStartup().setInterval(0);
-        module->tiStartup().start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !module->tiStartup().isActive(); }, 5000));
+        ASSERT_TRUE(startWithoutDelay(*module));
         module->tiSuspendEMail().stop();
     }
 

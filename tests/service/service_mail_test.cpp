@@ -2,6 +2,7 @@
 #include "program_folder_fixture.h"
 #include "service/service_texts.h"
 #include "service/veridane_srv.h"
+#include "service_module_start.h"
 #include "smtp_test_server.h"
 #include "test_certificates.h"
 #include "test_environment.h"
@@ -58,25 +59,12 @@ protected:
         folder.setOption(8, auth ? QStringLiteral("True") : QStringLiteral("False"));
     }
 
-    std::unique_ptr<TVeriDane_Srv> makeModule()
-    {
-        ServiceEnvironment env;
-        env.programFolder = folder.path();
-        env.settings = VeridaneSettings::loadFromFolder(folder.path());
-        env.computerName = QStringLiteral("testhost");
-        auto module = std::make_unique<TVeriDane_Srv>(env);
-        module->SetStoreMsgToMemo(true);
-        return module;
-    }
+    std::unique_ptr<TVeriDane_Srv> makeModule() { return makeServiceModule(folder.path()); }
 
     // Start sequence without the five-second wait.
     void start(TVeriDane_Srv &module)
     {
-        module.ServiceStart();
-        module.tiStartup().stop();
-        module.tiStartup().setInterval(0);
-        module.tiStartup().start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !module.tiStartup().isActive(); }, 5000));
+        ASSERT_TRUE(startWithoutDelay(module));
         ASSERT_TRUE(module.DatabaseOpen());
     }
 

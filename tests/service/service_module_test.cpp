@@ -2,6 +2,7 @@
 #include "program_folder_fixture.h"
 #include "service/service_texts.h"
 #include "service/veridane_srv.h"
+#include "service_module_start.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -20,25 +21,14 @@ class ServiceModule : public ::testing::Test
 protected:
     std::unique_ptr<TVeriDane_Srv> makeModule(bool offline = false)
     {
-        ServiceEnvironment env;
-        env.programFolder = folder.path();
-        env.settings = VeridaneSettings::loadFromFolder(folder.path());
-        env.offline = offline;
-        env.computerName = QStringLiteral("testhost-with-a-very-long-name");
-        auto module = std::make_unique<TVeriDane_Srv>(env);
-        module->SetStoreMsgToMemo(true);
-        return module;
+        return makeServiceModule(folder.path(), offline,
+                                 QStringLiteral("testhost-with-a-very-long-name"));
     }
 
-    // Start sequence without the five-second wait.
     std::unique_ptr<TVeriDane_Srv> startModule(bool offline = false)
     {
         auto module = makeModule(offline);
-        module->ServiceStart();
-        module->tiStartup().stop();
-        module->tiStartup().setInterval(0);
-        module->tiStartup().start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !module->tiStartup().isActive(); }, 5000));
+        EXPECT_TRUE(startWithoutDelay(*module));
         return module;
     }
 
