@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,4 +126,28 @@ TEST_F(MessageLink, SilentClientIsClosedAfterTheSixthTimeOutOneThatAnswersStays)
     EXPECT_GE(silent.keepAliveCount(), 5);
     EXPECT_TRUE(answering.isConnected());
     EXPECT_TRUE(service->hasLine(QStringLiteral("TCP-Msg-Disconnect: 127.0.0.1")));
+}
+
+TEST_F(MessageLink, KeptListIsSavedWhenTheServiceStops)
+{
+    startService();
+    MsgTestClient client;
+    ASSERT_TRUE(client.connectTo(port()));
+    client.sendText(QStringLiteral("-1,StoreMsgToMemo,1;"));
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,StoreMsgToMemo,1")));
+    client.sendText(QStringLiteral("-1,ChangeProperties,;"));
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,ChangeProperties")));
+    ASSERT_TRUE(service->stop());
+    service.reset();
+    const QStringList files = QDir(folder.filePath(QStringLiteral("Exception")))
+                                  .entryList({QStringLiteral("Veridane_Srv_*.log")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Veridane_Srv_\\d{8}_\\d{6}\\.log$"))
+                    .match(files.first())
+                    .hasMatch());
+    QFile kept(folder.filePath(QStringLiteral("Exception/") + files.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(kept.readAll());
+    EXPECT_TRUE(text.contains(QLatin1String(", Veridane-Dienst: Stop")));
+    EXPECT_FALSE(text.contains(folder.settings().database.password));
 }
