@@ -59,13 +59,15 @@ protected:
         folder.setInput(key, 1, true, QStringLiteral("Temperatur"), QStringLiteral("\u00b0C"));
     }
 
-    void setHighAlarm(int key, int input, double hiHi, double hysteresis)
+    // A high alarm and a high warning with their hystereses; the low limits out of reach.
+    void setHighLimits(int key, int input, double hiHi, double hysteresis, double hi,
+                       double warningHysteresis)
     {
         fb::Transaction tr = folder.database().begin();
         tr.execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET ALARM_HL = ?, HYSTERESE = ?, "
-                                  "ALARM_LL = -999, WARNUNG_HL = 999, WARNUNG_LL = -999 WHERE "
-                                  "VERIDANE_ID = ? AND EINGANG_ID = ?"),
-                   {hiHi, hysteresis, key, input});
+                                  "WARNUNG_HL = ?, WARNUNG_HYST = ?, ALARM_LL = -999, "
+                                  "WARNUNG_LL = -999 WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
+                   {hiHi, hysteresis, hi, warningHysteresis, key, input});
         tr.commit();
     }
 
@@ -138,6 +140,17 @@ protected:
                 out << f[1] + QLatin1Char(' ') + f[2];
         }
         return out;
+    }
+
+    // A connected controller on a simulator that prints and answers nothing unless told to.
+    std::unique_ptr<ControllerSim> startSilentController()
+    {
+        auto sim = startSim({"--tcp", "0"});
+        EXPECT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
+        addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
+        startModule();
+        EXPECT_TRUE(waitFor("0,Update,IPPortConnect;"));
+        return sim;
     }
 
     // Waits until the online controller has had its firmware and memory queries answered.
@@ -360,6 +373,57 @@ TEST_F(DeviceLinkTest, SerialControllerOverAPseudoTerminal)
     EXPECT_FALSE(module->VeridaneComponentsList()[0].ComPort->isOpen());
 }
 
+TEST_F(DeviceLinkTest, SilentSerialPortIsReopenedByEachReconnectStepWithoutMail)
+{
+    SerialLinePair line(folder.path());
+    ASSERT_TRUE(line.isReady());
+    auto sim = startSim({"--serial", line.deviceEnd()});
+    ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
+    folder.settings().serialPortPattern = folder.filePath(QStringLiteral("COM%n"));
+    folder.saveSettings();
+    addController(1, QStringLiteral("Stumm"), 3, 0);
+    startModule();
+    ASSERT_TRUE(waitFor("0,Update,IPPortConnect;"));
+    QTimer *reconnect = module->VeridaneComponentsList()[0].tiReconnect;
+    reconnect->setInterval(300);
+    reconnect->start();
+    // Each step closes the port, pauses and opens it again; the device was never online, so
+    // the close tells nobody.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return messages.count("0,Update,IPPortConnect;") >= 3; }, 8000));
+    EXPECT_GE(logged(QStringLiteral("ID:0, ApdComPortPortClose")), 2);
+    EXPECT_EQ(messages.count("0,Update,IPPortDisconnect;"), 0);
+    EXPECT_EQ(logged(QStringLiteral("Sendmail:")), 0);
+    EXPECT_TRUE(sensorRows(1).isEmpty());
+    EXPECT_EQ(state(0), QStringLiteral("Offline"));
+    EXPECT_TRUE(module->VeridaneComponentsList()[0].ComPort->isOpen() || reconnect->isActive());
+}
+
+TEST_F(DeviceLinkTest, FirmwareQueryIsGivenUpWithItsSixthLineAndAskedAgain)
+{
+    // The simulator answers no command: every line here is sent by hand.
+    auto sim = startSilentController();
+    ASSERT_TRUE(sim->set(QStringLiteral("SEND E1 (Te )   21.0")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("ID:0, CheckReceivedText, Send DV")));
+    // An answer without a family word is only one more line for the query.
+    ASSERT_TRUE(sim->set(QStringLiteral("SEND Regler V28")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Check Version: 0, Count: 0, Text: Regler V28")));
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(sim->set(QStringLiteral("SEND E1 (Te )   2%1.0").arg(n + 1)));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Check Version: 0, Count: %1, Text: E1").arg(n)));
+    }
+    EXPECT_FALSE(module->VeridaneList()[0].CheckVersion);
+    // The next line is queued again, and it asks once more instead of being evaluated.
+    ASSERT_TRUE(sim->set(QStringLiteral("SEND E1 (Te )   27.0")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logged(QStringLiteral("Sende DV zu Gerät über IPPort: 0")) == 2; }, 5000));
+    EXPECT_TRUE(module->VeridaneList()[0].CheckVersion);
+    for (const QString &m : messages)
+        EXPECT_FALSE(m.startsWith("0,Update,Value,") || m.startsWith("0,Update,Firmware,"))
+            << m.toStdString();
+    EXPECT_TRUE(module->VeridaneList()[0].VeridaneVersion.toText().isEmpty());
+}
+
 TEST_F(DeviceLinkTest, ClearMemoryPausesAndAsksForTheMemoryAgain)
 {
     auto sim = startSim({"--tcp", "0", "--pause", "200"});
@@ -401,6 +465,55 @@ TEST_F(DeviceLinkTest, TenNoControlLinesGiveConfigurationAndOneMail)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return messages.count("0,Update,State,Online;") == 2; }, 5000));
     ASSERT_TRUE(waitFor("0,Update,AlarmWarnung,OK;"));
+}
+
+TEST_F(DeviceLinkTest, AlarmsAndWarningsAreLoggedReportedAndMailed)
+{
+    auto sim = startSim({"--tcp", "0"});
+    addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
+    setHighLimits(1, 1, 25.0, 0.5, 24.0, 1.0);
+    startModule();
+    bringOnline();
+    ASSERT_TRUE(waitFor("0,Update,AlarmWarnung,OK;"));
+    EXPECT_TRUE(sensorRows(1).isEmpty());
+    const auto mails = [&](const QString &subject, const QString &text) {
+        return logged(QStringLiteral("Sendmail: %1, %2 Vyk-Veridane-Visual, Riff: %3")
+                          .arg(recipient, subject, text));
+    };
+    const QString above = QStringLiteral("Aktueller Wert von Temperatur 26.00 \u00b0C. Der Wert "
+                                         "ist über die Marke von %1 gestiegen!");
+
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 26.0")));
+    ASSERT_TRUE(waitFor("0,Update,AlarmWarnung,Alarm;"));
+    const qsizetype value = messages.indexOf("0,Update,Value,1,26.000;");
+    ASSERT_GE(value, 0);
+    EXPECT_EQ(messages.mid(value, 4),
+              (QStringList{"0,Update,Value,1,26.000;", "0,Update,Alarm,1,1;",
+                           "0,Update,Warnung,1,1;", "0,Update,AlarmWarnung,Alarm;"}));
+    EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{1, 1, true}, {1, 3, true}}));
+    EXPECT_EQ(mails("Alarm", "ALARM Vyk-Veridane-Visual: Datum/Zeit: "), 1);
+    EXPECT_EQ(logged(above.arg("25.00")), 1);
+    EXPECT_EQ(mails("Warnung", "WARNUNG Vyk-Veridane-Visual: Datum/Zeit: "), 1);
+    EXPECT_EQ(logged(above.arg("24.00")), 1);
+
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 STATUS *")));
+    ASSERT_TRUE(waitFor("0,Update,InputStatus,1,*;"));
+    EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{1, 1, true}, {1, 3, true}, {1, 5, true}}));
+    EXPECT_EQ(mails("Alarm", "ALARM Veridane-Hardware: Datum/Zeit: "), 1);
+
+    // Back within both hystereses, then below them with the hardware alarm gone: every row
+    // closed, one normalised mail each.
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 24.5")));
+    ASSERT_TRUE(waitFor("0,Update,Value,1,24.500;"));
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 STATUS BLANK")));
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 22.9")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return messages.count("0,Update,AlarmWarnung,OK;") == 2; }, 5000));
+    EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{1, 1, false}, {1, 3, false}, {1, 5, false}}));
+    EXPECT_EQ(messages.count("0,Update,Alarm,1,0;"), 2); // the first line's report and this one
+    EXPECT_EQ(logged(QStringLiteral("Der Wert hat sich wieder normalisiert!")), 3);
+    EXPECT_EQ(mails("Alarm", "Vyk-Veridane-Visual: Datum/Zeit: "), 2); // hardware and limit
+    EXPECT_EQ(mails("Warnung", "Vyk-Veridane-Visual: Datum/Zeit: "), 1);
 }
 
 TEST_F(DeviceLinkTest, AnEndlessLineIsDroppedAndTheNextLineIsRead)
@@ -450,11 +563,7 @@ TEST_F(DeviceLinkTest, ReloadFreesTheLinksWithoutMailsInItsWindow)
 
 TEST_F(DeviceLinkTest, NoControlLeavesAnOfflineDeviceOfflineUntilAnotherLine)
 {
-    auto sim = startSim({"--tcp", "0"});
-    ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
-    addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
-    startModule();
-    ASSERT_TRUE(waitFor("0,Update,IPPortConnect;"));
+    auto sim = startSilentController();
     ASSERT_TRUE(sim->set(QStringLiteral("SEND  NO CONTROL ")));
     ASSERT_TRUE(waitForLog(QStringLiteral("HandleReceivedText  NO CONTROL")));
     EXPECT_EQ(state(0), QStringLiteral("Offline"));

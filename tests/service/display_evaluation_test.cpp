@@ -127,26 +127,48 @@ TEST(DisplayEvaluation, HighAlarmComesHoldsWithinTheHysteresisAndGoes)
 
 TEST(DisplayEvaluation, LimitComparisonsAreStrict)
 {
+    // Input 1: HiHi 30 and LoLo 10 with hysteresis 0.5, Hi 28 with warning hysteresis 1; Lo as
+    // the case sets it.
     struct Case
     {
         const char *name;
         QStringList values;
         bool alarmAtEnd;
+        bool warningAtEnd;
+        double lo = 0;
     };
     const Case cases[] = {
-        {"value equal to HiHi raises nothing", {"30.0"}, false},
-        {"value equal to HiHi - hysteresis keeps the alarm", {"30.5", "29.5"}, true},
-        {"value equal to LoLo raises nothing", {"10.0"}, false},
-        {"value equal to LoLo + hysteresis keeps the alarm", {"9.0", "10.5"}, true},
-        {"low alarm goes above LoLo + hysteresis", {"9.0", "10.6"}, false},
+        {"value equal to HiHi raises no alarm", {"30.0"}, false, true},
+        {"value equal to HiHi - hysteresis keeps the alarm", {"30.5", "29.5"}, true, true},
+        {"high alarm goes below HiHi - hysteresis", {"30.5", "29.4"}, false, true},
+        {"value equal to LoLo raises nothing", {"10.0"}, false, false},
+        {"value equal to LoLo + hysteresis keeps the alarm", {"9.0", "10.5"}, true, false},
+        {"low alarm goes above LoLo + hysteresis", {"9.0", "10.6"}, false, false},
+        {"value equal to Hi raises no warning", {"28.0"}, false, false},
+        {"value equal to Hi - warning hysteresis keeps the warning", {"28.5", "27.0"}, false, true},
+        // Within the warning hysteresis though beyond the alarm one.
+        {"high warning holds within its own hysteresis", {"28.5", "27.4"}, false, true},
+        {"high warning goes below Hi - warning hysteresis", {"28.5", "26.9"}, false, false},
+        {"value equal to Lo raises no warning", {"12.0"}, false, false, 12},
+        {"value equal to Lo + warning hysteresis keeps the warning",
+         {"11.5", "13.0"},
+         false,
+         true,
+         12},
+        {"low warning holds within its own hysteresis", {"11.5", "12.6"}, false, true, 12},
+        {"low warning goes above Lo + warning hysteresis", {"11.5", "13.1"}, false, false, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RVeridane d = settledDevice();
+        d.Inputs[0].Lo = c.lo;
         for (const QString &v : c.values)
             evaluate(d, inputLine(1, ' ', v));
-        EXPECT_EQ(d.Inputs[0].Alarm.integer(), c.alarmAtEnd ? 1 : 0);
-        EXPECT_EQ(d.Inputs[0].Alarm_HL || d.Inputs[0].Alarm_LL, c.alarmAtEnd);
+        const RInputs &in = d.Inputs[0];
+        EXPECT_EQ(in.Alarm.integer(), c.alarmAtEnd ? 1 : 0);
+        EXPECT_EQ(in.Alarm_HL || in.Alarm_LL, c.alarmAtEnd);
+        EXPECT_EQ(in.Warnung.integer(), c.warningAtEnd ? 1 : 0);
+        EXPECT_EQ(in.Warnung_HL || in.Warnung_LL, c.warningAtEnd);
     }
 }
 
@@ -292,6 +314,14 @@ TEST(DisplayEvaluation, AnInactiveInputChangesNothingButTheSummaryIsRecomputed)
     EXPECT_TRUE(out.events.isEmpty());
     EXPECT_TRUE(out.reports.isEmpty()); // "OK" was what the clients were told last
     EXPECT_EQ(d.AlarmWarnung.text(), QStringLiteral("OK"));
+
+    // The end of a not-regulating spell reports "OK" on a date line, which recomputes nothing;
+    // the next input line, even of an inactive input, reports the alarm that still holds.
+    evaluate(d, inputLine(1, ' ', "35.0"));
+    evaluate(d, QStringLiteral("NO CONTROL"));
+    EXPECT_EQ(evaluate(d, QStringLiteral("E14:05    Mi, 05.03.")).reports,
+              (QStringList{"AlarmWarnung,OK", "DateTime,05.03.2025,14:05:00"}));
+    EXPECT_EQ(evaluate(d, inputLine(3, ' ', "1.0")).reports, QStringList{"AlarmWarnung,Alarm"});
 }
 
 TEST(DisplayEvaluation, InputNumbersOutsideOneToEightStopTheLine)
