@@ -46,8 +46,9 @@ protected:
 
     void TearDown() override
     {
-        if (service)
+        if (service) {
             EXPECT_TRUE(service->stop());
+        }
     }
 
     // The simulated controller starts silent: the client connects before its first line.

@@ -4,7 +4,7 @@
 #include "device_service_fixture.h"
 #include "smtp_test_server.h"
 #include "test_certificates.h"
-#include "updater/serial_line_pair.h"
+#include "serial_line_pair.h"
 
 using device_e2e::DeviceService;
 using device_e2e::recipient;

@@ -7,7 +7,7 @@
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
 #include "test_environment.h"
-#include "updater/serial_line_pair.h"
+#include "serial_line_pair.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>

@@ -1,5 +1,7 @@
 #include "logind_mock.h"
 
+#include "process_stop.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,17 +18,6 @@ const QString loginPath = QStringLiteral("/org/freedesktop/login1");
 const QString loginManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 constexpr int startTimeoutMs = 15000;
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 QStringList mockArguments(LogindMock::Kind kind)
 {
@@ -59,7 +50,7 @@ PrivateBus::PrivateBus()
 
 PrivateBus::~PrivateBus()
 {
-    stop(daemon_);
+    stopProcess(daemon_, 5000);
 }
 
 QString PrivateBus::deadAddress() const
@@ -90,7 +81,7 @@ LogindMock::LogindMock(const QString &busAddress, Kind kind)
 
 LogindMock::~LogindMock()
 {
-    stop(mock_);
+    stopProcess(mock_, 5000);
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 

@@ -1,7 +1,7 @@
 // The updater's window against the simulated boot loader on a socat pseudo-terminal pair.
 #include "updater/intel_hex_writer.h"
 #include "updater/main_window.h"
-#include "updater/serial_line_pair.h"
+#include "serial_line_pair.h"
 
 #include <QEventLoop>
 #include <QLabel>

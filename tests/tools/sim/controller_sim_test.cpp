@@ -3,7 +3,7 @@
 #include "controller_sim.h"
 #include "plain_link.h"
 #include "test_environment.h"
-#include "updater/serial_line_pair.h"
+#include "serial_line_pair.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

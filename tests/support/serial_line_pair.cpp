@@ -1,4 +1,6 @@
-#include "updater/serial_line_pair.h"
+#include "serial_line_pair.h"
+
+#include "process_stop.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,17 +27,6 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 SerialLinePair::SerialLinePair(const QString &folder)
@@ -58,7 +49,7 @@ SerialLinePair::~SerialLinePair()
 
 void SerialLinePair::pull()
 {
-    stop(m_socat);
+    testing_support::stopProcess(m_socat);
 }
 
 BootLoaderProcess::BootLoaderProcess(const QString &port, const QString &folder,
@@ -86,7 +77,7 @@ BootLoaderProcess::BootLoaderProcess(const QString &port, const QString &folder,
 
 BootLoaderProcess::~BootLoaderProcess()
 {
-    stop(m_process);
+    testing_support::stopProcess(m_process);
 }
 
 QByteArray BootLoaderProcess::raw() const
