@@ -1,6 +1,7 @@
 #include "updater/firmware_transfer.h"
 
 #include "updater/hex_file_to_int.h"
+#include "updater/loader_answers.h"
 
 #include <algorithm>
 
@@ -9,11 +10,6 @@ namespace {
 QString blockNumber(int position)
 {
     return QStringLiteral("%1").arg(position / FirmwareTransfer::blockSize, 3, 10, QChar(u'0'));
-}
-
-bool isAcknowledgement(char c)
-{
-    return c == 'K' || c == 'k';
 }
 
 } // namespace
@@ -52,6 +48,7 @@ void FirmwareTransfer::start(QIODevice &port, const THexFileToInt &image)
     m_sum = sum(m_payload);
     m_sent = 0;
     m_handshakeTries = 0;
+    m_greetingAnswers = 0;
     port.readAll(); // whatever the line held before this transfer answers nothing of it
     m_received.clear();
     m_readConnection = connect(&port, &QIODevice::readyRead, this, &FirmwareTransfer::onReadyRead);
@@ -73,15 +70,33 @@ void FirmwareTransfer::sendHandshake()
     startWait(State::Handshake, m_timings.handshakeTicks);
 }
 
+// Called with every arrival once the first "OK" is in.
+void FirmwareTransfer::greetingAnswered()
+{
+    if (m_state == State::Handshake) {
+        emit logLine(tr("Verbindung mit Veridane"));
+        m_settleLimit.setRemainingTime(m_timings.tick * m_timings.settleLimitTicks);
+    }
+    if (m_greetingAnswers >= m_handshakeTries || m_settleLimit.hasExpired()) {
+        SendImage();
+        return;
+    }
+    m_state = State::Settle;
+    m_wait.start(std::min(m_timings.tick * m_timings.settleQuietTicks,
+                          std::chrono::duration_cast<std::chrono::milliseconds>(
+                              m_settleLimit.remainingTimeAsDuration())));
+}
+
 void FirmwareTransfer::SendImage()
 {
-    m_received.clear(); // handshake answers must not count as a block's "K"
+    m_wait.stop();
     m_port->write("O");
     sendBlock();
 }
 
 void FirmwareTransfer::sendBlock()
 {
+    m_received.clear(); // nothing that came before a block can acknowledge it
     m_port->write(m_payload.mid(m_sent, blockSize));
     m_sent += blockSize;
     if (m_sent < m_payload.size()) {
@@ -110,20 +125,15 @@ void FirmwareTransfer::checkReceived()
 {
     switch (m_state) {
     case State::Handshake:
-        if (m_received.toUpper().contains("OK")) {
-            m_wait.stop();
-            emit logLine(tr("Verbindung mit Veridane"));
-            SendImage();
-        }
+    case State::Settle:
+        m_greetingAnswers += takeGreetingAnswers(m_received);
+        if (m_greetingAnswers > 0)
+            greetingAnswered();
         break;
-    case State::BlockAck: {
-        const auto ack = std::find_if(m_received.cbegin(), m_received.cend(), isAcknowledgement);
-        if (ack != m_received.cend()) {
-            m_received.remove(0, ack - m_received.cbegin() + 1);
+    case State::BlockAck:
+        if (takeBlockAcknowledgement(m_received))
             blockAcknowledged();
-        }
         break;
-    }
     case State::Sum:
         // the sum is one byte, compared exactly: "a" is no answer to "A"
         if (m_received.contains(char(m_sum))) {
@@ -152,6 +162,9 @@ void FirmwareTransfer::onTimeout()
         }
         emit logLine(tr("TimeOut, keine Verbindung"));
         break;
+    case State::Settle:
+        SendImage();
+        return;
     case State::BlockAck:
         emit logLine(tr("Sektor %1 FEHLER").arg(blockNumber(nextPosition())));
         break;

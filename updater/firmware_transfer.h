@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
@@ -15,14 +16,19 @@ struct TransferTimings
     std::chrono::milliseconds tick{55};
     int handshakeTries = 1000;
     int handshakeTicks = 1;
+    // A loader slower than a tick still owes answers to the later "US"s when its first "OK"
+    // arrives; "O" waits until each is answered or the line has been quiet this long, and
+    // never longer than the limit.
+    int settleQuietTicks = 2;
+    int settleLimitTicks = 20;
     int blockAckTicks = 50;
     int sumTicks = 100;
 };
 
 // Writes a firmware image into the controller's boot loader over an open serial line:
 // "US" until "OK", then "O", the image in blocks of 128 bytes, each further block only after
-// the loader's "K", and at the end the loader's sum byte. Runs on the event loop; every wait is
-// a single-shot timer, so the caller's window stays responsive.
+// the loader's "K" that followed the block before, and at the end the loader's sum byte. Runs on
+// the event loop; every wait is a single-shot timer, so the caller's window stays responsive.
 class FirmwareTransfer : public QObject
 {
     Q_OBJECT
@@ -53,11 +59,13 @@ private:
     {
         Idle,
         Handshake,
+        Settle,
         BlockAck,
         Sum
     };
 
     void sendHandshake();
+    void greetingAnswered();
     void SendImage();
     void sendBlock();
     void startWait(State state, int ticks);
@@ -77,5 +85,7 @@ private:
     QByteArray m_received;
     qsizetype m_sent = 0;
     int m_handshakeTries = 0;
+    int m_greetingAnswers = 0;
+    QDeadlineTimer m_settleLimit;
     quint8 m_sum = 0;
 };

@@ -89,3 +89,9 @@ QByteArray BootLoaderProcess::image() const
 {
     return fileContents(m_imageFile);
 }
+
+QByteArray BootLoaderProcess::output()
+{
+    m_output += m_process.readAllStandardOutput();
+    return m_output;
+}

@@ -40,9 +40,12 @@ public:
     // What it has received so far: every byte, and the program bytes after "O".
     QByteArray raw() const;
     QByteArray image() const;
+    // What it has printed after "ready" so far (reports of lost bytes).
+    QByteArray output();
 
 private:
     QProcess m_process;
+    QByteArray m_output;
     QString m_rawFile;
     QString m_imageFile;
     bool m_ready = false;

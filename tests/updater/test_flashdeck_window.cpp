@@ -1,53 +1,10 @@
 // The updater's window against the simulated boot loader on a socat pseudo-terminal pair.
+#include "flashdeck_window_fixture.h"
 #include "updater/intel_hex_writer.h"
-#include "updater/main_window.h"
-#include "serial_line_pair.h"
 
-#include <QEventLoop>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <gtest/gtest.h>
-#include <optional>
 
 namespace {
-
-constexpr int firstSent = 0x0200;
-constexpr int endSent = 0xF680;
-constexpr int finishTimeoutMs = 60000;
-
-// Runs the event loop until done() holds (QTest::qWaitFor would sleep 10 ms between its
-// rounds, which makes each block's round trip that long).
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-void runFor(int ms)
-{
-    runUntil([] { return false; }, ms);
-}
-
-QByteArray patternImage()
-{
-    QByteArray image(0x10000, char(0xFF));
-    for (int i = 0; i < 0xF700; ++i)
-        image[i] = char((i * 7 + (i >> 8)) & 0xFF);
-    return image;
-}
 
 // An image of 0xFF whose sum over the sent part is the letter "A": a loader that answers "a"
 // differs from it in one bit only.
@@ -57,86 +14,6 @@ QByteArray imageWithSumA()
     image[firstSent] = char(0xC0); // 62592 * 0xFF + (0xC0 - 0xFF) = 0x41 mod 256
     return image;
 }
-
-QStringList sectorLines(int first, int last)
-{
-    QStringList lines;
-    for (int block = first; block <= last; ++block)
-        lines << QStringLiteral("Sektor %1 OK").arg(block, 3, 10, QChar(u'0'));
-    return lines;
-}
-
-class FlashdeckWindow : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        m_line.emplace(m_folder.path());
-        ASSERT_TRUE(m_line->isReady()) << "socat did not make the pseudo-terminals";
-    }
-
-    void startLoader(const QStringList &switches = {})
-    {
-        m_loader.emplace(m_line->deviceEnd(), m_folder.path(), switches);
-        ASSERT_TRUE(m_loader->isReady()) << m_loader->failure().toStdString();
-    }
-
-    QString writeHexFile(const QByteArray &text, const QString &name = QStringLiteral("fw.hex"))
-    {
-        const QString path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
-
-    void makeWindow(TransferTimings timings = {})
-    {
-        FlashdeckPrompts prompts;
-        prompts.hexFile = [this](QWidget *) {
-            return m_hexFile;
-        };
-        prompts.serialPort = [this](QWidget *) {
-            ++m_portPrompts;
-            return m_line->programEnd();
-        };
-        m_window = std::make_unique<TForm1>(prompts, timings);
-        m_window->show();
-    }
-
-    QPushButton *button() const { return m_window->findChild<QPushButton *>("btnUpdate"); }
-
-    QStringList log() const
-    {
-        return m_window->findChild<QPlainTextEdit *>("memLog")->toPlainText().split(u'\n');
-    }
-
-    QMessageBox *errorBox() const { return m_window->findChild<QMessageBox *>("errorBox"); }
-
-    // Presses the button and waits until the transfer has ended.
-    void update(const QString &hexFile)
-    {
-        m_hexFile = hexFile;
-        button()->click();
-        EXPECT_FALSE(button()->isEnabled()) << "a second transfer could start";
-        EXPECT_TRUE(runUntil([this] { return button()->isEnabled(); }, finishTimeoutMs));
-    }
-
-    // The loader's record is written as bytes arrive; wait until it holds what is expected.
-    QByteArray loaderImageOnceItHas(qsizetype size) const
-    {
-        runUntil([&] { return m_loader->image().size() >= size; }, 5000);
-        return m_loader->image();
-    }
-
-    QTemporaryDir m_folder;
-    std::optional<SerialLinePair> m_line;
-    std::optional<BootLoaderProcess> m_loader;
-    std::unique_ptr<TForm1> m_window;
-    QString m_hexFile;
-    int m_portPrompts = 0;
-};
 
 TEST_F(FlashdeckWindow, WritesTheImageAndChecksTheSum)
 {

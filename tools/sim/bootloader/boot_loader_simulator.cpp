@@ -1,5 +1,8 @@
 #include "tools/sim/bootloader/boot_loader_simulator.h"
 
+#include <QTextStream>
+#include <QTimer>
+
 BootLoaderSimulator::BootLoaderSimulator(BootLoaderOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
@@ -32,21 +35,27 @@ void BootLoaderSimulator::onReadyRead()
 {
     const QByteArray bytes = m_port.readAll();
     record(m_raw, bytes);
+    int lost = 0;
     for (char byte : bytes) {
-        if (m_receiving)
+        if (m_writing)
+            ++lost;
+        else if (m_receiving)
             takeProgramByte(byte);
         else
             takeGreetingByte(byte);
     }
     record(m_image, m_programBytes);
     m_programBytes.clear();
+    if (lost > 0)
+        QTextStream(stdout) << "lost " << lost << " bytes while writing block " << m_blocks
+                            << Qt::endl;
 }
 
 void BootLoaderSimulator::takeGreetingByte(char byte)
 {
     if (m_previous == 'U' && byte == 'S') {
         m_greeted = true;
-        answer("OK");
+        sendLater(answerText("OK"));
     } else if (m_greeted && byte == 'O') {
         m_receiving = true;
         m_blockBytes = 0;
@@ -68,26 +77,42 @@ void BootLoaderSimulator::blockComplete()
 {
     m_blockBytes = 0;
     ++m_blocks;
+    QByteArray reply;
     if (m_blocks < blockCount) {
         if (m_blocks != m_options.missingAckAfter)
-            answer("K");
-        return;
+            reply = answerText("K");
+    } else {
+        m_receiving = false;
+        m_greeted = false;
+        m_previous = 0;
+        const quint8 sum = m_options.sum == BootLoaderOptions::Sum::Wrong ? m_sum ^ 0x20 : m_sum;
+        if (m_options.sum != BootLoaderOptions::Sum::Missing && !m_options.silent)
+            reply = QByteArray(1, char(sum));
     }
-    m_receiving = false;
-    m_greeted = false;
-    m_previous = 0;
-    if (m_options.sum == BootLoaderOptions::Sum::Missing || m_options.silent)
-        return;
-    const quint8 sum = m_options.sum == BootLoaderOptions::Sum::Wrong ? m_sum ^ 0x20 : m_sum;
-    m_port.write(QByteArray(1, char(sum)));
+    m_writing = m_options.answerDelayMs > 0;
+    sendLater(reply, [this] { m_writing = false; });
 }
 
-void BootLoaderSimulator::answer(const char *text)
+QByteArray BootLoaderSimulator::answerText(const char *text) const
 {
     if (m_options.silent)
-        return;
+        return {};
     const QByteArray bytes(text);
-    m_port.write(m_options.lowerCase ? bytes.toLower() : bytes);
+    return m_options.lowerCase ? bytes.toLower() : bytes;
+}
+
+void BootLoaderSimulator::sendLater(const QByteArray &bytes, std::function<void()> then)
+{
+    auto send = [this, bytes, then = std::move(then)] {
+        if (then)
+            then();
+        if (!bytes.isEmpty())
+            m_port.write(bytes);
+    };
+    if (m_options.answerDelayMs > 0)
+        QTimer::singleShot(m_options.answerDelayMs, Qt::PreciseTimer, this, std::move(send));
+    else
+        send();
 }
 
 void BootLoaderSimulator::record(QFile &file, const QByteArray &bytes)

@@ -29,7 +29,13 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Send the sum with bit 5 flipped"));
     const QCommandLineOption noSum(QStringLiteral("no-sum"), QStringLiteral("Send no sum"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer"));
-    parser.addOptions({port, raw, image, lowerCase, missingAck, wrongSum, noSum, silent});
+    const QCommandLineOption answerDelay(
+        QStringLiteral("answer-delay"),
+        QStringLiteral("Answer this many milliseconds late; bytes that arrive while a block is "
+                       "written are lost"),
+        QStringLiteral("ms"));
+    parser.addOptions(
+        {port, raw, image, lowerCase, missingAck, wrongSum, noSum, silent, answerDelay});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -44,6 +50,7 @@ int main(int argc, char *argv[])
                   : parser.isSet(wrongSum) ? BootLoaderOptions::Sum::Wrong
                                            : BootLoaderOptions::Sum::Right;
     options.silent = parser.isSet(silent);
+    options.answerDelayMs = parser.value(answerDelay).toInt();
     options.rawFile = parser.value(raw);
     options.imageFile = parser.value(image);
 
