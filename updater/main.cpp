@@ -1,12 +1,12 @@
+#include "updater/flashdeck_application.h"
 #include "updater/main_window.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    FlashdeckApplication app(argc, argv);
     try {
         TForm1 window;
         window.show();
