@@ -1,11 +1,11 @@
 #include "shared/mail_content.h"
 
+#include "platform/settings/program_folder.h"
 #include "shared/crash_report_files.h"
 #include "shared/mail_address.h"
 #include "shared/mail_error.h"
 #include "shared/mail_header.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -63,7 +63,7 @@ QString crashReportFolder(const TSSLEmail &mail)
 {
     if (!mail.exceptionFolder.isEmpty())
         return mail.exceptionFolder;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Exception"));
+    return QDir(programFolder()).filePath(QStringLiteral("Exception"));
 }
 
 void addParts(ComposedMail &composed, const TSSLEmail &mail, int Typ)

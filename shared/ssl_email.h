@@ -50,7 +50,7 @@ public:
 
     // A CA file trusted in addition to the system's trust store ([Mail] CAFile).
     QString caFile;
-    // The folder whose "*.el" files kind 3 attaches; empty: "Exception" beside the program.
+    // The folder whose "*.el" files kind 3 attaches; empty: "Exception" in the program folder.
     QString exceptionFolder;
     // Limit on connecting (greeting, EHLO, TLS and login included) and on each server reply.
     std::chrono::milliseconds timeout = defaultTimeout;

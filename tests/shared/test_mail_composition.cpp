@@ -5,6 +5,9 @@
 #include "shared/smtp_trace.h"
 #include "shared/smtp_transfer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -137,6 +140,31 @@ TEST(MailComposition, RefusesLineBreaksAndMissingAddressesBeforeSending)
         EXPECT_THROW(composeMail(mail, TSSLEmail::PlainTextKind, QDateTime::currentDateTime()),
                      MailError);
     }
+}
+
+// Without a folder of its own, the crash report mail takes the reports of the program folder,
+// which "--home" moves away from the executable's folder.
+TEST(MailComposition, CrashReportsComeFromTheProgramFolderOfHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Exception")));
+    const QString report = home.filePath(QStringLiteral("Exception/Flashdeck_20250304.el"));
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Signal 11\n");
+    file.close();
+
+    QByteArray program = "test_mail_composition";
+    QByteArray option = "--home";
+    QByteArray folder = QFile::encodeName(home.path());
+    int argc = 3;
+    char *argv[] = {program.data(), option.data(), folder.data(), nullptr};
+    const QCoreApplication app(argc, argv);
+    const ComposedMail composed =
+        composeMail(validMail(), TSSLEmail::CrashReportKind, QDateTime::currentDateTime());
+    EXPECT_EQ(composed.attachedFiles, QStringList{report});
+    ASSERT_EQ(composed.parts.size(), 2);
+    EXPECT_EQ(composed.parts[1].data, "Signal 11\n");
 }
 
 TEST(MailComposition, BlindCopiesGoToTheEnvelopeOnly)
