@@ -16,6 +16,9 @@ QString timeStampText(const Variant &stamp)
 {
     if (stamp.isEmpty() || stamp.isNull())
         return zeroDateTime;
+    // The variant's own text leaves out a midnight time; the mail always shows it.
+    if (const auto dateTime = stamp.dateTime())
+        return dateTime->toString(dateTimeFormat);
     return stamp.toText();
 }
 

@@ -88,6 +88,19 @@ TEST(DailyMail, ReportListsActiveDevicesWithStateOrValues)
     EXPECT_EQ(dailyReport({}, now), QString());
 }
 
+// Midnight keeps its time: every heading reads "dd.mm.yyyy hh:mm:ss".
+TEST(DailyMail, TimeStampAtMidnightKeepsItsTime)
+{
+    TVeridanesList<service::RVeridane> list;
+    service::RVeridane riff = device(QStringLiteral("Riff"), ServiceTexts::online());
+    riff.TimeStamp = QDateTime(QDate(2025, 3, 4), QTime(0, 0));
+    list.Add(riff);
+    list.Add(device(QStringLiteral("Becken"), ServiceTexts::offline()));
+    EXPECT_EQ(dailyReport(list, QDateTime(QDate(2025, 3, 5), QTime(0, 0))).toStdString(),
+              "Riff: 04.03.2025 00:00:00:\r\n\r\n\r\n"
+              "Becken: 05.03.2025 00:00:00: ist Offline\r\n\r\n");
+}
+
 TEST(ServiceMail, CarriesTheOptionsAndLogsInOnlyWithAuth)
 {
     ServiceOptions options;
