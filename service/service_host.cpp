@@ -48,6 +48,7 @@ int runService(QCoreApplication &app)
 
     ServiceEnvironment env;
     env.programFolder = folder;
+    env.programFile = QCoreApplication::applicationFilePath();
     env.settings = VeridaneSettings::loadFromFolder(folder);
     env.offline = hasSwitch(args, QStringLiteral("Offline"));
     env.computerName = computerName();

@@ -8,6 +8,7 @@
 #include "service/database_file.h"
 #include "service/device_configuration.h"
 #include "service/service_texts.h"
+#include "service/stale_language_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -89,6 +90,9 @@ TVeriDane_Srv::~TVeriDane_Srv()
 
 void TVeriDane_Srv::ServiceStart()
 {
+    if (!env_.programFile.isEmpty())
+        deleteStaleLanguageFile(QDir(env_.programFolder).filePath(QStringLiteral("Language")),
+                                env_.programFile);
     meMsg_.clear();
     WriteMsg(QStringLiteral("am starten"));
     const QString language = storedLanguage();

@@ -28,6 +28,8 @@ class SecretBox;
 struct ServiceEnvironment
 {
     QString programFolder;
+    // The service program itself; empty: no check of its language file at start.
+    QString programFile;
     VeridaneSettings settings;
     bool offline = false;
     QString computerName;

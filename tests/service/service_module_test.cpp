@@ -1,6 +1,7 @@
 #include "platform/secrets/secret_box.h"
 #include "program_folder_fixture.h"
 #include "service/service_texts.h"
+#include "service/stale_language_file.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
 #include "test_environment.h"
@@ -310,4 +311,30 @@ TEST_F(ServiceModule, LanguageSwitchesTheTextsAtRunTime)
     module->SwitchLanguage(QStringLiteral("../x"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warnung"));
     EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("../x"));
+}
+
+// A language file left from an earlier version would give texts that no longer fit.
+TEST_F(ServiceModule, StartDeletesALanguageFileOlderThanTheProgram)
+{
+    const QString language = folder.filePath(QStringLiteral("Language"));
+    ASSERT_TRUE(QDir().mkpath(language));
+    const QDateTime installed = QDateTime::currentDateTime().addDays(-1);
+    for (const QString &path :
+         {serviceLanguageFile(language), folder.filePath(QStringLiteral("VeriDane_Service"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(path.endsWith(QLatin1String(".qm")) ? installed
+                                                                         : installed.addSecs(60),
+                                     QFileDevice::FileModificationTime));
+    }
+    ServiceEnvironment env;
+    env.programFolder = folder.path();
+    env.programFile = folder.filePath(QStringLiteral("VeriDane_Service"));
+    env.settings = VeridaneSettings::loadFromFolder(folder.path());
+    TVeriDane_Srv module(env);
+    module.ServiceStart();
+    EXPECT_FALSE(QFile::exists(serviceLanguageFile(language)));
+    EXPECT_TRUE(QFile::exists(env.programFile));
 }
