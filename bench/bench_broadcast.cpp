@@ -4,6 +4,7 @@
 
 #include "mosquitto_fanout.h"
 #include "msg_test_client.h"
+#include "run_times.h"
 #include "service/message_server/tcp_msg_server.h"
 #include "wait_until.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -148,35 +148,23 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
+        for (const Run &run : runs)
+            times_.add(run);
     }
 
     void printComparison() const
     {
-        const double server = median("message_server_fanout");
-        const double broker = median("mosquitto_fanout");
+        const auto server = times_.median("message_server_fanout");
+        const auto broker = times_.median("mosquitto_fanout");
         std::printf("\n%d texts to %d clients, median of the runs:\n", messageCount, clientCount);
-        std::printf("  message server: %10.1f ms\n", server);
-        std::printf("  mosquitto:      %10.1f ms\n", broker);
-        if (server > 0 && broker > 0)
-            std::printf("  mosquitto / message server: %.2f\n", broker / server);
+        std::printf("%s\n", summaryLine("message server:", server).c_str());
+        std::printf("%s\n", summaryLine("mosquitto:     ", broker).c_str());
+        if (server && broker && *server > 0)
+            std::printf("  mosquitto / message server: %.2f\n", *broker / *server);
     }
 
 private:
-    double median(const std::string &name) const
-    {
-        const auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty())
-            return 0;
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> times_;
+    RunTimes times_;
 };
 
 } // namespace
