@@ -1,6 +1,7 @@
 #pragma once
 
 // The updater's window against the simulated boot loader on a socat pseudo-terminal pair.
+#include "run_until.h"
 #include "serial_line_pair.h"
 #include "updater/main_window.h"
 
@@ -16,11 +17,6 @@
 inline constexpr int firstSent = 0x0200;
 inline constexpr int endSent = 0xF680;
 inline constexpr int finishTimeoutMs = 60000;
-
-// Runs the event loop until done() holds (QTest::qWaitFor would sleep 10 ms between its
-// rounds, which makes each block's round trip that long).
-bool runUntil(const std::function<bool()> &done, int timeoutMs);
-void runFor(int ms);
 
 // A 64 KiB image with a pattern in the part the controller holds.
 QByteArray patternImage();

@@ -1,13 +1,11 @@
 // The transfer's handshake and block pacing against a scripted line: the test plays the boot
 // loader byte by byte and decides when each answer arrives.
+#include "run_until.h"
 #include "updater/firmware_transfer.h"
 #include "updater/hex_file_to_int.h"
 #include "updater/intel_hex_writer.h"
 #include "updater/loader_answers.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,26 +49,6 @@ protected:
 private:
     QByteArray m_incoming;
 };
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-void runFor(int ms)
-{
-    runUntil([] { return false; }, ms);
-}
 
 class TransferPacing : public testing::Test
 {
@@ -137,7 +115,7 @@ TEST_F(TransferPacing, PromptLoaderGetsTheImageAtOnce)
 TEST_F(TransferPacing, LateAnswerToASecondGreetingIsNoBlockAcknowledgement)
 {
     start();
-    ASSERT_TRUE(runUntil([&] { return m_line.written.size() >= 4; }));
+    ASSERT_TRUE(runUntil([&] { return m_line.written.size() >= 4; }, 5000));
     const QByteArray greetings = m_line.written;
     for (qsizetype answered = 1; answered < greetings.size() / 2; ++answered) {
         m_line.feed("OK");
@@ -159,11 +137,11 @@ TEST_F(TransferPacing, LateAnswerToASecondGreetingIsNoBlockAcknowledgement)
 TEST_F(TransferPacing, UnansweredGreetingsEndAfterAQuietSpell)
 {
     start();
-    ASSERT_TRUE(runUntil([&] { return m_line.written.size() >= 6; }));
+    ASSERT_TRUE(runUntil([&] { return m_line.written.size() >= 6; }, 5000));
     m_line.feed("ok");
     const QByteArray greetings = m_line.written;
     EXPECT_TRUE(greetings == QByteArray("US").repeated(greetings.size() / 2));
-    EXPECT_TRUE(runUntil([&] { return !afterGreetings().empty(); }));
+    EXPECT_TRUE(runUntil([&] { return !afterGreetings().empty(); }, 5000));
     EXPECT_EQ(m_line.written.left(greetings.size()), greetings);
     EXPECT_EQ(afterGreetings(), "O+1");
 }
