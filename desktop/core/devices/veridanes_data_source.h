@@ -59,6 +59,9 @@ public:
     // list whose count changed, reads everything (DataChanged).
     void refreshRow(int position);
 
+    // Captions again in the current language (after a language switch).
+    void retranslate();
+
     // The row whose item 0 equals the position, searched from the first: the card to focus for a
     // device. The last row when none matches, -1 when there are no rows.
     int rowOfDevicePosition(int position) const;
@@ -72,6 +75,7 @@ private:
     const TVeridanesList<RVeridane> &list_;
     GridView view_;
     int columns_;
+    QList<GridItemDefinition> items_;
     QList<RVeridane> rows_;
     std::function<QDateTime()> clock_;
     struct CachedPicture
