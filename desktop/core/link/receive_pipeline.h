@@ -2,6 +2,7 @@
 
 #include "desktop/core/link/link_status.h"
 #include "desktop/core/link/receive_queue.h"
+#include "desktop/core/link/received_text_cutter.h"
 #include "shared/desktop_records.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ namespace desktop {
 
 class TTCPMsgClient;
 class TTcpReceiveThread;
-class TReceivedTextCutter;
 
 class TReceivePipeline : public QObject
 {
@@ -48,12 +48,14 @@ signals:
     void ServiceMessages(const QStringList &batch);
 
 private:
-    void handOver();
+    // Main thread: applies the batch the receive thread moved.
+    void applyBatch();
+    // Main thread: the link ended; everything it delivered is applied before the devices are
+    // marked offline, so no late message of the old link shows a device online again.
     void linkLost();
-    void drain();
 
     TTCPMsgClient &client_;
-    std::unique_ptr<TReceivedTextCutter> cutter_; // reader thread only
+    TReceivedTextCutter cutter_; // reader thread only
     TReceiveQueue queue_;
     TLinkStatus status_;
     std::unique_ptr<TTcpReceiveThread> thread_;

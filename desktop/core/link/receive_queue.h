@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 // The received messages on their way to the main thread: the reader thread appends complete
@@ -16,7 +18,7 @@ public:
     // More than this many messages still waiting after a move is worth a log line.
     static constexpr int BacklogWarning = 100;
 
-    // Reader thread: appends messages, oldest first.
+    // Reader thread: appends messages, oldest first, and wakes the receive thread.
     void Enqueue(const QStringList &messages);
 
     // Receive thread: when the batch is empty, moves up to BatchSize messages into it. Returns
@@ -26,11 +28,18 @@ public:
     // Main thread: takes the whole batch (empty when nothing was moved).
     QStringList TakeBatch();
 
+    // Receive thread: waits until messages wait, Interrupt is called or the time passes.
+    void WaitForMessages(std::chrono::milliseconds timeout);
+    // Ends a wait at once (shutdown).
+    void Interrupt();
+
     qsizetype WaitingCount() const;
     qsizetype BatchCount() const;
 
 private:
     mutable std::mutex TcpMsgLock;
+    std::condition_variable messagesWaiting_;
+    bool interrupted_ = false;
     QStringList TCP_Msg;
     mutable std::mutex MsgRecLock;
     QStringList MsgRec;
