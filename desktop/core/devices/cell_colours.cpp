@@ -1,6 +1,6 @@
 #include "desktop/core/devices/cell_colours.h"
 
-#include "desktop/core/devices/state_words.h"
+#include "desktop/core/dispatch/state_words.h"
 
 namespace desktop {
 
@@ -30,9 +30,9 @@ CellColours stateCellColours(const Variant &state)
     if (!holdsValue(state))
         return {};
     const QString word = state.toText();
-    if (isOnlineWord(word))
+    if (StateWords::isOnline(word))
         return on(lime, black);
-    if (isOfflineWord(word))
+    if (StateWords::isOffline(word))
         return on(red, white);
     return on(yellow, black);
 }
@@ -42,9 +42,9 @@ CellColours summaryCellColours(const Variant &summary)
     if (!holdsValue(summary))
         return {};
     const QString word = summary.toText();
-    if (isAlarmWord(word) || isNotRegulatingWord(word))
+    if (StateWords::isAlarm(word) || StateWords::isNotInControl(word))
         return on(red, white);
-    if (isWarningWord(word))
+    if (StateWords::isWarning(word))
         return on(yellow, black);
     return on(lime, black);
 }

@@ -1,16 +1,9 @@
 #include "desktop/core/devices/device_commands.h"
 
 #include "desktop/core/devices/device_texts.h"
-#include "desktop/core/devices/state_words.h"
 #include "shared/variant_text.h"
 
 namespace desktop {
-
-namespace {
-
-constexpr int climateSensorUnit = 1;
-
-} // namespace
 
 bool fitsMessageLink(const QString &message)
 {
@@ -118,31 +111,6 @@ bool LinkMessenger::SendMessage(const QString &TxtMsg)
     return send_ && send_(TxtMsg);
 }
 
-void noteDownloadRequest(DownloadBookkeeping &bookkeeping, int position)
-{
-    bookkeeping.FertigCount = 0;
-    bookkeeping.DownloadAll = position == -1;
-}
-
-int downloadsToWaitFor(const TVeridanesList<RVeridane> &list)
-{
-    int count = 0;
-    for (qsizetype i = 0; i < list.Count(); ++i) {
-        const RVeridane device = list[i];
-        if (device.DeviceType != climateSensorUnit && isOnlineWord(wordOf(device.State)))
-            ++count;
-    }
-    return count;
-}
-
-bool noteDownloadFinished(DownloadBookkeeping &bookkeeping, const TVeridanesList<RVeridane> &list)
-{
-    if (!bookkeeping.DownloadAll)
-        return true;
-    ++bookkeeping.FertigCount;
-    return bookkeeping.FertigCount >= downloadsToWaitFor(list);
-}
-
 DeviceCommandOutcome clearMemory(ServiceMessenger &messenger, int position)
 {
     DeviceCommandOutcome outcome;
@@ -154,9 +122,7 @@ DeviceCommandOutcome clearMemory(ServiceMessenger &messenger, int position)
 
 namespace {
 
-DeviceCommandOutcome sendDownloadRequest(ServiceMessenger &messenger,
-                                         DownloadBookkeeping &bookkeeping, int position,
-                                         const QString &message)
+DeviceCommandOutcome sendDownloadRequest(ServiceMessenger &messenger, const QString &message)
 {
     DeviceCommandOutcome outcome;
     outcome.sent = messenger.linkActive() && messenger.SendMessage(message);
@@ -165,20 +131,17 @@ DeviceCommandOutcome sendDownloadRequest(ServiceMessenger &messenger,
         return outcome;
     }
     outcome.disableDownloadMenus = true;
-    noteDownloadRequest(bookkeeping, position);
     return outcome;
 }
 
 } // namespace
 
-DeviceCommandOutcome startDownload(ServiceMessenger &messenger, DownloadBookkeeping &bookkeeping,
-                                   int position)
+DeviceCommandOutcome startDownload(ServiceMessenger &messenger, int position)
 {
-    return sendDownloadRequest(messenger, bookkeeping, position, startDownloadMessage(position));
+    return sendDownloadRequest(messenger, startDownloadMessage(position));
 }
 
-DeviceCommandOutcome startDownloadToFile(ServiceMessenger &messenger,
-                                         DownloadBookkeeping &bookkeeping, int position,
+DeviceCommandOutcome startDownloadToFile(ServiceMessenger &messenger, int position,
                                          const QString &fileName)
 {
     const std::optional<QString> message = startDownloadToFileMessage(position, fileName);
@@ -187,7 +150,7 @@ DeviceCommandOutcome startDownloadToFile(ServiceMessenger &messenger,
         refused.warning = DeviceTexts::fileNameRefused(fileName);
         return refused;
     }
-    DeviceCommandOutcome outcome = sendDownloadRequest(messenger, bookkeeping, position, *message);
+    DeviceCommandOutcome outcome = sendDownloadRequest(messenger, *message);
     if (outcome.sent)
         outcome.cardFocusPosition = position;
     return outcome;

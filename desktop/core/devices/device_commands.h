@@ -1,15 +1,12 @@
 #pragma once
 
-#include "shared/desktop_records.h"
-#include "shared/veridanes_list.h"
-
 #include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
 
-// The texts the desktop program sends to the service, the checks a text passes before it goes
-// out, and the bookkeeping of the download menus. Nothing here touches the link itself.
+// The texts the desktop program sends to the service and the checks a text passes before it
+// goes out. Nothing here touches the link itself.
 namespace desktop {
 
 // A message of this many UTF-8 bytes or more is never sent: the service would drop the frame.
@@ -70,27 +67,10 @@ private:
     DebugFunction debug_;
 };
 
-// Download bookkeeping shared by the download commands and the dispatcher's "DownloadFinished".
-struct DownloadBookkeeping
-{
-    int FertigCount = 0;      // "DownloadFinished" seen since the last request for all devices
-    bool DownloadAll = false; // the last request was for all devices
-};
-
-// A download request went out for the position (-1: all devices).
-void noteDownloadRequest(DownloadBookkeeping &bookkeeping, int position);
-// Devices whose "DownloadFinished" a download of all devices waits for: those "Online", climate
-// sensor units (DeviceType 1) left out, as the service downloads none from them.
-int downloadsToWaitFor(const TVeridanesList<RVeridane> &list);
-// A "DownloadFinished" arrived; whether the two download menus are to be enabled now. With
-// DownloadAll the count must reach downloadsToWaitFor (at least, so a device that went offline
-// meanwhile cannot keep the menus disabled for ever).
-bool noteDownloadFinished(DownloadBookkeeping &bookkeeping,
-                          const TVeridanesList<RVeridane> &list);
-
 // What the main window does after a device command: show the warning (with a beep) when it is
 // not empty; disable the two download menus; for a download to a file also switch to the card
-// view and focus the card of the device (cardFocusPosition).
+// view and focus the card of the device (cardFocusPosition). A download request that was sent
+// also resets the dispatcher's download count (FertigCount 0, DownloadAll for position -1).
 struct DeviceCommandOutcome
 {
     bool sent = false;
@@ -104,10 +84,8 @@ struct DeviceCommandOutcome
 // Menu handlers after the user's confirmation or file choice. Each checks the link, sends its
 // command through the messenger and says what the window is to do.
 DeviceCommandOutcome clearMemory(ServiceMessenger &messenger, int position);
-DeviceCommandOutcome startDownload(ServiceMessenger &messenger, DownloadBookkeeping &bookkeeping,
-                                   int position);
-DeviceCommandOutcome startDownloadToFile(ServiceMessenger &messenger,
-                                         DownloadBookkeeping &bookkeeping, int position,
+DeviceCommandOutcome startDownload(ServiceMessenger &messenger, int position);
+DeviceCommandOutcome startDownloadToFile(ServiceMessenger &messenger, int position,
                                          const QString &fileName);
 
 // The confirmation before a memory is cleared: the question for all devices at -1, otherwise

@@ -2,7 +2,7 @@
 
 #include "db/program_options.h"
 #include "desktop/core/devices/device_commands.h"
-#include "desktop/core/devices/device_texts.h"
+#include "desktop/core/dispatch/state_words.h"
 #include "shared/variant_text.h"
 
 #include <limits>
@@ -65,9 +65,9 @@ InputRow inputRowOf(const fb::Row &r)
     return row;
 }
 
-const QString deviceQuery = QStringLiteral(
-    "SELECT VERIDANE_ID, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, IMAGE, GERAETE_TYP "
-    "FROM VERIDANE WHERE AKTIV = TRUE ORDER BY VERIDANE_ID");
+const QString deviceQuery =
+    QStringLiteral("SELECT VERIDANE_ID, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, IMAGE, GERAETE_TYP "
+                   "FROM VERIDANE WHERE AKTIV = TRUE ORDER BY VERIDANE_ID");
 const QString inputQuery = QStringLiteral(
     "SELECT EINGANG_ID, AKTIV, BEZEICHNUNG, MASSEINHEIT, FARBE, ALARM_HL, ALARM_LL, HYSTERESE, "
     "WARNUNG_HL, WARNUNG_LL, WARNUNG_HYST, SKALA_LINKS, NACHKOMMASTELLEN, EXPORT_EMONCMS "
@@ -94,8 +94,8 @@ std::optional<QString> clearOptionValue(int id, const QString &stored, const Sec
     }
 }
 
-void readOptions(fb::Transaction &transaction, const SecretBox *secrets,
-                 MainWindowOptions &options, const DebugSink &debug)
+void readOptions(fb::Transaction &transaction, const SecretBox *secrets, MainWindowOptions &options,
+                 const DebugSink &debug)
 {
     for (const fb::Row &row : transaction.query(optionQuery)) {
         const int id = intOf(row.value(0));
@@ -180,20 +180,19 @@ RVeridane deviceRecordFor(const DeviceRow &row, int position)
     if (!row.IMAGE.isNull())
         device.VeridaneBild = row.IMAGE;
     device.DeviceType = row.GERAETE_TYP;
-    device.State = DeviceTexts::offline();
-    device.AlarmWarnung = DeviceTexts::ok();
+    device.State = StateWords::offline();
+    device.AlarmWarnung = StateWords::ok();
     return device;
 }
 
 void applyInputRow(RVeridane &device, const InputRow &row)
 {
     if (row.EINGANG_ID < 1 || row.EINGANG_ID > InputCount)
-        throw std::out_of_range(
-            QStringLiteral("device %1: input number %2 is outside 1..%3")
-                .arg(device.VeridaneID.integer().value_or(0))
-                .arg(row.EINGANG_ID)
-                .arg(InputCount)
-                .toStdString());
+        throw std::out_of_range(QStringLiteral("device %1: input number %2 is outside 1..%3")
+                                    .arg(device.VeridaneID.integer().value_or(0))
+                                    .arg(row.EINGANG_ID)
+                                    .arg(InputCount)
+                                    .toStdString());
     RInputs &in = device.Inputs[size_t(row.EINGANG_ID - 1)];
     in.Active = row.AKTIV;
     in.Remark = row.BEZEICHNUNG;
@@ -252,8 +251,8 @@ LoadDevicesResult LoadDevices(fb::Database &database, const SecretBox *secrets,
     }
     const QList<MenuDevice> devices = menuDevicesOf(list);
     result.menus = buildDeviceMenus(devices);
-    result.controllerCount = int(std::count_if(devices.cbegin(), devices.cend(),
-                                               [](const MenuDevice &d) { return d.deviceType == 0; }));
+    result.controllerCount = int(std::count_if(
+        devices.cbegin(), devices.cend(), [](const MenuDevice &d) { return d.deviceType == 0; }));
     result.messages.append(checkPropertyMessage());
     return result;
 }

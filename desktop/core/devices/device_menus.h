@@ -17,8 +17,8 @@ enum class DeviceMenu
 struct DeviceMenuEntry
 {
     DeviceMenu menu = DeviceMenu::ClearMemory;
-    QString name;    // "smiClearMemory_All", "smiDownloadData_3", ...
-    QString caption; // the device name as stored ("&" not escaped), or "Alle Geräte"
+    QString name;      // "smiClearMemory_All", "smiDownloadData_3", ...
+    QString caption;   // the device name as stored ("&" not escaped), or "Alle Geräte"
     int position = -1; // device position in the list, -1 for all devices
     bool visible = true;
     bool ctrlDShortcut = false; // the entry for all devices of the download menu

@@ -12,10 +12,6 @@ class DeviceTexts
     Q_DECLARE_TR_FUNCTIONS(DeviceTexts)
 
 public:
-    // Initial words of a loaded device.
-    static QString offline() { return tr("Offline"); }
-    static QString ok() { return tr("OK"); }
-
     // Caption of the first entry of the clear and download menus.
     static QString allDevices() { return tr("Alle Geräte"); }
 

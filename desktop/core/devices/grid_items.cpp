@@ -37,9 +37,9 @@ constexpr int firstInputBand = 2;
 ItemInfo itemInfo(int id)
 {
     static constexpr ItemKind fixed[] = {
-        ItemKind::Position,  ItemKind::VeridaneID, ItemKind::Name,   ItemKind::Picture,
-        ItemKind::Summary,   ItemKind::Firmware,   ItemKind::State,  ItemKind::TimeStamp,
-        ItemKind::Memory,    ItemKind::Action,     ItemKind::ActionLine,
+        ItemKind::Position, ItemKind::VeridaneID, ItemKind::Name,       ItemKind::Picture,
+        ItemKind::Summary,  ItemKind::Firmware,   ItemKind::State,      ItemKind::TimeStamp,
+        ItemKind::Memory,   ItemKind::Action,     ItemKind::ActionLine,
     };
     if (id < 0 || id >= item::Count)
         return {};
@@ -94,8 +94,8 @@ QList<GridItemDefinition> gridItems(GridView view)
         {item::Memory, ItemCaptions::memory(), !table, true, Qt::AlignLeft | Qt::AlignVCenter},
         {item::Action, ItemCaptions::action(), true, true, Qt::AlignLeft | Qt::AlignVCenter,
          stateBand},
-        {item::ActionLine, ItemCaptions::actionLine(), true, true,
-         Qt::AlignLeft | Qt::AlignVCenter, stateBand},
+        {item::ActionLine, ItemCaptions::actionLine(), true, true, Qt::AlignLeft | Qt::AlignVCenter,
+         stateBand},
     };
     if (!table) {
         for (GridItemDefinition &definition : items)
@@ -106,8 +106,8 @@ QList<GridItemDefinition> gridItems(GridView view)
         // Cards show an input as one line of name, status, value and unit without captions.
         items.append({item::inputRemark(k), ItemCaptions::name(), true, table,
                       Qt::AlignLeft | Qt::AlignVCenter, band});
-        items.append({item::inputStatus(k), ItemCaptions::state(), true, table, Qt::AlignCenter,
-                      band});
+        items.append(
+            {item::inputStatus(k), ItemCaptions::state(), true, table, Qt::AlignCenter, band});
         items.append({item::inputValue(k), ItemCaptions::value(), true, table,
                       Qt::AlignRight | Qt::AlignVCenter, band});
         items.append({item::inputUnits(k), ItemCaptions::units(), true, table,

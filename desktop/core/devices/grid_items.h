@@ -28,12 +28,30 @@ inline constexpr int Memory = 8;
 inline constexpr int Action = 9;
 inline constexpr int ActionLine = 10;
 // Input k = 1..8.
-constexpr int inputRemark(int k) { return 11 + 4 * (k - 1); }
-constexpr int inputStatus(int k) { return 12 + 4 * (k - 1); }
-constexpr int inputValue(int k) { return 13 + 4 * (k - 1); }
-constexpr int inputUnits(int k) { return 14 + 4 * (k - 1); }
-constexpr int inputAlarm(int k) { return 43 + (k - 1); }
-constexpr int inputWarnung(int k) { return 51 + (k - 1); }
+constexpr int inputRemark(int k)
+{
+    return 11 + 4 * (k - 1);
+}
+constexpr int inputStatus(int k)
+{
+    return 12 + 4 * (k - 1);
+}
+constexpr int inputValue(int k)
+{
+    return 13 + 4 * (k - 1);
+}
+constexpr int inputUnits(int k)
+{
+    return 14 + 4 * (k - 1);
+}
+constexpr int inputAlarm(int k)
+{
+    return 43 + (k - 1);
+}
+constexpr int inputWarnung(int k)
+{
+    return 51 + (k - 1);
+}
 inline constexpr int Count = 59; // ids 0..58; the overview uses 0..6
 } // namespace item
 

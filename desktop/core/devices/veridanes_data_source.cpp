@@ -79,8 +79,7 @@ QVariant TVeridanesDataSource::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TVeridanesDataSource::headerData(int section, Qt::Orientation orientation,
-                                          int role) const
+QVariant TVeridanesDataSource::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < columns_) {
         if (role == Qt::DisplayRole)
