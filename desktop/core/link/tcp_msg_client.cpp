@@ -380,6 +380,12 @@ private:
                 queueKeepAlive();
                 readDeadline = Clock::now() + milliseconds(readTimeout_.load());
                 if (silentPeriods > MaxSilentPeriods) {
+                    // The last keep-alive still goes out, as far as the socket takes it now.
+                    std::lock_guard lock(ioLock_);
+                    sending.append(out_);
+                    out_.clear();
+                    [[maybe_unused]] const ssize_t written = ::send(
+                        socket, sending.constData(), sending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                     error = QStringLiteral("no frame for %1 read time-outs").arg(silentPeriods);
                     return EndReason::Silence;
                 }
