@@ -112,7 +112,7 @@ void BM_DataForOneScreen(benchmark::State &state)
 {
     TVeridanesList<RVeridane> list = deviceList(deviceCount);
     TVeridanesDataSource model(list, GridView::Cards);
-    const int roles[] = {Qt::DisplayRole,    Qt::BackgroundRole, Qt::ForegroundRole,
+    const int roles[] = {Qt::DisplayRole,       Qt::BackgroundRole, Qt::ForegroundRole,
                          Qt::TextAlignmentRole, Qt::DecorationRole, Qt::FontRole,
                          Qt::CheckStateRole};
     for (auto _ : state) {

@@ -52,14 +52,14 @@ QVariant TVeridanesDataSource::data(const QModelIndex &index, int role) const
         return int(items_.at(id).alignment);
     case Qt::BackgroundRole:
     case BackgroundColourRole: {
-        const std::optional<QColor> colour = cellColours(view_, device, id, clock_()).background;
+        const std::optional<QColor> colour = cellColours(view_, device, id, nowFor(id)).background;
         if (!colour)
             return {};
         return role == BackgroundColourRole ? QVariant(*colour) : QVariant(QBrush(*colour));
     }
     case Qt::ForegroundRole:
     case TextColourRole: {
-        const std::optional<QColor> colour = cellColours(view_, device, id, clock_()).text;
+        const std::optional<QColor> colour = cellColours(view_, device, id, nowFor(id)).text;
         if (!colour)
             return {};
         return role == TextColourRole ? QVariant(*colour) : QVariant(QBrush(*colour));
@@ -77,6 +77,12 @@ QVariant TVeridanesDataSource::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QDateTime TVeridanesDataSource::nowFor(int itemId) const
+{
+    // Reading the clock costs more than the rest of a cell; only the time stamp needs it.
+    return itemId == item::TimeStamp ? clock_() : QDateTime();
 }
 
 QVariant TVeridanesDataSource::headerData(int section, Qt::Orientation orientation, int role) const

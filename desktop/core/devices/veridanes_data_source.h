@@ -71,6 +71,7 @@ public:
 
 private:
     QImage picture(int row) const;
+    QDateTime nowFor(int itemId) const;
 
     const TVeridanesList<RVeridane> &list_;
     GridView view_;
