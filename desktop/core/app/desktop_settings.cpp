@@ -7,6 +7,7 @@ namespace {
 const QString languageKey = QStringLiteral("property/Language");
 const QString versionKey = QStringLiteral("Version");
 const QString whatsNewKey = QStringLiteral("property/WhatsNewAddress");
+const QString databaseChoiceKey = QStringLiteral("Common/Tag");
 const QString layoutGroup = QStringLiteral("frmMain");
 
 } // namespace
@@ -46,6 +47,18 @@ QString TDesktopSettings::exchangeVersion(const QString &current)
 QString TDesktopSettings::whatsNewAddress() const
 {
     return settings_->value(whatsNewKey).toString();
+}
+
+std::optional<int> TDesktopSettings::databaseChoice() const
+{
+    bool ok = false;
+    const int index = settings_->value(databaseChoiceKey).toInt(&ok);
+    return ok ? std::optional<int>(index) : std::nullopt;
+}
+
+void TDesktopSettings::storeDatabaseChoice(int index)
+{
+    settings_->setValue(databaseChoiceKey, index);
 }
 
 std::optional<WindowLayout> TDesktopSettings::windowLayout() const

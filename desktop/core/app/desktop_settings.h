@@ -42,6 +42,10 @@ public:
     // Base address of the what's-new pages ("property/WhatsNewAddress"); empty when unset.
     QString whatsNewAddress() const;
 
+    // The database file chosen last among several, by its index in the list ("Common/Tag").
+    std::optional<int> databaseChoice() const;
+    void storeDatabaseChoice(int index);
+
     std::optional<WindowLayout> windowLayout() const;
     void storeWindowLayout(const WindowLayout &layout);
 

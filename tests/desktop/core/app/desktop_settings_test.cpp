@@ -74,3 +74,16 @@ TEST_F(DesktopSettingsTest, WindowLayoutRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DesktopSettingsTest, DatabaseChoiceIsRemembered)
+{
+    desktop::TDesktopSettings settings(file());
+    EXPECT_FALSE(settings.databaseChoice().has_value());
+    settings.storeDatabaseChoice(2);
+    settings.sync();
+    EXPECT_EQ(desktop::TDesktopSettings(file()).databaseChoice(), 2);
+}
+
+} // namespace

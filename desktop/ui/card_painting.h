@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QRect>
+#include <QStyleOptionViewItem>
+
+class QPainter;
+
+namespace desktop {
+
+// Paints one field of a device card: the cell's background and text colours as the model's
+// colour rules give them (BackgroundRole, ForegroundRole), otherwise the view's.
+void paintCardCell(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                   const QModelIndex &cell, Qt::Alignment alignment);
+
+// A caption in the view's text colour, elided to the rectangle.
+void paintCardCaption(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                      const QString &caption);
+
+// The frame and background of a card; the current card is drawn highlighted.
+void paintCardFrame(QPainter *painter, const QStyleOptionViewItem &option, const QRect &card);
+
+} // namespace desktop

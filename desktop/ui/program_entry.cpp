@@ -1,0 +1,71 @@
+#include "desktop/ui/program_entry.h"
+
+#include "desktop/core/app/desktop_logging.h"
+#include "desktop/core/app/single_instance.h"
+#include "desktop/ui/main_window.h"
+#include "desktop/ui/splash_window.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/logging/logger.h"
+#include "platform/settings/program_folder.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+
+namespace desktop {
+
+int runDesktop(QApplication &app)
+{
+    const QString folder = programFolder();
+    const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
+    logging::setupLogger(
+        desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Vyk-VeriDane-Visual"));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<TdlgStarting> splash = new TdlgStarting;
+    splash->show();
+
+    TSingleInstance guard(TSingleInstance::defaultFolder());
+    switch (guard.start()) {
+    case TSingleInstance::Role::Second:
+        logging::logInfo(QStringLiteral("VeriDane runs already: it was asked to come to the "
+                                        "front"));
+        delete splash;
+        QGuiApplication::restoreOverrideCursor();
+        logging::shutdownLogger();
+        return 0;
+    case TSingleInstance::Role::Unguarded:
+        logging::logError(QStringLiteral("Single instance: %1; the program runs without the guard")
+                              .arg(guard.errorString()));
+        break;
+    case TSingleInstance::Role::First:
+        break;
+    }
+
+    TStartupContext context;
+    context.programFolder = folder;
+    context.arguments = app.arguments();
+    context.openUrl = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
+    int code = 0;
+    {
+        TfrmMain window(std::move(context));
+        QObject::connect(&guard, &TSingleInstance::activateRequested, &window,
+                         &TfrmMain::ApplicationActivate);
+        QObject::connect(&window, &TfrmMain::programEnds, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        window.setSplash(splash);
+        QGuiApplication::restoreOverrideCursor();
+        if (window.FormCreate())
+            window.show();
+        code = app.exec();
+    }
+    delete splash;
+    logging::shutdownLogger();
+    return code;
+}
+
+} // namespace desktop
