@@ -141,10 +141,7 @@ void TfrmMain::buildMenus()
     miFile_->addSeparator();
     miExit_ = miFile_->addAction(QString());
     miExit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    connect(miExit_, &QAction::triggered, this, [this] {
-        AllowClose_ = true;
-        close();
-    });
+    connect(miExit_, &QAction::triggered, this, &TfrmMain::Beenden);
 }
 
 void TfrmMain::buildStatusBar()
@@ -330,6 +327,8 @@ void TfrmMain::applyLanguage(const QString &code)
                                     .arg(code, language_->folder()));
     aclChangeLanguageEN_->setChecked(code == QLatin1String("EN"));
     aclChangeLanguageDE_->setChecked(code != QLatin1String("EN"));
+    // Widgets get their LanguageChange event later; the window's own texts change now.
+    retranslate();
 }
 
 void TfrmMain::aclChangeLanguage(const QString &code)
@@ -420,6 +419,12 @@ void TfrmMain::ApplicationActivate()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void TfrmMain::Beenden()
+{
+    AllowClose_ = true;
+    close();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -56,6 +56,9 @@ public:
     // the start-up, whichever comes first.
     void setSplash(TdlgStarting *splash);
 
+    // The exit command: the window closes and the program ends.
+    void Beenden();
+
     // A later start asked to bring this window to the front.
     void ApplicationActivate();
 

@@ -6,6 +6,7 @@
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/logging/logger.h"
+#include "platform/service_host/signal_watcher.h"
 #include "platform/settings/program_folder.h"
 
 #include <QApplication>
@@ -18,9 +19,9 @@ namespace desktop {
 int runDesktop(QApplication &app)
 {
     const QString folder = programFolder();
-    const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
-    logging::setupLogger(
-        desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
+    // SIGTERM and SIGINT end the program as the exit command does (the database client
+    // library would otherwise swallow them).
+    SignalWatcher signalWatcher;
 
     QApplication::setApplicationDisplayName(QStringLiteral("Vyk-VeriDane-Visual"));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -43,6 +44,10 @@ int runDesktop(QApplication &app)
     case TSingleInstance::Role::First:
         break;
     }
+    // Only the running instance takes the log port; a second start logs to stderr alone.
+    const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
+    logging::setupLogger(
+        desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
 
     TStartupContext context;
     context.programFolder = folder;
@@ -57,6 +62,10 @@ int runDesktop(QApplication &app)
                          &TfrmMain::ApplicationActivate);
         QObject::connect(&window, &TfrmMain::programEnds, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &window, [&window] {
+            window.Beenden();
+            QCoreApplication::quit();
+        });
         window.setSplash(splash);
         QGuiApplication::restoreOverrideCursor();
         if (window.FormCreate())
