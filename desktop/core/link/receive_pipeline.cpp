@@ -2,6 +2,9 @@
 
 #include "desktop/core/link/tcp_msg_client.h"
 #include "desktop/core/link/tcp_receive_thread.h"
+#include "platform/logging/logger.h"
+
+#include <QElapsedTimer>
 
 namespace desktop {
 
@@ -36,7 +39,7 @@ TReceivePipeline::~TReceivePipeline()
 void TReceivePipeline::Start()
 {
     if (!thread_) {
-        thread_ = std::make_unique<TTcpReceiveThread>(queue_, *this, [this] { applyBatch(); });
+        thread_ = std::make_unique<TTcpReceiveThread>(queue_, *this, [this] { applyBatches(); });
     }
     thread_->Start();
 }
@@ -66,6 +69,26 @@ void TReceivePipeline::applyBatch()
     const QStringList batch = queue_.TakeBatch();
     if (!batch.isEmpty()) {
         emit ServiceMessages(batch);
+    }
+}
+
+void TReceivePipeline::applyBatches()
+{
+    QElapsedTimer visit;
+    visit.start();
+    applyBatch();
+    // A backlog is worked off in further batches of this visit, so that the window repaints
+    // between visits rather than between every two batches; the budget keeps it responsive.
+    while (visit.elapsed() < VisitBudgetMs) {
+        const qsizetype waiting = queue_.MoveBatch();
+        if (queue_.BatchCount() == 0) {
+            break;
+        }
+        if (waiting > TReceiveQueue::BacklogWarning) {
+            logging::logDebug(
+                QStringLiteral("TTcpReceiveThread.Execute: CM.TCP_Msg.Count = %1").arg(waiting));
+        }
+        applyBatch();
     }
 }
 

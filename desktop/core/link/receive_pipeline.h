@@ -38,6 +38,9 @@ public:
     TLinkStatus &LinkStatus();
     TReceiveQueue &Queue();
 
+    // Longest a visit of the main thread goes on with further batches of a backlog.
+    static constexpr int VisitBudgetMs = 10;
+
     // Opens the link now (start-up); a failure is retried by the link status every 15 s.
     void Connect();
 
@@ -50,6 +53,9 @@ signals:
 private:
     // Main thread: applies the batch the receive thread moved.
     void applyBatch();
+    // Main thread, one visit of the receive thread's hand-over: the batch, then while
+    // messages wait and the visit is shorter than VisitBudgetMs, further batches.
+    void applyBatches();
     // Main thread: the link ended; everything it delivered is applied before the devices are
     // marked offline, so no late message of the old link shows a device online again.
     void linkLost();

@@ -72,6 +72,11 @@ const DispatchSteps Changed{DeviceChanged{false}};
 const DispatchSteps ChangedAtOnce{DeviceChanged{true}};
 const DispatchSteps Nothing{};
 
+void PrintTo(const MessageCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ServiceMessageTable : public ::testing::TestWithParam<MessageCase>
 {};
 

@@ -46,6 +46,11 @@ struct StreamCase
     std::vector<Event> expected;
 };
 
+void PrintTo(const StreamCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class FrameReaderStreams : public ::testing::TestWithParam<StreamCase>
 {};
 
