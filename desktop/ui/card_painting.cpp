@@ -29,6 +29,16 @@ void paintCardCaption(QPainter *painter, const QStyleOptionViewItem &option, con
                       option.fontMetrics.elidedText(caption, Qt::ElideRight, textRect.width()));
 }
 
+int captionColumnWidth(const QStyleOptionViewItem &option, const QModelIndex &index,
+                       const QList<int> &itemIds, int cardWidth)
+{
+    int widest = 0;
+    for (int id : itemIds)
+        widest = qMax(widest, option.fontMetrics.horizontalAdvance(
+                                  index.model()->headerData(id, Qt::Horizontal).toString()));
+    return qMin(widest + 12, cardWidth / 2);
+}
+
 void paintCardFrame(QPainter *painter, const QStyleOptionViewItem &option, const QRect &card)
 {
     const bool current =

@@ -13,9 +13,9 @@ namespace desktop {
 namespace {
 
 constexpr int margin = 4;
-constexpr int fieldItems[] = {item::VeridaneID, item::VeridaneName, item::VeridaneVersion,
-                              item::State,      item::TimeStamp,    item::Memory,
-                              item::Action,     item::ActionLine};
+const QList<int> fieldItems = {item::VeridaneID, item::VeridaneName, item::VeridaneVersion,
+                               item::State,      item::TimeStamp,    item::Memory,
+                               item::Action,     item::ActionLine};
 
 QString caption(const QModelIndex &index, int itemId)
 {
@@ -89,7 +89,7 @@ QRect TDeviceCardDelegate::itemRect(const QStyleOptionViewItem &option, const QM
 {
     const QRect card = option.rect.adjusted(margin, margin, -margin, -margin);
     const int h = lineHeight(option);
-    const int captionWidth = card.width() * 2 / 5;
+    const int captionWidth = captionColumnWidth(option, index, fieldItems, card.width());
     const QList<Line> all = lines(index);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QRect line(card.left(), card.top() + int(i) * h, card.width(), h);
@@ -125,7 +125,7 @@ void TDeviceCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     paintCardFrame(painter, option, card);
     const QRect inner = option.rect.adjusted(margin, margin, -margin, -margin);
     const int h = lineHeight(option);
-    const int captionWidth = inner.width() * 2 / 5;
+    const int captionWidth = captionColumnWidth(option, index, fieldItems, inner.width());
     const QList<Line> all = lines(index);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QRect line(inner.left(), inner.top() + int(i) * h, inner.width(), h);

@@ -62,6 +62,7 @@ signals:
 private:
     void cvOverviewDblClick(const QModelIndex &index);
     void applyTableLayout();
+    void sizeTableColumns();
     void relayoutCards();
 
     QListView *cvOverview_;

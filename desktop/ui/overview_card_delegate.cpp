@@ -11,7 +11,8 @@ namespace desktop {
 namespace {
 
 constexpr int margin = 4;
-constexpr int textItems[] = {item::VeridaneID, item::VeridaneName, item::AlarmWarnung, item::State};
+const QList<int> textItems = {item::VeridaneID, item::VeridaneName, item::AlarmWarnung,
+                              item::State};
 constexpr int minimumWidth = 200;
 
 QString caption(const QModelIndex &index, int itemId)
@@ -59,7 +60,7 @@ QSize TOverviewCardDelegate::sizeHint(const QStyleOptionViewItem &option,
         }
         width = qMax(minimumWidth, captions + values + 4 * margin + 12);
     }
-    int height = int(std::size(textItems)) * lineHeight(option) + 2 * margin;
+    int height = int(textItems.size()) * lineHeight(option) + 2 * margin;
     const QImage image = picture(index);
     if (!image.isNull()) {
         const int inner = width - 2 * margin;
@@ -73,7 +74,7 @@ QRect TOverviewCardDelegate::itemRect(const QStyleOptionViewItem &option, const 
 {
     const QRect inner = option.rect.adjusted(margin, margin, -margin, -margin);
     const int h = lineHeight(option);
-    const int captionWidth = inner.width() * 2 / 5;
+    const int captionWidth = captionColumnWidth(option, index, textItems, inner.width());
     int y = inner.top();
     for (int id : textItems) {
         if (id == item::AlarmWarnung) {

@@ -1,5 +1,6 @@
 #include "desktop/core/devices/grid_items.h"
 #include "desktop/core/devices/veridanes_data_source.h"
+#include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/ui/device_card_delegate.h"
 #include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/link_status_panel.h"
@@ -348,6 +349,7 @@ TEST_F(MainWindowTest, CellsShowTheColoursOfTheirRules)
     QTest::qWait(50);
     const QRect state = table->visualRect(table->model()->index(1, item::State));
     EXPECT_EQ(pixelAt(table->viewport(), state.center()), yellow);
+    table->scrollTo(table->model()->index(0, item::inputValue(1)));
     const QRect value = table->visualRect(table->model()->index(0, item::inputValue(1)));
     EXPECT_EQ(pixelAt(table->viewport(), value.topLeft() + QPoint(2, 2)), red);
 }
@@ -363,6 +365,58 @@ TEST_F(MainWindowTest, TheTableHidesWhatTheViewsDoNotShowAndBandsTheRest)
     EXPECT_TRUE(table->isColumnHidden(item::inputAlarm(3)));
     EXPECT_FALSE(table->isColumnHidden(item::VeridaneName));
     EXPECT_FALSE(table->isColumnHidden(item::inputUnits(8)));
+}
+
+TEST_F(MainWindowTest, ServiceTextsAreShownOneOfEachKindPerTick)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("-1,ShowMessage,Erste"), QStringLiteral("-1,ShowMessage,Zweite"),
+         QStringLiteral("-1,ShowMessageError,Kaputt")});
+    EXPECT_EQ(desktop.main().MessageList1().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.dialogs->errors.isEmpty(); }, 3000));
+    EXPECT_EQ(desktop.dialogs->informations, QStringList{QStringLiteral("Erste")});
+    EXPECT_EQ(desktop.dialogs->errors, QStringList{QStringLiteral("Kaputt")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.dialogs->informations.size() == 2; }, 3000));
+    EXPECT_EQ(desktop.dialogs->informations[1], QStringLiteral("Zweite"));
+}
+
+TEST_F(MainWindowTest, FinishedDownloadsEnableTheMenusAgain)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+    menus.setDownloadMenusEnabled(false);
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("0,Update,DownloadFinished")});
+    EXPECT_TRUE(menus.downloadMenusEnabled());
+}
+
+TEST_F(MainWindowTest, AServiceSpreadsheetIsOpenedOnlyWhenItIsOne)
+{
+    const QString sheet = folder.filePath(QStringLiteral("Riff.xlsx"));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().deviceMenus().setDownloadMenusEnabled(false);
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    ASSERT_EQ(desktop.openedUrls.size(), 1);
+    EXPECT_EQ(desktop.openedUrls[0], QUrl::fromLocalFile(sheet));
+    EXPECT_TRUE(desktop.main().deviceMenus().downloadMenusEnabled());
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("-1,OpenFile,/usr/bin/xterm")});
+    EXPECT_EQ(desktop.openedUrls.size(), 1);
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors[0].contains(QStringLiteral("/usr/bin/xterm")));
+
+    desktop.openUrlResult = false;
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    EXPECT_EQ(desktop.dialogs->errors.size(), 2);
 }
 
 } // namespace
