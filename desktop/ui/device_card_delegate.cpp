@@ -64,10 +64,10 @@ QList<TDeviceCardDelegate::Line> TDeviceCardDelegate::lines(const QModelIndex &i
     QList<Line> out;
     for (int id : fieldItems)
         out.append({id, 0});
+    // Named inputs only: names come from the database, so a card keeps its height while
+    // values come and go (the card view does not lay its cards out again on every update).
     for (int k = 1; k <= 8; ++k) {
-        const QModelIndex name = index.sibling(index.row(), item::inputRemark(k));
-        const QModelIndex value = index.sibling(index.row(), item::inputValue(k));
-        if (!name.data().toString().isEmpty() || !value.data().toString().isEmpty())
+        if (!index.sibling(index.row(), item::inputRemark(k)).data().toString().isEmpty())
             out.append({-1, k});
     }
     return out;

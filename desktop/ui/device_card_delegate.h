@@ -7,7 +7,7 @@ namespace desktop {
 
 // One detailed card per device ("Kartenansicht"): caption and value of the device's fields,
 // the memory share as a bar, then one line per input with its name, status, value and unit.
-// Inputs without name and value take no line. Colours come from the model's colour roles.
+// Inputs without a name take no line. Colours come from the model's colour roles.
 class TDeviceCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

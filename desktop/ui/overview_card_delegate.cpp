@@ -25,6 +25,11 @@ QImage picture(const QModelIndex &index)
     return index.sibling(index.row(), item::VeridaneBild).data(Qt::DecorationRole).value<QImage>();
 }
 
+QString longestWord()
+{
+    return QStringLiteral("Nicht im Regelbetrieb");
+}
+
 } // namespace
 
 TOverviewCardDelegate::TOverviewCardDelegate(QObject *parent)
@@ -51,14 +56,15 @@ QSize TOverviewCardDelegate::sizeHint(const QStyleOptionViewItem &option,
 {
     int width = cardWidth_;
     if (width <= 0) {
+        // Wide enough for the longest state and summary words, so that a card keeps its size
+        // while they change (the overview does not lay its cards out again on every update).
         int captions = 0;
-        int values = 0;
-        for (int id : textItems) {
+        for (int id : textItems)
             captions = qMax(captions, option.fontMetrics.horizontalAdvance(caption(index, id)));
-            values = qMax(values, option.fontMetrics.horizontalAdvance(
-                                      index.sibling(index.row(), id).data().toString()));
-        }
-        width = qMax(minimumWidth, captions + values + 4 * margin + 12);
+        const int name = option.fontMetrics.horizontalAdvance(
+            index.sibling(index.row(), item::VeridaneName).data().toString());
+        const int words = option.fontMetrics.horizontalAdvance(longestWord());
+        width = qMax(minimumWidth, captions + qMax(name, words) + 4 * margin + 18);
     }
     int height = int(textItems.size()) * lineHeight(option) + 2 * margin;
     const QImage image = picture(index);

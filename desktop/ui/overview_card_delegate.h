@@ -6,7 +6,7 @@ namespace desktop {
 
 // The overview's small card per device: its number and name, its picture, the summary and the
 // state, the last two coloured by the model's colour rules. Without a set width a card is as
-// wide as its texts need.
+// wide as its captions, its name and the longest state or summary word need.
 class TOverviewCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
