@@ -15,8 +15,9 @@ void paintCardCell(QPainter *painter, const QStyleOptionViewItem &option, const 
     painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
                                                     : option.palette.color(QPalette::Text));
     const QRect textRect = rect.adjusted(3, 0, -3, 0);
-    const QString text = option.fontMetrics.elidedText(cell.data(Qt::DisplayRole).toString(),
-                                                       Qt::ElideRight, textRect.width());
+    const QString text =
+        QFontMetrics(option.font)
+            .elidedText(cell.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());
     painter->drawText(textRect, int(alignment), text);
 }
 
@@ -25,8 +26,9 @@ void paintCardCaption(QPainter *painter, const QStyleOptionViewItem &option, con
 {
     painter->setPen(option.palette.color(QPalette::Text));
     const QRect textRect = rect.adjusted(3, 0, -3, 0);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(caption, Qt::ElideRight, textRect.width()));
+    painter->drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(option.font).elidedText(caption, Qt::ElideRight, textRect.width()));
 }
 
 int captionColumnWidth(const QStyleOptionViewItem &option, const QModelIndex &index,
@@ -34,8 +36,10 @@ int captionColumnWidth(const QStyleOptionViewItem &option, const QModelIndex &in
 {
     int widest = 0;
     for (int id : itemIds)
-        widest = qMax(widest, option.fontMetrics.horizontalAdvance(
-                                  index.model()->headerData(id, Qt::Horizontal).toString()));
+        widest =
+            qMax(widest,
+                 QFontMetrics(option.font)
+                     .horizontalAdvance(index.model()->headerData(id, Qt::Horizontal).toString()));
     return qMin(widest + 12, cardWidth / 2);
 }
 

@@ -75,7 +75,7 @@ QList<TDeviceCardDelegate::Line> TDeviceCardDelegate::lines(const QModelIndex &i
 
 int TDeviceCardDelegate::lineHeight(const QStyleOptionViewItem &option) const
 {
-    return option.fontMetrics.height() + 6;
+    return QFontMetrics(option.font).height() + 6;
 }
 
 QSize TDeviceCardDelegate::sizeHint(const QStyleOptionViewItem &option,
@@ -100,7 +100,7 @@ QRect TDeviceCardDelegate::itemRect(const QStyleOptionViewItem &option, const QM
         }
         const int k = all[i].input;
         // name | status | value | unit
-        const int statusWidth = option.fontMetrics.horizontalAdvance(QLatin1Char('W')) + 8;
+        const int statusWidth = QFontMetrics(option.font).horizontalAdvance(QLatin1Char('W')) + 8;
         const int unitWidth = card.width() / 6;
         const int valueWidth = card.width() - captionWidth - statusWidth - unitWidth;
         int x = card.left();

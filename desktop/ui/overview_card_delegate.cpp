@@ -38,7 +38,7 @@ TOverviewCardDelegate::TOverviewCardDelegate(QObject *parent)
 
 int TOverviewCardDelegate::lineHeight(const QStyleOptionViewItem &option) const
 {
-    return option.fontMetrics.height() + 6;
+    return QFontMetrics(option.font).height() + 6;
 }
 
 int TOverviewCardDelegate::pictureHeight(const QStyleOptionViewItem &option,
@@ -60,10 +60,12 @@ QSize TOverviewCardDelegate::sizeHint(const QStyleOptionViewItem &option,
         // while they change (the overview does not lay its cards out again on every update).
         int captions = 0;
         for (int id : textItems)
-            captions = qMax(captions, option.fontMetrics.horizontalAdvance(caption(index, id)));
-        const int name = option.fontMetrics.horizontalAdvance(
-            index.sibling(index.row(), item::VeridaneName).data().toString());
-        const int words = option.fontMetrics.horizontalAdvance(longestWord());
+            captions =
+                qMax(captions, QFontMetrics(option.font).horizontalAdvance(caption(index, id)));
+        const int name = QFontMetrics(option.font)
+                             .horizontalAdvance(
+                                 index.sibling(index.row(), item::VeridaneName).data().toString());
+        const int words = QFontMetrics(option.font).horizontalAdvance(longestWord());
         width = qMax(minimumWidth, captions + qMax(name, words) + 4 * margin + 18);
     }
     int height = int(textItems.size()) * lineHeight(option) + 2 * margin;
@@ -108,7 +110,7 @@ void TOverviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         const QRect value = itemRect(option, index, id);
         paintCardCaption(
             painter, option,
-            QRect(inner.left(), value.top() - 1, inner.width() * 2 / 5, value.height() + 2),
+            QRect(inner.left(), value.top() - 1, value.left() - inner.left(), value.height() + 2),
             caption(index, id));
         paintCardCell(painter, option, value, index.sibling(index.row(), id),
                       Qt::AlignLeft | Qt::AlignVCenter);
