@@ -74,7 +74,9 @@ LoadDevicesResult TMainState::LoadDevices()
 {
     LoadDevicesResult result;
     if (!database_) {
+        // The service still reloads what it dropped.
         result.error = QStringLiteral("no database chosen");
+        SendMessage(checkPropertyMessage());
         return result;
     }
     fb::Database database(*database_);
