@@ -4,14 +4,6 @@
 <context>
     <name>DeviceTexts</name>
     <message>
-        <source>Offline</source>
-        <translation>Offline</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>Alle Geräte</source>
         <translation>All devices</translation>
     </message>
