@@ -1,0 +1,35 @@
+#include "desktop/core/app/debug_trace.h"
+
+#include "platform/logging/logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace desktop {
+
+void TDebugTrace::AddDebugMessage(const QString &text)
+{
+    if (storeMsgToMemo_)
+        meMsg_.append(memoLine(QDateTime::currentDateTime(), text));
+    else
+        logging::logDebug(text);
+}
+
+bool TDebugTrace::saveMemo(const QString &fileName) const
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &line : meMsg_)
+        file.write(line.toUtf8() + "\n");
+    return file.commit();
+}
+
+QString TDebugTrace::memoLine(const QDateTime &at, const QString &text)
+{
+    return at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QStringLiteral(", ") + text;
+}
+
+} // namespace desktop

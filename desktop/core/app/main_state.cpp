@@ -1,0 +1,114 @@
+#include "desktop/core/app/main_state.h"
+
+#include "desktop/core/devices/device_commands.h"
+#include "desktop/core/dispatch/message_dispatcher.h"
+#include "platform/firebird/database.h"
+#include "platform/logging/logger.h"
+#include "platform/secrets/secret_box.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr int messageLinkConnectTimeoutMs = 60000;
+
+} // namespace
+
+TMainState::TMainState(QString programFolder, VeridaneSettings settings, QObject *parent)
+    : QObject(parent)
+    , programFolder_(std::move(programFolder))
+    , settings_(std::move(settings))
+    , client_(std::make_unique<TTCPMsgClient>())
+{
+    client_->SetHost(QStringLiteral("localhost"));
+    client_->SetPort(settings_.messageLinkPort);
+    client_->SetConnectionTimeout(messageLinkConnectTimeoutMs);
+    pipeline_ = std::make_unique<TReceivePipeline>(*client_, VeridaneList_);
+    messenger_ = std::make_unique<LinkMessenger>(
+        [this] { return client_->Active(); },
+        [this](const QString &text) { return client_->SendMessage(text); },
+        [this](const QString &text) { AddDebugMessage(text); });
+    dispatcher_ = std::make_unique<TMessageDispatcher>(VeridaneList_);
+    dispatcher_->SetDebugSink([this](const QString &text) { AddDebugMessage(text); });
+    connect(pipeline_.get(), &TReceivePipeline::ServiceMessages, dispatcher_.get(),
+            &TMessageDispatcher::ProcessServiceMessages, Qt::DirectConnection);
+    dataSources_[0] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Table);
+    dataSources_[1] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Cards);
+    dataSources_[2] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Overview);
+    // The link was lost and every device marked offline: every grid reloads.
+    connect(&linkStatus(), &TLinkStatus::DevicesChanged, this, [this] {
+        for (auto &source : dataSources_)
+            source->DataChanged();
+    });
+    if (!settings_.keyFile.isEmpty()) {
+        try {
+            secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(settings_.keyFile));
+        } catch (const SecretError &e) {
+            AddDebugMessage(QStringLiteral("Key file: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+TMainState::~TMainState()
+{
+    client_->SetActive(false);
+    pipeline_->Stop();
+}
+
+void TMainState::setHost(const QString &host)
+{
+    client_->SetHost(host);
+}
+
+void TMainState::AddDebugMessage(const QString &text)
+{
+    trace_.AddDebugMessage(text);
+}
+
+bool TMainState::SendMessage(const QString &TxtMsg)
+{
+    return messenger_->SendMessage(TxtMsg);
+}
+
+LoadDevicesResult TMainState::LoadDevices()
+{
+    LoadDevicesResult result;
+    if (!database_) {
+        // The service still reloads what it dropped.
+        result.error = QStringLiteral("no database chosen");
+        SendMessage(checkPropertyMessage());
+        return result;
+    }
+    fb::Database database(*database_);
+    result = desktop::LoadDevices(database, secrets_.get(), VeridaneList_, options_,
+                                  [this](const QString &text) { AddDebugMessage(text); });
+    RefreshDataSourcesIfModified();
+    for (const QString &message : result.messages)
+        SendMessage(message);
+    return result;
+}
+
+void TMainState::ClearDevices()
+{
+    SendMessage(desktop::ClearDevices(VeridaneList_));
+    RefreshDataSourcesIfModified();
+}
+
+void TMainState::RefreshDataSourcesIfModified()
+{
+    desktop::RefreshDataSourcesIfModified(
+        VeridaneList_, {dataSources_[0].get(), dataSources_[1].get(), dataSources_[2].get()});
+}
+
+void TMainState::ConnectLink()
+{
+    pipeline_->Start();
+    pipeline_->Connect();
+}
+
+void TMainState::noteDownloadRequest(int position)
+{
+    dispatcher_->StartDownloadRequest(position == -1);
+}
+
+} // namespace desktop

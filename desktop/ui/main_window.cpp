@@ -1,0 +1,536 @@
+#include "desktop/ui/main_window.h"
+
+#include "db/schema.h"
+#include "desktop/core/app/command_switches.h"
+#include "desktop/core/app/database_login.h"
+#include "desktop/core/app/home_location.h"
+#include "desktop/core/app/language.h"
+#include "desktop/core/app/main_state.h"
+#include "desktop/core/app/startup_decisions.h"
+#include "desktop/core/devices/device_commands.h"
+#include "desktop/core/devices/device_texts.h"
+#include "desktop/ui/device_command_menus.h"
+#include "desktop/ui/device_grid.h"
+#include "desktop/ui/dispatcher_binding.h"
+#include "desktop/ui/link_status_panel.h"
+#include "desktop/ui/splash_window.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/firebird/database.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+
+namespace desktop {
+
+namespace {
+
+constexpr int startupSplashMs = 2000;
+constexpr int closeProgramMs = 100;
+constexpr int checkMessageMs = 1000;
+
+} // namespace
+
+TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
+    : QMainWindow(parent)
+    , context_(std::move(context))
+    , geVeridane_(new TDeviceGrid(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    if (!context_.settings)
+        context_.settings = std::make_shared<TDesktopSettings>();
+    if (!context_.dialogs)
+        context_.dialogs = std::make_shared<TScreenDialogs>();
+
+    // The receive pipeline and the device list exist before anything can arrive.
+    state_ = std::make_unique<TMainState>(context_.programFolder,
+                                          VeridaneSettings::loadFromFolder(context_.programFolder));
+    language_ = std::make_unique<TLanguage>(
+        QDir(context_.programFolder).filePath(QStringLiteral("Language")));
+
+    setCentralWidget(geVeridane_);
+    geVeridane_->setDataSources(state_->VeridanesDataSource(), state_->VeridanesDataSource2(),
+                                state_->VeridanesDataSource3());
+    deviceMenus_ = new TDeviceCommandMenus(*state_, *context_.dialogs, *geVeridane_, this);
+    buildMenus();
+    buildStatusBar();
+    bindDispatcher(*this, state_->dispatcher());
+
+    TLinkStatus &link = state_->linkStatus();
+    connect(&link, &TLinkStatus::PanelStateChanged, paWinService_,
+            &TLinkStatusPanel::setPanelState);
+    connect(&link, &TLinkStatus::DownloadMenusEnabled, this, &TfrmMain::setDownloadMenusEnabled);
+    connect(geVeridane_, &TDeviceGrid::activeViewChanged, this,
+            &TfrmMain::geVeridaneActiveTabChanged);
+
+    tiStartup_.setSingleShot(true);
+    tiStartup_.setInterval(startupSplashMs);
+    connect(&tiStartup_, &QTimer::timeout, this, &TfrmMain::tiStartupTimer);
+    tiCloseProgram_.setSingleShot(true);
+    tiCloseProgram_.setInterval(closeProgramMs);
+    connect(&tiCloseProgram_, &QTimer::timeout, this, &TfrmMain::tiCloseProgramTimer);
+    tiCheckMessage_.setSingleShot(true);
+    tiCheckMessage_.setInterval(checkMessageMs);
+    connect(&tiCheckMessage_, &QTimer::timeout, this, &TfrmMain::tiCheckMessageTimer);
+    tiCheckMessage_.start();
+
+    // Client area of 1073 by 578, centred.
+    resize(1073, 578 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    retranslate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    storeLayout();
+    // The state closes the link and stops the receive thread before the list goes.
+    const QStringList memo = state_->trace().meMsg();
+    if (!memo.isEmpty())
+        state_->trace().saveMemo(QDir(context_.programFolder)
+                                     .filePath(QStringLiteral("Exception/Veridane_DebugMsg.txt")));
+    state_.reset();
+}
+
+void TfrmMain::buildMenus()
+{
+    miFile_ = menuBar()->addMenu(QString());
+    miLanguage_ = miFile_->addMenu(QString());
+    auto *languages = new QActionGroup(this);
+    aclChangeLanguageDE_ = miLanguage_->addAction(QString());
+    aclChangeLanguageEN_ = miLanguage_->addAction(QString());
+    for (QAction *action : {aclChangeLanguageDE_, aclChangeLanguageEN_}) {
+        action->setCheckable(true);
+        languages->addAction(action);
+    }
+    aclChangeLanguageDE_->setObjectName(QStringLiteral("aclChangeLanguageDE"));
+    aclChangeLanguageEN_->setObjectName(QStringLiteral("aclChangeLanguageEN"));
+    aclChangeLanguageDE_->setChecked(true);
+    connect(aclChangeLanguageDE_, &QAction::triggered, this,
+            [this] { aclChangeLanguage(QStringLiteral("DE")); });
+    connect(aclChangeLanguageEN_, &QAction::triggered, this,
+            [this] { aclChangeLanguage(QStringLiteral("EN")); });
+
+    miFile_->addSeparator();
+    miFile_->addMenu(deviceMenus_->miClearMemoryMain());
+    miFile_->addMenu(deviceMenus_->miDownloadDataMain());
+    miFile_->addMenu(deviceMenus_->miDownloadToFileMain());
+    miFile_->addSeparator();
+
+    miDebugMessages_ = miFile_->addMenu(QString());
+    aclStoreDebugMessages_ = miDebugMessages_->addAction(QString());
+    aclStoreDebugMessages_->setCheckable(true);
+    aclClearDebugMessages_ = miDebugMessages_->addAction(QString());
+    aclSaveDebugMessages_ = miDebugMessages_->addAction(QString());
+    connect(aclStoreDebugMessages_, &QAction::triggered, this,
+            &TfrmMain::aclStoreDebugMessagesExecute);
+    connect(aclClearDebugMessages_, &QAction::triggered, this,
+            &TfrmMain::aclClearDebugMessagesExecute);
+    connect(aclSaveDebugMessages_, &QAction::triggered, this,
+            &TfrmMain::aclSaveDebugMessagesExecute);
+    miDebugMessages_->menuAction()->setVisible(false);
+
+    miFile_->addSeparator();
+    miExit_ = miFile_->addAction(QString());
+    miExit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    connect(miExit_, &QAction::triggered, this, &TfrmMain::Beenden);
+}
+
+void TfrmMain::buildStatusBar()
+{
+    paWinService_ = new TLinkStatusPanel(this);
+    paProgress_ = new QLabel(this);
+    paProgress_->setObjectName(QStringLiteral("paProgress"));
+    dxZoomTrackBar_ = new QSlider(Qt::Horizontal, this);
+    dxZoomTrackBar_->setObjectName(QStringLiteral("dxZoomTrackBar"));
+    dxZoomTrackBar_->setRange(zoomSliderMinimum, zoomSliderMaximum);
+    dxZoomTrackBar_->setValue(100);
+    dxZoomTrackBar_->setMaximumWidth(160);
+    statusBar()->addWidget(paWinService_);
+    statusBar()->addWidget(paProgress_, 1);
+    statusBar()->addPermanentWidget(dxZoomTrackBar_);
+    connect(dxZoomTrackBar_, &QSlider::valueChanged, this,
+            &TfrmMain::dxZoomTrackBarPropertiesChange);
+    geVeridane_->setZoom(dxZoomTrackBar_->value());
+}
+
+void TfrmMain::retranslate()
+{
+    setWindowTitle(tr("Vyk-VeriDane-Visual"));
+    miFile_->setTitle(tr("&Datei"));
+    miLanguage_->setTitle(tr("Sprache"));
+    aclChangeLanguageDE_->setText(tr("Deutsch"));
+    aclChangeLanguageEN_->setText(tr("Englisch"));
+    miDebugMessages_->setTitle(tr("Debug-Messages"));
+    aclStoreDebugMessages_->setText(tr("Aufzeichnung aktivieren"));
+    aclClearDebugMessages_->setText(tr("Lösche Aufzeichnung"));
+    aclSaveDebugMessages_->setText(tr("Speichere Aufzeichnung"));
+    miExit_->setText(tr("&Beenden"));
+    dxZoomTrackBar_->setToolTip(tr("Zoom"));
+    paWinService_->retranslate();
+    deviceMenus_->retranslate();
+    geVeridane_->retranslate();
+    for (TVeridanesDataSource *source :
+         {&state_->VeridanesDataSource(), &state_->VeridanesDataSource2(),
+          &state_->VeridanesDataSource3()})
+        source->retranslate();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+bool TfrmMain::FormCreate()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The receive thread runs from the start; the link opens last.
+    state_->pipeline().Start();
+
+    // Without a language folder there is no switch.
+    miLanguage_->menuAction()->setVisible(language_->folderExists());
+
+    // Started from a share, the program talks to the service of the share's computer.
+    const HomeLocation home = homeLocation(context_.programFolder);
+    isVeridaneMaster_ = home.isVeridaneMaster;
+    if (!isVeridaneMaster_) {
+        ServerName_ = home.serverName;
+        if (!ServerName_.isEmpty())
+            state_->setHost(ServerName_);
+    }
+
+    languageCode_ = context_.settings->language();
+    const QString version = GetFileVersionText();
+    const QString previous = context_.settings->exchangeVersion(version);
+    const QUrl page =
+        whatsNewPage(previous, version, languageCode_, context_.settings->whatsNewAddress());
+    if (page.isValid() && context_.openUrl)
+        context_.openUrl(page);
+    languageId_ = TLanguage::languageId(languageCode_);
+
+    miDebugMessages_->menuAction()->setVisible(hasSwitch(context_.arguments, "Test"));
+
+    state_->AddDebugMessage(QStringLiteral("Program update: not checked, no update source in "
+                                           "this build"));
+
+    bool closing = false;
+    chooseDatabaseAndConnect(closing);
+    if (closing) {
+        tiCloseProgram_.start();
+    } else if (!checkSchema()) {
+        tiCloseProgram_.start();
+        closing = true;
+    } else {
+        startService();
+        loadDevices();
+        state_->ConnectLink();
+    }
+
+    if (language_->folderExists())
+        applyLanguage(languageCode_);
+    QGuiApplication::restoreOverrideCursor();
+    tiStartup_.start();
+    return !closing;
+}
+
+void TfrmMain::chooseDatabaseAndConnect(bool &closing)
+{
+    const DatabaseChoice choice = desktopDatabaseFile(context_.programFolder, context_.programName);
+    databaseFile_ = choice.file;
+    if (choice.needsChoice()) {
+        const std::optional<int> chosen = context_.dialogs->chooseDatabase(
+            this, choice.candidates, context_.settings->databaseChoice());
+        if (chosen) {
+            context_.settings->storeDatabaseChoice(*chosen);
+            databaseFile_ = choice.candidates.at(*chosen);
+        } else {
+            closing = true;
+        }
+    }
+    const fb::ConnectionParams params =
+        desktopConnectionParams(state_->settings().database, databaseFile_);
+    state_->setDatabase(params);
+    state_->AddDebugMessage(QStringLiteral("Config FireDAC"));
+    for (const QString &line : oParamsLines(params))
+        state_->AddDebugMessage(QStringLiteral("oParams: ") + line);
+}
+
+bool TfrmMain::checkSchema()
+{
+    int version = 0;
+    try {
+        fb::Database database(*state_->database());
+        fb::Transaction transaction = database.begin();
+        version = db::schemaVersion(transaction);
+        transaction.commit();
+    } catch (const std::exception &e) {
+        state_->AddDebugMessage(
+            QStringLiteral("CheckDatabaseversion: %1").arg(QString::fromUtf8(e.what())));
+    }
+    switch (schemaStep(version)) {
+    case SchemaStep::Current:
+        return true;
+    case SchemaStep::Newer:
+        context_.dialogs->information(
+            this, tr("Das Programm wurde nicht mit der aktuellen Version der Datebank %1 "
+                     "getestet. Bitte aktualisieren sie das Veridane-Programm!")
+                      .arg(databaseFile_));
+        return true;
+    case SchemaStep::NeedsUpgrade:
+        break;
+    }
+    // The upgrade needs a stopped service; this build can neither control the service nor
+    // upgrade, so it ends here as an upgrade that failed.
+    state_->AddDebugMessage(
+        QStringLiteral("Schema version %1: upgrade needed; service control is not available in "
+                       "this build (status -1) and the upgrade neither")
+            .arg(version));
+    context_.dialogs->error(
+        this, tr("Die Datenbank %1 konnte nicht aktualisiert werden!").arg(databaseFile_));
+    return false;
+}
+
+void TfrmMain::startService()
+{
+    const int status = serviceNotAvailable;
+    state_->AddDebugMessage(
+        QStringLiteral("Service control: not available in this build, status %1").arg(status));
+    if (IsServiceRunning(status))
+        return;
+    state_->AddDebugMessage(QStringLiteral("Try to start Service"));
+    state_->AddDebugMessage(QStringLiteral("Error: Start Service"));
+}
+
+void TfrmMain::loadDevices()
+{
+    const LoadDevicesResult result = state_->LoadDevices();
+    deviceMenus_->rebuild(result.menus);
+    if (!result.ok())
+        state_->AddDebugMessage(QStringLiteral("LoadDevices: %1").arg(result.error));
+    // The options choose a skin and a scroll bar style; Qt's own style stays.
+}
+
+void TfrmMain::applyLanguage(const QString &code)
+{
+    if (!language_->switchTo(code) && code != QLatin1String("DE"))
+        state_->AddDebugMessage(QStringLiteral("Language: no translation file for %1 in %2")
+                                    .arg(code, language_->folder()));
+    aclChangeLanguageEN_->setChecked(code == QLatin1String("EN"));
+    aclChangeLanguageDE_->setChecked(code != QLatin1String("EN"));
+    // Widgets get their LanguageChange event later; the window's own texts change now.
+    retranslate();
+}
+
+void TfrmMain::aclChangeLanguage(const QString &code)
+{
+    applyLanguage(code);
+    LocalizerLangSwitch(code);
+}
+
+void TfrmMain::LocalizerLangSwitch(const QString &code)
+{
+    // The service follows whether or not the grid texts could be translated.
+    const bool english = code == QLatin1String("EN");
+    state_->SendMessage(
+        switchLanguageMessage(english ? QStringLiteral("EN") : QStringLiteral("DE")));
+    languageId_ = english ? 2 : 1;
+    languageCode_ = english ? QStringLiteral("EN") : QStringLiteral("DE");
+    context_.settings->storeLanguage(languageCode_);
+}
+
+void TfrmMain::setSplash(TdlgStarting *splash)
+{
+    splash_ = splash;
+}
+
+void TfrmMain::closeSplash()
+{
+    if (splash_)
+        splash_->deleteLater();
+    splash_.clear();
+}
+
+void TfrmMain::tiStartupTimer()
+{
+    closeSplash();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (firstActivation_) {
+        firstActivation_ = false;
+        FormActivate();
+    }
+}
+
+void TfrmMain::FormActivate()
+{
+    restoreLayout();
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    closeSplash();
+}
+
+void TfrmMain::restoreLayout()
+{
+    const std::optional<WindowLayout> layout = context_.settings->windowLayout();
+    layoutRestored_ = true;
+    if (!layout)
+        return;
+    if (!layout->geometry.isEmpty())
+        restoreGeometry(layout->geometry);
+    if (layout->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    geVeridane_->setCardWidth(layout->cardWidth);
+    geVeridane_->setOverviewCardWidth(layout->overviewCardWidth);
+    dxZoomTrackBar_->setValue(layout->zoom);
+}
+
+void TfrmMain::storeLayout()
+{
+    if (!layoutRestored_)
+        return;
+    WindowLayout layout;
+    layout.geometry = saveGeometry();
+    layout.maximized = isMaximized();
+    layout.cardWidth = geVeridane_->cardWidth();
+    layout.overviewCardWidth = geVeridane_->overviewCardWidth();
+    layout.zoom = dxZoomTrackBar_->value();
+    context_.settings->storeWindowLayout(layout);
+    context_.settings->sync();
+}
+
+void TfrmMain::ApplicationActivate()
+{
+    state_->AddDebugMessage(QStringLiteral("Activation: a second start brings the window to the "
+                                           "front"));
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::Beenden()
+{
+    AllowClose_ = true;
+    close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    // Closing always succeeds; a close by the user hides the window first.
+    if (!AllowClose_)
+        hide();
+    event->accept();
+}
+
+void TfrmMain::tiCloseProgramTimer()
+{
+    AllowClose_ = true;
+    close();
+    emit programEnds();
+}
+
+void TfrmMain::geVeridaneActiveTabChanged(GridView view)
+{
+    switch (view) {
+    case GridView::Overview:
+        state_->VeridanesDataSource3().DataChanged();
+        break;
+    case GridView::Cards:
+        state_->VeridanesDataSource2().DataChanged();
+        break;
+    case GridView::Table:
+        state_->VeridanesDataSource().DataChanged();
+        break;
+    }
+}
+
+void TfrmMain::dxZoomTrackBarPropertiesChange(int position)
+{
+    geVeridane_->setZoom(position);
+}
+
+void TfrmMain::RefreshListViewNow()
+{
+    state_->VeridanesDataSource().DataChanged();
+    if (geVeridane_->activeView() == GridView::Overview)
+        state_->VeridanesDataSource3().DataChanged();
+}
+
+void TfrmMain::tiRefreshDataGridTimer()
+{
+    geVeridaneActiveTabChanged(geVeridane_->activeView());
+}
+
+void TfrmMain::setDownloadMenusEnabled()
+{
+    deviceMenus_->setDownloadMenusEnabled(true);
+}
+
+void TfrmMain::openServiceFile(const QUrl &file, const QString &errorText)
+{
+    setDownloadMenusEnabled();
+    if (!context_.openUrl || !context_.openUrl(file))
+        showOpenFileError(errorText);
+}
+
+void TfrmMain::showOpenFileError(const QString &errorText)
+{
+    setDownloadMenusEnabled();
+    context_.dialogs->error(this, errorText);
+}
+
+void TfrmMain::tiCheckMessageTimer()
+{
+    // One box of each kind per tick; no new box while one is open.
+    if (!MessageList1_.isEmpty())
+        context_.dialogs->information(this, MessageList1_.takeFirst());
+    if (!MessageList2_.isEmpty())
+        context_.dialogs->error(this, MessageList2_.takeFirst());
+    tiCheckMessage_.start();
+}
+
+void TfrmMain::aclStoreDebugMessagesExecute()
+{
+    const bool store = aclStoreDebugMessages_->isChecked();
+    state_->SendMessage(storeMsgToMemoMessage(store));
+    state_->trace().setStoreMsgToMemo(store);
+}
+
+void TfrmMain::aclClearDebugMessagesExecute()
+{
+    state_->SendMessage(clearMemoMessage());
+    state_->trace().clearMemo();
+}
+
+void TfrmMain::aclSaveDebugMessagesExecute()
+{
+    const QString fileName = context_.dialogs->saveFileName(
+        this, tr("Sichere DebugMessages..."), tr("Debug-Messages (*.txt)"), QStringLiteral("txt"));
+    if (fileName.isEmpty())
+        return;
+    const std::optional<QString> message = saveMemoMessage(fileName);
+    if (!message) {
+        context_.dialogs->warning(this, DeviceTexts::fileNameRefused(fileName));
+        return;
+    }
+    state_->SendMessage(*message);
+    const QFileInfo chosen(fileName);
+    state_->trace().saveMemo(
+        chosen.dir().filePath(QStringLiteral("Veridane_") + chosen.fileName()));
+    state_->trace().clearMemo();
+}
+
+} // namespace desktop

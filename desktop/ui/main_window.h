@@ -1,0 +1,162 @@
+#pragma once
+
+#include "desktop/core/app/desktop_settings.h"
+#include "desktop/core/devices/grid_items.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSlider;
+
+namespace desktop {
+
+class TMainState;
+class TLanguage;
+class TUserDialogs;
+class TDeviceGrid;
+class TDeviceCommandMenus;
+class TLinkStatusPanel;
+class TdlgStarting;
+
+// What the program entry hands the main window.
+struct TStartupContext
+{
+    QString programFolder;
+    QStringList arguments;
+    QString programName = QStringLiteral("VeriDane");
+    std::shared_ptr<TDesktopSettings> settings;
+    std::shared_ptr<TUserDialogs> dialogs;
+    // Opens a web page or file with the desktop's default program.
+    std::function<bool(const QUrl &)> openUrl;
+};
+
+// The main window "TfrmMain": the device grids, the device commands, the link panel in the
+// status bar. FormCreate runs the start-up sequence; the destructor tears down in order.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(TStartupContext context, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The start-up sequence. Returns false when the program is to end (database choice
+    // cancelled, schema not current): tiCloseProgram then closes the window.
+    bool FormCreate();
+
+    // The splash window the program entry shows; closed at the first activation or 2 s after
+    // the start-up, whichever comes first.
+    void setSplash(TdlgStarting *splash);
+
+    // The exit command: the window closes and the program ends.
+    void Beenden();
+
+    // A later start asked to bring this window to the front.
+    void ApplicationActivate();
+
+    // The language switch of the menu: "DE" or "EN".
+    void aclChangeLanguage(const QString &code);
+    void LocalizerLangSwitch(const QString &code);
+    int LanguageID() const { return languageId_; }
+
+    TMainState &state() { return *state_; }
+    TDeviceGrid &grid() { return *geVeridane_; }
+    TLinkStatusPanel &paWinService() { return *paWinService_; }
+    TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
+    QSlider &zoomSlider() { return *dxZoomTrackBar_; }
+    QMenu *languageMenu() const { return miLanguage_; }
+    QMenu *debugMenu() const { return miDebugMessages_; }
+    const QStringList &MessageList1() const { return MessageList1_; }
+    const QStringList &MessageList2() const { return MessageList2_; }
+    bool isVeridaneMaster() const { return isVeridaneMaster_; }
+    QString ServerName() const { return ServerName_; }
+    QString databaseFile() const { return databaseFile_; }
+    bool closingRequested() const { return tiCloseProgram_.isActive() || AllowClose_; }
+
+    // Bound to the dispatcher (dispatcher_binding.cpp) and the link status.
+    void queueInformation(const QString &text) { MessageList1_.append(text); }
+    void queueError(const QString &text) { MessageList2_.append(text); }
+    void setDownloadMenusEnabled();
+    void RefreshListViewNow();
+    void tiRefreshDataGridTimer();
+    void openServiceFile(const QUrl &file, const QString &errorText);
+    void showOpenFileError(const QString &errorText);
+
+signals:
+    // The start-up ended in a close (tiCloseProgram): the program ends.
+    void programEnds();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void retranslate();
+    void FormActivate();
+    void geVeridaneActiveTabChanged(GridView view);
+    void dxZoomTrackBarPropertiesChange(int position);
+    void tiCheckMessageTimer();
+    void tiStartupTimer();
+    void tiCloseProgramTimer();
+    void closeSplash();
+    void storeLayout();
+    void restoreLayout();
+    void applyLanguage(const QString &code);
+
+    // Start-up steps.
+    void chooseDatabaseAndConnect(bool &closing);
+    bool checkSchema();
+    void startService();
+    void loadDevices();
+
+    void aclStoreDebugMessagesExecute();
+    void aclClearDebugMessagesExecute();
+    void aclSaveDebugMessagesExecute();
+
+    TStartupContext context_;
+    std::unique_ptr<TMainState> state_;
+    std::unique_ptr<TLanguage> language_;
+    TDeviceGrid *geVeridane_;
+    TDeviceCommandMenus *deviceMenus_ = nullptr;
+    TLinkStatusPanel *paWinService_ = nullptr;
+    QLabel *paProgress_ = nullptr;
+    QSlider *dxZoomTrackBar_ = nullptr;
+    QMenu *miFile_ = nullptr;
+    QMenu *miLanguage_ = nullptr;
+    QAction *aclChangeLanguageDE_ = nullptr;
+    QAction *aclChangeLanguageEN_ = nullptr;
+    QMenu *miDebugMessages_ = nullptr;
+    QAction *aclStoreDebugMessages_ = nullptr;
+    QAction *aclClearDebugMessages_ = nullptr;
+    QAction *aclSaveDebugMessages_ = nullptr;
+    QAction *miExit_ = nullptr;
+    QPointer<TdlgStarting> splash_;
+
+    QStringList MessageList1_;
+    QStringList MessageList2_;
+    QString languageCode_ = QStringLiteral("DE");
+    int languageId_ = 0;
+    bool isVeridaneMaster_ = true;
+    QString ServerName_;
+    QString databaseFile_;
+    bool AllowClose_ = false;
+    bool firstActivation_ = true;
+    bool layoutRestored_ = false;
+
+    QTimer tiStartup_;
+    QTimer tiCloseProgram_;
+    QTimer tiCheckMessage_;
+};
+
+} // namespace desktop

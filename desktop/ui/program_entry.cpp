@@ -1,0 +1,80 @@
+#include "desktop/ui/program_entry.h"
+
+#include "desktop/core/app/desktop_logging.h"
+#include "desktop/core/app/single_instance.h"
+#include "desktop/ui/main_window.h"
+#include "desktop/ui/splash_window.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/logging/logger.h"
+#include "platform/service_host/signal_watcher.h"
+#include "platform/settings/program_folder.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+
+namespace desktop {
+
+int runDesktop(QApplication &app)
+{
+    const QString folder = programFolder();
+    // SIGTERM and SIGINT end the program as the exit command does (the database client
+    // library would otherwise swallow them).
+    SignalWatcher signalWatcher;
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Vyk-VeriDane-Visual"));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<TdlgStarting> splash = new TdlgStarting;
+    splash->show();
+
+    TSingleInstance guard(TSingleInstance::defaultFolder());
+    switch (guard.start()) {
+    case TSingleInstance::Role::Second:
+        logging::logInfo(QStringLiteral("VeriDane runs already: it was asked to come to the "
+                                        "front"));
+        delete splash;
+        QGuiApplication::restoreOverrideCursor();
+        logging::shutdownLogger();
+        return 0;
+    case TSingleInstance::Role::Unguarded:
+        logging::logError(QStringLiteral("Single instance: %1; the program runs without the guard")
+                              .arg(guard.errorString()));
+        break;
+    case TSingleInstance::Role::First:
+        break;
+    }
+    // Only the running instance takes the log port; a second start logs to stderr alone.
+    const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
+    logging::setupLogger(
+        desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
+
+    TStartupContext context;
+    context.programFolder = folder;
+    context.arguments = app.arguments();
+    context.openUrl = [](const QUrl &url) {
+        return QDesktopServices::openUrl(url);
+    };
+    int code = 0;
+    {
+        TfrmMain window(std::move(context));
+        QObject::connect(&guard, &TSingleInstance::activateRequested, &window,
+                         &TfrmMain::ApplicationActivate);
+        QObject::connect(&window, &TfrmMain::programEnds, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &window, [&window] {
+            window.Beenden();
+            QCoreApplication::quit();
+        });
+        window.setSplash(splash);
+        QGuiApplication::restoreOverrideCursor();
+        if (window.FormCreate())
+            window.show();
+        code = app.exec();
+    }
+    delete splash;
+    logging::shutdownLogger();
+    return code;
+}
+
+} // namespace desktop

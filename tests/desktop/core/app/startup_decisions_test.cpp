@@ -1,0 +1,73 @@
+#include "desktop/core/app/startup_decisions.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::SchemaStep;
+using desktop::UpgradeStep;
+
+TEST(StartupDecisionsTest, SchemaVersions)
+{
+    EXPECT_EQ(desktop::schemaStep(0), SchemaStep::NeedsUpgrade);
+    EXPECT_EQ(desktop::schemaStep(5), SchemaStep::NeedsUpgrade);
+    EXPECT_EQ(desktop::schemaStep(7), SchemaStep::NeedsUpgrade);
+    EXPECT_EQ(desktop::schemaStep(8), SchemaStep::Current);
+    EXPECT_EQ(desktop::schemaStep(9), SchemaStep::Newer);
+}
+
+TEST(StartupDecisionsTest, UpgradePathByServiceState)
+{
+    EXPECT_EQ(desktop::upgradeStep(-1, false), UpgradeStep::RunUpgrade);
+    EXPECT_EQ(desktop::upgradeStep(1, false), UpgradeStep::RunUpgrade);
+    EXPECT_EQ(desktop::upgradeStep(4, false), UpgradeStep::StopService);
+    EXPECT_EQ(desktop::upgradeStep(3, false), UpgradeStep::StopService);
+    EXPECT_EQ(desktop::upgradeStep(4, true), UpgradeStep::ServiceStillRuns);
+    EXPECT_EQ(desktop::upgradeStep(1, true), UpgradeStep::RunUpgrade);
+}
+
+TEST(StartupDecisionsTest, ServiceStateTests)
+{
+    EXPECT_TRUE(desktop::IsServiceRunning(4));
+    EXPECT_FALSE(desktop::IsServiceRunning(-1));
+    EXPECT_TRUE(desktop::IsServiceStopped(1));
+    EXPECT_FALSE(desktop::IsServiceStopped(-1));
+}
+
+struct PageCase
+{
+    QString previous, current, language, base, expected;
+};
+
+class WhatsNewTest : public ::testing::TestWithParam<PageCase>
+{};
+
+TEST_P(WhatsNewTest, PageAfterAVersionChange)
+{
+    const PageCase &c = GetParam();
+    EXPECT_EQ(desktop::whatsNewPage(c.previous, c.current, c.language, c.base).toString(),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhatsNewTest,
+    ::testing::Values(PageCase{"", "1.0.0 Build 1", "DE", "https://example.org/v",
+                               "https://example.org/v/Was-ist-neu.html"},
+                      PageCase{"1.0.0 Build 0", "1.0.0 Build 1", "EN", "https://example.org/v/",
+                               "https://example.org/v/Whats-new.html"},
+                      PageCase{"1.0.0 Build 0", "1.0.0 Build 1", "FR", "https://example.org/",
+                               "https://example.org/Whats-new.html"},
+                      PageCase{"1.0.0 Build 1", "1.0.0 Build 1", "DE", "https://example.org/", ""},
+                      PageCase{"", "1.0.0 Build 1", "DE", "", ""},
+                      PageCase{"", "1.0.0 Build 1", "DE", "no address", ""}));
+
+TEST(StartupDecisionsTest, VersionText)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+ Build \\d+$"))
+                    .match(desktop::GetFileVersionText())
+                    .hasMatch())
+        << desktop::GetFileVersionText().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "desktop/core/dispatch/message_dispatcher.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+
+namespace {
+
+class MessageDispatcherTest : public ::testing::Test
+{
+protected:
+    MessageDispatcherTest()
+    {
+        for (int position = 0; position < 3; ++position) {
+            RVeridane device;
+            device.ID = position;
+            device.State = QStringLiteral("Online");
+            devices.Add(device);
+        }
+        devices.SetModified(false);
+        dispatcher.SetDebugSink([this](const QString &line) { debug << line; });
+    }
+
+    TVeridanesList<RVeridane> devices;
+    TMessageDispatcher dispatcher{devices};
+    QStringList debug;
+    QSignalSpy atOnce{&dispatcher, &TMessageDispatcher::RefreshListViewNow};
+    QSignalSpy gridTimer{&dispatcher, &TMessageDispatcher::RefreshDataGrid};
+};
+
+TEST_F(MessageDispatcherTest, BatchOfValuesStartsOnlyTheGridTimer)
+{
+    dispatcher.ProcessServiceMessages({"0,Update,Value,1,1.5", "1,Update,Memory,4"});
+    EXPECT_EQ(devices.GetVeridane(0).Inputs[0].Value, Variant(1.5));
+    EXPECT_EQ(atOnce.size(), 0);
+    EXPECT_TRUE(dispatcher.RefreshDataGridPending());
+    EXPECT_EQ(debug.first(), "Receive: 0,Update,Value,1,1.5");
+}
+
+TEST_F(MessageDispatcherTest, WordsShownAtOnceRefreshTheListOncePerBatch)
+{
+    dispatcher.ProcessServiceMessages(
+        {"0,Update,State,Fehler", "1,Update,AlarmWarnung,Alarm", "2,Update,Firmware,V28"});
+    EXPECT_EQ(atOnce.size(), 1);
+    EXPECT_TRUE(dispatcher.RefreshDataGridPending());
+}
+
+TEST_F(MessageDispatcherTest, BatchEndingInAShowMessageStillRefreshes)
+{
+    QSignalSpy info(&dispatcher, &TMessageDispatcher::ShowMessageQueued);
+    dispatcher.ProcessServiceMessages({"0,Update,Value,2,3.0", "-1,ShowMessage,Fertig"});
+    EXPECT_TRUE(dispatcher.RefreshDataGridPending());
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_EQ(info[0][0].toString(), "Fertig");
+}
+
+TEST_F(MessageDispatcherTest, BatchWithoutDeviceChangeStartsNoRefresh)
+{
+    dispatcher.ProcessServiceMessages(
+        {"-1,ShowMessageError,Zeitüberschreitung", "7,Update,Memory,1", "garbage", ""});
+    EXPECT_FALSE(dispatcher.RefreshDataGridPending());
+    EXPECT_EQ(atOnce.size(), 0);
+    EXPECT_FALSE(devices.Modified());
+}
+
+TEST_F(MessageDispatcherTest, StreamOfChangesCannotPutTheGridRefreshOff)
+{
+    dispatcher.SetRefreshDataGridInterval(300);
+    dispatcher.ProcessServiceMessages({"0,Update,Memory,1"});
+    QTest::qWait(150);
+    dispatcher.ProcessServiceMessages({"0,Update,Memory,2"});
+    // Not restarted: fewer than 300 ms remain after the 150 ms that passed.
+    EXPECT_TRUE(gridTimer.wait(5000));
+    EXPECT_EQ(gridTimer.size(), 1);
+}
+
+TEST_F(MessageDispatcherTest, GridTimerFiresOnceAfterAStream)
+{
+    dispatcher.SetRefreshDataGridInterval(100);
+    dispatcher.ProcessServiceMessages({"0,Update,Memory,1"});
+    EXPECT_TRUE(gridTimer.wait(5000));
+    QTest::qWait(250);
+    EXPECT_EQ(gridTimer.size(), 1);
+}
+
+TEST_F(MessageDispatcherTest, EditorProgressCarriesTheLatestCount)
+{
+    QSignalSpy progress(&dispatcher, &TMessageDispatcher::RefreshProgressPropertyEditor);
+    QSignalSpy reload(&dispatcher, &TMessageDispatcher::RefreshPropertyEditor);
+    QSignalSpy finish(&dispatcher, &TMessageDispatcher::FinishCommunication);
+    dispatcher.ProcessServiceMessages({"0,RefreshProgressPropertyEditor,100",
+                                       "0,RefreshProgressPropertyEditor,200",
+                                       "-1,RefreshPropertyEditor,", "-1,FinishCommunication,"});
+    EXPECT_EQ(finish.size(), 1); // at once
+    EXPECT_TRUE(progress.wait(5000));
+    EXPECT_TRUE(reload.size() == 1 || reload.wait(5000));
+    EXPECT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress[0][0].toInt(), 200);
+}
+
+TEST_F(MessageDispatcherTest, DownloadBookkeeping)
+{
+    QSignalSpy menus(&dispatcher, &TMessageDispatcher::DownloadMenusEnabled);
+    dispatcher.StartDownloadRequest(true);
+    EXPECT_TRUE(dispatcher.DownloadAll());
+    dispatcher.ProcessServiceMessages({"0,Update,DownloadFinished,", "1,Update,DownloadFinished,"});
+    EXPECT_EQ(menus.size(), 0);
+    EXPECT_EQ(dispatcher.FertigCount(), 2);
+    dispatcher.ProcessServiceMessages({"2,Update,DownloadFinished,"});
+    EXPECT_EQ(menus.size(), 1);
+    dispatcher.StartDownloadRequest(false);
+    EXPECT_EQ(dispatcher.FertigCount(), 0);
+    dispatcher.ProcessServiceMessages({"1,Update,DownloadFinished,"});
+    EXPECT_EQ(menus.size(), 2);
+}
+
+TEST_F(MessageDispatcherTest, RefusedOpenFileEnablesTheMenusAndReportsTheError)
+{
+    QSignalSpy menus(&dispatcher, &TMessageDispatcher::DownloadMenusEnabled);
+    QSignalSpy open(&dispatcher, &TMessageDispatcher::OpenFile);
+    QSignalSpy failed(&dispatcher, &TMessageDispatcher::OpenFileFailed);
+    dispatcher.ProcessServiceMessages({"-1,OpenFile,/nonexistent/x.xlsx"});
+    EXPECT_EQ(menus.size(), 1);
+    EXPECT_EQ(open.size(), 0);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), OpenFileErrorText("/nonexistent/x.xlsx"));
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// The desktop's main window run inside the test process on the offscreen platform, against a
+// program folder of its own (veridane.ini, database), with the user's settings in a temporary
+// file and a recording stand-in for the message boxes.
+
+#include "desktop/core/app/desktop_settings.h"
+#include "desktop/core/app/main_state.h"
+#include "desktop/ui/device_grid.h"
+#include "desktop/ui/main_window.h"
+#include "recording_dialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace desktop_testing {
+
+class DesktopWindow
+{
+public:
+    explicit DesktopWindow(QString programFolder, QStringList arguments = {})
+        : programFolder_(std::move(programFolder))
+        , arguments_(std::move(arguments))
+    {
+        settings = std::make_shared<desktop::TDesktopSettings>(
+            userConfig.filePath(QStringLiteral("veridane.conf")));
+        dialogs = std::make_shared<RecordingDialogs>();
+    }
+
+    // Creates the window and runs the start-up sequence; the window is shown when it goes on.
+    bool start()
+    {
+        desktop::TStartupContext context;
+        context.programFolder = programFolder_;
+        context.arguments = QStringList{QStringLiteral("VeriDane")} + arguments_;
+        context.settings = settings;
+        context.dialogs = dialogs;
+        context.openUrl = [this](const QUrl &url) {
+            openedUrls << url;
+            return openUrlResult;
+        };
+        window = std::make_unique<desktop::TfrmMain>(std::move(context));
+        window->state().trace().setStoreMsgToMemo(recordTrace);
+        const bool goesOn = window->FormCreate();
+        if (goesOn)
+            window->show();
+        return goesOn;
+    }
+
+    desktop::TfrmMain &main() { return *window; }
+    desktop::TMainState &state() { return window->state(); }
+    desktop::TDeviceGrid &grid() { return window->grid(); }
+    const QStringList &trace() { return window->state().trace().meMsg(); }
+    bool traceHas(const QString &fragment)
+    {
+        for (const QString &line : trace()) {
+            if (line.contains(fragment))
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir userConfig;
+    std::shared_ptr<desktop::TDesktopSettings> settings;
+    std::shared_ptr<RecordingDialogs> dialogs;
+    std::unique_ptr<desktop::TfrmMain> window;
+    QList<QUrl> openedUrls;
+    bool openUrlResult = true;
+    // The debug trace goes into the window's memory list so that tests can read it.
+    bool recordTrace = true;
+
+private:
+    QString programFolder_;
+    QStringList arguments_;
+};
+
+} // namespace desktop_testing

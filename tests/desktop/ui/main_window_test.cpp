@@ -1,0 +1,422 @@
+#include "desktop/core/devices/grid_items.h"
+#include "desktop/core/devices/veridanes_data_source.h"
+#include "desktop/core/dispatch/message_dispatcher.h"
+#include "desktop/ui/device_card_delegate.h"
+#include "desktop/ui/device_command_menus.h"
+#include "desktop/ui/link_status_panel.h"
+#include "desktop_window_fixture.h"
+#include "program_folder_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QMenu>
+#include <QSlider>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::GridView;
+using desktop_testing::DesktopWindow;
+namespace item = desktop::item;
+
+const QColor lime(0, 255, 0);
+const QColor red(255, 0, 0);
+const QColor yellow(255, 255, 0);
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    MainWindowTest()
+    {
+        folder.addDevice(1, QStringLiteral("Riff & Co"), 0, QStringLiteral("127.0.0.1"), 1);
+        folder.setInput(1, 1, true, QStringLiteral("Temperatur"), QStringLiteral("°C"));
+        folder.addDevice(2, QStringLiteral("Teich"), 0, QStringLiteral("127.0.0.1"), 2);
+        folder.addDevice(3, QStringLiteral("Klima"), 0, QStringLiteral("127.0.0.1"), 3, true, 1);
+        folder.linkLanguageFolder();
+    }
+
+    void setSchemaVersions(const QList<int> &versions)
+    {
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("DELETE FROM DATABASE_VERSION"));
+        for (int v : versions)
+            tr.execute(QStringLiteral("INSERT INTO DATABASE_VERSION (\"VERSION\") VALUES (?)"),
+                       {v});
+        tr.commit();
+    }
+
+    testing_support::ProgramFolderFixture folder;
+};
+
+QColor pixelAt(QWidget *widget, const QPoint &point)
+{
+    return widget->grab().toImage().pixelColor(point);
+}
+
+TEST_F(MainWindowTest, StartsWithTheDevicesOfTheDatabaseAndARedLinkPanel)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 3);
+    EXPECT_EQ(desktop.state().VeridanesDataSource2().rowCount(), 3);
+    EXPECT_EQ(desktop.state().VeridanesDataSource3().rowCount(), 3);
+    EXPECT_EQ(desktop.state().VeridanesDataSource().index(0, item::VeridaneName).data().toString(),
+              QStringLiteral("Riff & Co"));
+    EXPECT_EQ(desktop.main().paWinService().panelState(), desktop::LinkPanelState::Offline);
+    EXPECT_EQ(desktop.main().paWinService().text(), QStringLiteral("Win-Dienst"));
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+    EXPECT_TRUE(desktop.main().isVeridaneMaster());
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Config FireDAC")));
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("oParams: Password=")));
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Try to start Service")));
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Send to Service, -1,CheckProperty,;")));
+    const QString password = folder.settings().database.password;
+    ASSERT_FALSE(password.isEmpty());
+    for (const QString &line : desktop.trace())
+        EXPECT_FALSE(line.contains(password)) << line.toStdString();
+    EXPECT_EQ(desktop.main().databaseFile(), folder.databaseFile());
+}
+
+TEST_F(MainWindowTest, DeviceMenusHoldTheControllersAndAnEntryForAll)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+    for (const QString name : {"smiClearMemory_All", "smiDownloadData_All"}) {
+        QAction *all = menus.entry(name);
+        ASSERT_TRUE(all) << name.toStdString();
+        EXPECT_TRUE(all->isVisible());
+        EXPECT_EQ(all->text(), QStringLiteral("Alle Geräte"));
+    }
+    EXPECT_EQ(menus.entry("smiDownloadData_All")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    EXPECT_EQ(menus.entry("smiClearMemory_0")->text(), QStringLiteral("Riff && Co"));
+    EXPECT_TRUE(menus.entry("smiDownloadToFile_1"));
+    EXPECT_FALSE(menus.entry("smiClearMemory_2")); // the climate unit
+    EXPECT_EQ(menus.miClearMemoryMain()->actions().size(), 3);
+    EXPECT_EQ(menus.miDownloadToFileMain()->actions().size(), 2);
+}
+
+TEST_F(MainWindowTest, CommandsWhileTheLinkIsDownWarnAndKeepTheMenus)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+
+    menus.ClearMemoryItemClick(menus.entry("smiClearMemory_0"));
+    ASSERT_EQ(desktop.dialogs->questions.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->questions[0].contains(QStringLiteral("im Gerät Riff  Co ")))
+        << desktop.dialogs->questions[0].toStdString();
+    menus.DownloadDataItemClick(menus.entry("smiDownloadData_All"));
+    ASSERT_EQ(desktop.dialogs->warnings.size(), 2);
+    EXPECT_TRUE(desktop.dialogs->warnings[0].contains(QStringLiteral("nicht gelöscht werden")));
+    EXPECT_TRUE(desktop.dialogs->warnings[1].contains(QStringLiteral("nicht heruntergeladen")));
+    EXPECT_TRUE(menus.downloadMenusEnabled());
+}
+
+TEST_F(MainWindowTest, AClearMemoryAnsweredNoSendsNothing)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.dialogs->answerYes = false;
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+    menus.ClearMemoryItemClick(menus.entry("smiClearMemory_All"));
+    ASSERT_EQ(desktop.dialogs->questions.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->questions[0].contains(QStringLiteral("auf allen Geräten")));
+    EXPECT_TRUE(desktop.dialogs->warnings.isEmpty());
+    EXPECT_FALSE(desktop.traceHas(QStringLiteral("ClearMemory")));
+}
+
+TEST_F(MainWindowTest, ASavedDownloadWithAForbiddenFileNameIsRefused)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.dialogs->fileToSave = folder.filePath(QStringLiteral("a;b.xlsx"));
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+    menus.DownloadToFileItemClick(menus.entry("smiDownloadToFile_1"));
+    EXPECT_EQ(desktop.dialogs->saveTitles, QStringList{QStringLiteral("Daten sichern...")});
+    ASSERT_EQ(desktop.dialogs->warnings.size(), 1);
+    EXPECT_FALSE(desktop.traceHas(QStringLiteral("StartDownloadToFile")));
+}
+
+TEST_F(MainWindowTest, LanguageSwitchTranslatesAtRunTimeAndIsStored)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    EXPECT_TRUE(desktop.main().languageMenu()->menuAction()->isVisible());
+    EXPECT_EQ(desktop.main().LanguageID(), 1);
+    EXPECT_EQ(desktop.grid().tabText(0), QStringLiteral("Übersicht"));
+
+    desktop.main().aclChangeLanguage(QStringLiteral("EN"));
+    EXPECT_EQ(desktop.grid().tabText(0), QStringLiteral("Overview"));
+    EXPECT_EQ(desktop.grid().tabText(2), QStringLiteral("List view"));
+    EXPECT_EQ(desktop.main().paWinService().text(), QStringLiteral("Service"));
+    EXPECT_EQ(desktop.state().VeridanesDataSource().headerData(item::VeridaneName, Qt::Horizontal),
+              QStringLiteral("Name"));
+    EXPECT_EQ(desktop.main().deviceMenus().entry("smiClearMemory_All")->text(),
+              QStringLiteral("All devices"));
+    EXPECT_EQ(desktop.main().LanguageID(), 2);
+    EXPECT_EQ(desktop.settings->language(), QStringLiteral("EN"));
+    // The service is told whether or not the link is up.
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Send to Service, -1,SwitchLanguage,EN;")));
+
+    desktop.main().aclChangeLanguage(QStringLiteral("DE"));
+    EXPECT_EQ(desktop.grid().tabText(0), QStringLiteral("Übersicht"));
+    EXPECT_EQ(desktop.settings->language(), QStringLiteral("DE"));
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Send to Service, -1,SwitchLanguage,DE;")));
+}
+
+TEST_F(MainWindowTest, TheStoredLanguageIsUsedAtTheNextStart)
+{
+    {
+        DesktopWindow first(folder.path());
+        ASSERT_TRUE(first.start());
+        first.main().aclChangeLanguage(QStringLiteral("EN"));
+        first.settings->sync();
+        DesktopWindow second(folder.path());
+        second.settings = first.settings;
+        first.window.reset();
+        ASSERT_TRUE(second.start());
+        EXPECT_EQ(second.grid().tabText(1), QStringLiteral("Card view"));
+        EXPECT_EQ(second.main().LanguageID(), 2);
+        second.main().aclChangeLanguage(QStringLiteral("DE"));
+    }
+}
+
+TEST_F(MainWindowTest, AnOlderSchemaEndsTheProgramWithAnError)
+{
+    setSchemaVersions({1, 2, 3, 4, 5, 6, 7});
+    DesktopWindow desktop(folder.path());
+    EXPECT_FALSE(desktop.start());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_EQ(desktop.dialogs->errors[0],
+              QStringLiteral("Die Datenbank %1 konnte nicht aktualisiert werden!")
+                  .arg(folder.databaseFile()));
+    EXPECT_TRUE(desktop.main().closingRequested());
+    EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 0);
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("status -1")));
+}
+
+TEST_F(MainWindowTest, ANewerSchemaIsReportedAndTheProgramGoesOn)
+{
+    setSchemaVersions({8, 9});
+    DesktopWindow desktop(folder.path());
+    EXPECT_TRUE(desktop.start());
+    ASSERT_EQ(desktop.dialogs->informations.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->informations[0].contains(QStringLiteral("nicht mit der")));
+    EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 3);
+}
+
+TEST_F(MainWindowTest, SeveralDatabaseFilesAreChosenByTheUser)
+{
+    QFile other(folder.filePath(QStringLiteral("Archiv.fdb")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QStringList offered;
+    {
+        DesktopWindow cancelled(folder.path());
+        EXPECT_FALSE(cancelled.start());
+        offered = cancelled.dialogs->offeredDatabases;
+        EXPECT_TRUE(cancelled.main().closingRequested());
+        EXPECT_EQ(cancelled.state().VeridanesDataSource().rowCount(), 0);
+    }
+    ASSERT_EQ(offered.size(), 2);
+    ASSERT_TRUE(offered.contains(folder.databaseFile()));
+
+    DesktopWindow chosen(folder.path());
+    chosen.settings->storeDatabaseChoice(5);
+    chosen.dialogs->chosenDatabase = int(offered.indexOf(folder.databaseFile()));
+    ASSERT_TRUE(chosen.start());
+    EXPECT_EQ(chosen.dialogs->rememberedDatabase, 5);
+    EXPECT_EQ(chosen.main().databaseFile(), folder.databaseFile());
+    EXPECT_EQ(chosen.state().VeridanesDataSource().rowCount(), 3);
+    EXPECT_EQ(chosen.settings->databaseChoice(), chosen.dialogs->chosenDatabase);
+}
+
+TEST_F(MainWindowTest, ZoomSliderSetsTheGridFont)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().zoomSlider().setValue(100);
+    EXPECT_EQ(desktop.grid().tvVeridane()->font().pointSize(), 12);
+    desktop.main().zoomSlider().setValue(95);
+    EXPECT_EQ(desktop.grid().cvVeridane()->font().pointSize(), 7);
+    desktop.main().zoomSlider().setValue(115);
+    EXPECT_EQ(desktop.grid().cvOverview()->font().pointSize(), 27);
+}
+
+TEST_F(MainWindowTest, LayoutIsStoredAtTheEndAndRestoredAtTheNextStart)
+{
+    auto settings =
+        std::make_shared<desktop::TDesktopSettings>(folder.filePath(QStringLiteral("user.conf")));
+    {
+        DesktopWindow first(folder.path());
+        first.settings = settings;
+        ASSERT_TRUE(first.start());
+        first.main().zoomSlider().setValue(103);
+        first.grid().setCardWidth(420);
+    }
+    DesktopWindow second(folder.path());
+    second.settings = settings;
+    ASSERT_TRUE(second.start());
+    EXPECT_EQ(second.main().zoomSlider().value(), 103);
+    EXPECT_EQ(second.grid().cardWidth(), 420);
+}
+
+TEST_F(MainWindowTest, WhatsNewOpensOnlyAfterAVersionChange)
+{
+    DesktopWindow first(folder.path());
+    first.settings->language();
+    QSettings(first.userConfig.filePath(QStringLiteral("veridane.conf")), QSettings::IniFormat)
+        .setValue("property/WhatsNewAddress", "https://example.org/veridane/");
+    first.settings = std::make_shared<desktop::TDesktopSettings>(
+        first.userConfig.filePath(QStringLiteral("veridane.conf")));
+    ASSERT_TRUE(first.start());
+    ASSERT_EQ(first.openedUrls.size(), 1);
+    EXPECT_EQ(first.openedUrls[0].toString(),
+              QStringLiteral("https://example.org/veridane/Was-ist-neu.html"));
+    first.window.reset();
+    ASSERT_TRUE(first.start());
+    EXPECT_EQ(first.openedUrls.size(), 1);
+}
+
+TEST_F(MainWindowTest, DebugMessagesMenuOnlyWithTheTestSwitch)
+{
+    {
+        DesktopWindow plain(folder.path());
+        ASSERT_TRUE(plain.start());
+        EXPECT_FALSE(plain.main().debugMenu()->menuAction()->isVisible());
+    }
+    DesktopWindow test(folder.path(), {QStringLiteral("/test")});
+    ASSERT_TRUE(test.start());
+    EXPECT_TRUE(test.main().debugMenu()->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, OverviewDoubleClickOpensTheCardOfTheSameDevice)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    QListView *overview = desktop.grid().cvOverview();
+    const QModelIndex second = overview->model()->index(1, item::ID);
+    emit overview->doubleClicked(second);
+    EXPECT_EQ(desktop.grid().activeView(), GridView::Cards);
+    EXPECT_EQ(desktop.grid().focusedCardDevice(), 1);
+}
+
+TEST_F(MainWindowTest, CellsShowTheColoursOfTheirRules)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    auto &list = desktop.state().VeridaneList();
+    desktop::RVeridane riff = list.GetVeridane(0);
+    riff.State = QStringLiteral("Online");
+    riff.TimeStamp = QDateTime::currentDateTime();
+    riff.Inputs[0].Value = 30.5;
+    riff.Inputs[0].Alarm = 1;
+    riff.Inputs[0].Warnung = 0;
+    riff.Inputs[0].Status = QStringLiteral("+");
+    list.SetVeridane(0, riff);
+    desktop::RVeridane teich = list.GetVeridane(1);
+    teich.State = QStringLiteral("Fehler");
+    list.SetVeridane(1, teich);
+    desktop.state().RefreshDataSourcesIfModified();
+
+    desktop.grid().setActiveView(GridView::Cards);
+    QListView *cards = desktop.grid().cvVeridane();
+    QTest::qWait(50);
+    const QModelIndex card = cards->model()->index(0, item::ID);
+    QStyleOptionViewItem option;
+    option.initFrom(cards);
+    option.rect = cards->visualRect(card);
+    option.font = cards->font();
+    option.fontMetrics = QFontMetrics(cards->font());
+    const auto *delegate = desktop.grid().cardDelegate();
+    const QImage image = cards->viewport()->grab().toImage();
+    EXPECT_EQ(
+        image.pixelColor(delegate->itemRect(option, card, item::State).topLeft() + QPoint(2, 2)),
+        lime);
+    EXPECT_EQ(image.pixelColor(delegate->itemRect(option, card, item::inputValue(1)).topLeft() +
+                               QPoint(2, 2)),
+              red);
+    EXPECT_EQ(image.pixelColor(delegate->itemRect(option, card, item::inputStatus(1)).topLeft() +
+                               QPoint(2, 2)),
+              QColor(255, 128, 0));
+
+    desktop.grid().setActiveView(GridView::Table);
+    QTableView *table = desktop.grid().tvVeridane();
+    QTest::qWait(50);
+    const QRect state = table->visualRect(table->model()->index(1, item::State));
+    EXPECT_EQ(pixelAt(table->viewport(), state.center()), yellow);
+    table->scrollTo(table->model()->index(0, item::inputValue(1)));
+    const QRect value = table->visualRect(table->model()->index(0, item::inputValue(1)));
+    EXPECT_EQ(pixelAt(table->viewport(), value.topLeft() + QPoint(2, 2)), red);
+}
+
+TEST_F(MainWindowTest, TheTableHidesWhatTheViewsDoNotShowAndBandsTheRest)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    QTableView *table = desktop.grid().tvVeridane();
+    EXPECT_TRUE(table->isColumnHidden(item::ID));
+    EXPECT_TRUE(table->isColumnHidden(item::VeridaneBild));
+    EXPECT_TRUE(table->isColumnHidden(item::Memory));
+    EXPECT_TRUE(table->isColumnHidden(item::inputAlarm(3)));
+    EXPECT_FALSE(table->isColumnHidden(item::VeridaneName));
+    EXPECT_FALSE(table->isColumnHidden(item::inputUnits(8)));
+}
+
+TEST_F(MainWindowTest, ServiceTextsAreShownOneOfEachKindPerTick)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("-1,ShowMessage,Erste"), QStringLiteral("-1,ShowMessage,Zweite"),
+         QStringLiteral("-1,ShowMessageError,Kaputt")});
+    EXPECT_EQ(desktop.main().MessageList1().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.dialogs->errors.isEmpty(); }, 3000));
+    EXPECT_EQ(desktop.dialogs->informations, QStringList{QStringLiteral("Erste")});
+    EXPECT_EQ(desktop.dialogs->errors, QStringList{QStringLiteral("Kaputt")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.dialogs->informations.size() == 2; }, 3000));
+    EXPECT_EQ(desktop.dialogs->informations[1], QStringLiteral("Zweite"));
+}
+
+TEST_F(MainWindowTest, FinishedDownloadsEnableTheMenusAgain)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
+    menus.setDownloadMenusEnabled(false);
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("0,Update,DownloadFinished")});
+    EXPECT_TRUE(menus.downloadMenusEnabled());
+}
+
+TEST_F(MainWindowTest, AServiceSpreadsheetIsOpenedOnlyWhenItIsOne)
+{
+    const QString sheet = folder.filePath(QStringLiteral("Riff.xlsx"));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().deviceMenus().setDownloadMenusEnabled(false);
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    ASSERT_EQ(desktop.openedUrls.size(), 1);
+    EXPECT_EQ(desktop.openedUrls[0], QUrl::fromLocalFile(sheet));
+    EXPECT_TRUE(desktop.main().deviceMenus().downloadMenusEnabled());
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("-1,OpenFile,/usr/bin/xterm")});
+    EXPECT_EQ(desktop.openedUrls.size(), 1);
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors[0].contains(QStringLiteral("/usr/bin/xterm")));
+
+    desktop.openUrlResult = false;
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    EXPECT_EQ(desktop.dialogs->errors.size(), 2);
+}
+
+} // namespace
