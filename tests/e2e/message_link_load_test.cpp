@@ -1,6 +1,7 @@
 // The message link under load: one client that sends as fast as TCP allows, thousands of
 // clients, and a service that runs out of file descriptors.
 
+#include "loopback_socket.h"
 #include "msg_test_client.h"
 #include "platform/posix/unique_fd.h"
 #include "program_folder_fixture.h"
@@ -9,12 +10,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -27,25 +26,13 @@ namespace {
 
 const QString started = QStringLiteral("tiStartup: erfolgreich gestartet");
 
-UniqueFd connectedSocket(quint16 port)
-{
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket.get(), reinterpret_cast<sockaddr *>(&server), sizeof server) != 0)
-        return {};
-    return socket;
-}
-
 // A client that sends valid 988-byte frames (one whole command each) as fast as TCP takes
 // them and never reads.
 class Flooder
 {
 public:
     explicit Flooder(quint16 port)
-        : socket_(connectedSocket(port))
+        : socket_(testing_support::connectLoopback(port))
     {
         const QByteArray text = "-1,ChangeProperties," + QByteArray(963, 'x') + ';';
         const QByteArray frame = MsgTestClient::lengthBytes(qint32(text.size())) + text;

@@ -1,3 +1,4 @@
+#include "loopback_socket.h"
 #include "msg_test_client.h"
 #include "platform/posix/unique_fd.h"
 #include "service/message_server/tcp_msg_server.h"
@@ -6,11 +7,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -29,22 +28,12 @@ class StalledReader
 {
 public:
     explicit StalledReader(quint16 port)
-        : socket_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        const int small = 4096;
-        ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ =
-            ::connect(socket_.get(), reinterpret_cast<sockaddr *>(&server), sizeof server) == 0;
-    }
-    bool connected() const { return connected_; }
+        : socket_(testing_support::connectLoopback(port, {.receiveBuffer = 4096}))
+    {}
+    bool connected() const { return socket_.get() >= 0; }
 
 private:
     UniqueFd socket_;
-    bool connected_ = false;
 };
 
 class MsgServer : public testing::Test
@@ -404,17 +393,6 @@ TEST_F(MsgServer, PartialLengthFollowedBySilenceCloses)
     EXPECT_EQ(client->keepAliveCount(), 0);
 }
 
-UniqueFd connectNonBlocking(quint16 port)
-{
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(socket.get(), reinterpret_cast<sockaddr *>(&server), sizeof server);
-    return socket;
-}
-
 // Whole frames written until the socket takes nothing for a while. The calling thread runs no
 // event loop meanwhile, so the server handles none of them.
 qint64 writeUntilHeldBack(int socket, const QByteArray &frame, qint64 atMost)
@@ -447,7 +425,8 @@ TEST_F(MsgServer, ClientThatSendsFasterThanTextsAreHandledIsHeldBackByTcp)
     const QByteArray frame = MsgTestClient::lengthBytes(qint32(text.size())) + text;
     // Unbounded reading would take all of it into memory.
     constexpr qint64 atMost = 256 * 1024 * 1024;
-    const UniqueFd client = connectNonBlocking(server.ListeningPort());
+    const UniqueFd client =
+        testing_support::connectLoopback(server.ListeningPort(), {.nonBlocking = true});
     ASSERT_TRUE(waitFor([&] { return connects.count() == 1; }));
     const qint64 written = writeUntilHeldBack(client.get(), frame, atMost);
     ASSERT_GT(written, 0);
