@@ -23,10 +23,11 @@ class MsgListener;
 //
 // Used from the thread that owns it (the service's main thread), which never waits on the
 // network: sending only queues, and every signal is delivered in this thread through the event
-// loop. A connection reads its next frame only once OnMsgData of the last one has returned, so
-// a client never gets ahead of this thread by more than one text. Each connection has a reader and
-// a writer thread; stopping or destroying the server shuts the sockets down, which wakes those
-// threads at once, so it returns promptly whatever the clients do.
+// loop. A connection stops reading while a few of its texts wait for OnMsgData to return, so
+// a client that sends faster than this thread works is held back by TCP and never fills its
+// event queue. Each connection has a reader and a writer thread; stopping or destroying the
+// server shuts the sockets down, which wakes those threads at once, so it returns promptly
+// whatever the clients do.
 class TTcpMsgServer : public QObject
 {
     Q_OBJECT
