@@ -228,6 +228,8 @@ TEST(MessageLinkLoad, TwoThousandClientsWithTheUnitsDescriptorLimit)
         60000));
     for (const auto &client : connected)
         EXPECT_TRUE(client->isConnected());
+    std::printf("%d clients: service memory %.1f MB\n", clients,
+                double(service.residentBytes().value_or(0)) / 1048576.0);
     EXPECT_EQ(service.output().count(QLatin1String("TCP-Msg-Connect: 127.0.0.1")), 2 * clients);
     EXPECT_FALSE(service.hasLine(QStringLiteral("Accept failed")));
     connected.clear();
