@@ -49,7 +49,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "settings file %s not found (run scripts/setup)\n", qPrintable(ini));
         return 1;
     }
-    const VeridaneSettings settings = VeridaneSettings::load(ini);
+    QStringList problems;
+    const VeridaneSettings settings = VeridaneSettings::load(ini, &problems);
+    for (const QString &problem : problems)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ini), qPrintable(problem));
+    if (!problems.isEmpty())
+        return 1;
     try {
         if (demoPort) {
             fb::Database database(db::connectionParams(settings.database, file));

@@ -1,7 +1,27 @@
 #include "service/kept_messages.h"
 
-#include <QDateTime>
 #include <QSaveFile>
+
+namespace {
+
+QString keptLine(const QDateTime &at, const QString &text)
+{
+    return at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz")) +
+           QStringLiteral(", Veridane-Dienst: ") + text;
+}
+
+} // namespace
+
+KeptMessages::KeptMessages(qsizetype capacityBytes)
+    : capacityBytes_(capacityBytes)
+{}
+
+qsizetype KeptMessages::chargeFor(const QString &line)
+{
+    // The list entry and the string's own header and allocation.
+    constexpr qsizetype overhead = 64;
+    return line.size() * qsizetype(sizeof(QChar)) + overhead;
+}
 
 void KeptMessages::setStoring(bool on)
 {
@@ -20,20 +40,40 @@ void KeptMessages::keep(const QString &text)
     QMutexLocker lock(&mutex_);
     if (!storing_)
         return;
-    lines_ << QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz")) +
-                  QStringLiteral(", Veridane-Dienst: ") + text;
+    const QDateTime now = QDateTime::currentDateTime();
+    lines_ << keptLine(now, text);
+    bytes_ += chargeFor(lines_.last());
+    // The newest line stays even when it alone is over the capacity.
+    while (bytes_ > capacityBytes_ && lines_.size() > 1) {
+        bytes_ -= chargeFor(lines_.first());
+        lines_.removeFirst();
+        ++dropped_;
+        lastDrop_ = now;
+    }
 }
 
 int KeptMessages::count() const
 {
     QMutexLocker lock(&mutex_);
-    return int(lines_.size());
+    return int(lines_.size()) + (dropped_ > 0 ? 1 : 0);
 }
 
 QStringList KeptMessages::lines() const
 {
     QMutexLocker lock(&mutex_);
-    return lines_;
+    return linesLocked();
+}
+
+QStringList KeptMessages::linesLocked() const
+{
+    if (dropped_ == 0)
+        return lines_;
+    return QStringList{keptLine(lastDrop_,
+                                QStringLiteral("%1 older lines dropped: the kept list holds at "
+                                               "most %2 MB")
+                                    .arg(dropped_)
+                                    .arg(double(capacityBytes_) / (1024.0 * 1024.0), 0, 'g', 3))} +
+           lines_;
 }
 
 QString KeptMessages::saveTo(const QString &path) const
@@ -42,7 +82,7 @@ QString KeptMessages::saveTo(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    for (const QString &line : lines_)
+    for (const QString &line : linesLocked())
         file.write((line + QLatin1Char('\n')).toUtf8());
     return file.commit() ? QString() : file.errorString();
 }
@@ -51,4 +91,7 @@ void KeptMessages::clear()
 {
     QMutexLocker lock(&mutex_);
     lines_.clear();
+    bytes_ = 0;
+    dropped_ = 0;
+    lastDrop_ = {};
 }

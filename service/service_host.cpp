@@ -8,11 +8,15 @@
 #include "platform/service_host/unit_install.h"
 #include "platform/settings/program_folder.h"
 #include "service/command_line.h"
+#include "service/message_server/client_access.h"
 #include "service/veridane_srv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostInfo>
 #include <cstdio>
+#include <sysexits.h>
+#include <utility>
 
 namespace {
 
@@ -37,6 +41,21 @@ QString computerName()
     return QHostInfo::localHostName().left(20);
 }
 
+// Settings the service must not guess at: each is a line for its operator. The unit does not
+// restart the service for the exit code that follows them.
+QStringList settingsProblems(const QString &folder, VeridaneSettings &settings)
+{
+    QStringList problems;
+    settings = VeridaneSettings::loadFromFolder(folder, &problems);
+    QStringList unreadable;
+    ClientAccess::fromSetting(settings.allowedClients, &unreadable);
+    for (const QString &entry : unreadable)
+        problems << QStringLiteral("[MessageLink] AllowedClients: \"%1\" is not an address or "
+                                   "network")
+                        .arg(entry);
+    return problems;
+}
+
 } // namespace
 
 int runService(QCoreApplication &app)
@@ -49,7 +68,13 @@ int runService(QCoreApplication &app)
     ServiceEnvironment env;
     env.programFolder = folder;
     env.programFile = QCoreApplication::applicationFilePath();
-    env.settings = VeridaneSettings::loadFromFolder(folder);
+    if (const QStringList problems = settingsProblems(folder, env.settings); !problems.isEmpty()) {
+        const QString ini = QDir(folder).filePath(VeridaneSettings::fileName());
+        for (const QString &problem : problems)
+            std::fprintf(stderr, "VeriDane_Srv does not start: %s: %s\n", qPrintable(ini),
+                         qPrintable(problem));
+        return EX_CONFIG;
+    }
     env.offline = hasSwitch(args, QStringLiteral("Offline"));
     env.computerName = computerName();
 
@@ -83,7 +108,11 @@ int runService(QCoreApplication &app)
     QObject::connect(&power, &PowerEvents::shutdownCancelled, &app,
                      [&] { shutdownAnnounced = false; });
 
+    // However many stop signals come, and however fast: the stop runs once.
+    bool stopping = false;
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &app, [&](int) {
+        if (std::exchange(stopping, true))
+            return;
         notifyStopping();
         if (shutdownAnnounced)
             module.ServiceShutdown();

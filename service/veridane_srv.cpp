@@ -419,8 +419,14 @@ void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString
     if (objects.ipPort) {
         device.Active = !objects.host.isEmpty() && objects.port > 0;
         veridaneList_.SetVeridane(position, device);
-        if (!device.Active)
+        if (!device.Active) {
+            WriteMsg(QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
+                                    "the device stays offline")
+                         .arg(position)
+                         .arg(objects.host)
+                         .arg(objects.port));
             return;
+        }
         if (!env_.offline) {
             ConnectTcpLink(position);
             const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;

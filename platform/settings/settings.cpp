@@ -2,50 +2,77 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
 
 namespace {
+
+// "[Group] Key", as the file shows it.
+QString keyName(const char *key)
+{
+    const QString path = QLatin1String(key);
+    const qsizetype slash = path.indexOf(u'/');
+    return QStringLiteral("[%1] %2").arg(path.left(slash), path.mid(slash + 1));
+}
 
 QString readString(const QSettings &ini, const char *key, const QString &fallback)
 {
     return ini.value(QLatin1String(key), fallback).toString();
 }
 
-int readPort(const QSettings &ini, const char *key, int fallback)
+std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &problems)
 {
+    if (!ini.contains(QLatin1String(key)))
+        return std::nullopt;
+    const QString text = ini.value(QLatin1String(key)).toString();
     bool ok = false;
-    const int port = ini.value(QLatin1String(key)).toInt(&ok);
-    return ok && port > 0 && port <= 65535 ? port : fallback;
+    const int port = text.trimmed().toInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        return port;
+    problems
+        << QStringLiteral("%1: \"%2\" is not a port number (1 to 65535)").arg(keyName(key), text);
+    return std::nullopt;
 }
 
 } // namespace
 
-VeridaneSettings VeridaneSettings::load(const QString &iniPath)
+VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *problemsOut)
 {
     VeridaneSettings s;
     if (!QFile::exists(iniPath))
         return s;
+    QStringList problems;
     const QSettings ini(iniPath, QSettings::IniFormat);
+    if (!QFileInfo(iniPath).isReadable() || ini.status() == QSettings::AccessError)
+        problems << QStringLiteral("the file cannot be read");
+    else if (ini.status() == QSettings::FormatError)
+        problems << QStringLiteral("the file is not in INI form");
     s.database.server = readString(ini, "Database/Server", s.database.server);
-    s.database.port = readPort(ini, "Database/Port", s.database.port);
+    s.database.port = readPort(ini, "Database/Port", problems).value_or(s.database.port);
     s.database.user = readString(ini, "Database/User", s.database.user);
     s.database.password = readString(ini, "Database/Password", s.database.password);
     s.database.file = readString(ini, "Database/File", s.database.file);
-    s.messageLinkPort = readPort(ini, "MessageLink/Port", s.messageLinkPort);
+    s.messageLinkPort = readPort(ini, "MessageLink/Port", problems).value_or(s.messageLinkPort);
     s.allowedClients = readString(ini, "MessageLink/AllowedClients", s.allowedClients);
-    if (const int port = readPort(ini, "Log/Port", 0); port != 0)
-        s.logPort = port;
+    s.logPort = readPort(ini, "Log/Port", problems);
     s.logBindAddress = readString(ini, "Log/BindAddress", s.logBindAddress);
+    if (!s.logBindAddress.isEmpty() && QHostAddress(s.logBindAddress).isNull())
+        problems << QStringLiteral("%1: \"%2\" is not an IP address")
+                        .arg(keyName("Log/BindAddress"), s.logBindAddress);
     s.serialPortPattern = readString(ini, "Serial/PortPattern", s.serialPortPattern);
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
     s.mailCaFile = readString(ini, "Mail/CAFile", s.mailCaFile);
+    if (problemsOut)
+        *problemsOut = problems;
     return s;
 }
 
-VeridaneSettings VeridaneSettings::loadFromFolder(const QString &programFolder)
+VeridaneSettings VeridaneSettings::loadFromFolder(const QString &programFolder,
+                                                  QStringList *problems)
 {
-    return load(QDir(programFolder).filePath(fileName()));
+    return load(QDir(programFolder).filePath(fileName()), problems);
 }
 
 void VeridaneSettings::save(const QString &iniPath) const

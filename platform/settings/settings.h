@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The settings both programs share that live outside the database (veridane.ini in the
@@ -28,10 +29,14 @@ struct VeridaneSettings
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 
-    // Reads the file; a missing file or key leaves the default.
-    static VeridaneSettings load(const QString &iniPath);
+    // Reads the file; a missing file or key leaves the default. A value that is there but
+    // cannot be read (a port that is not a number from 1 to 65535, a bind address that is no
+    // address) also leaves the default, and `problems` gets one line for it, as does a file
+    // that cannot be read: a program that must not run on a guessed value refuses to start.
+    static VeridaneSettings load(const QString &iniPath, QStringList *problems = nullptr);
     // Reads veridane.ini of the program folder.
-    static VeridaneSettings loadFromFolder(const QString &programFolder);
+    static VeridaneSettings loadFromFolder(const QString &programFolder,
+                                           QStringList *problems = nullptr);
     // Writes every value (tests and tools); the file gets mode 0600.
     void save(const QString &iniPath) const;
 };

@@ -85,22 +85,51 @@ void MsgConnection::send(const QByteArray &utf8)
         std::lock_guard lock(queueMutex_);
         if (stopWriter_)
             return;
-        queue_.push_back(utf8);
+        const std::size_t size = frameHeaderSize + static_cast<std::size_t>(utf8.size());
+        if (queuedBytes_ + size <= timing_.sendQueueLimit) {
+            queue_.push_back(utf8);
+            queuedBytes_ += size;
+            queueChanged_.notify_one();
+            return;
+        }
+        // The client takes its messages slower than they come: it gets everything afresh when
+        // it connects again.
+        queue_.clear();
+        queuedBytes_ = 0;
     }
-    queueChanged_.notify_one();
+    if (!closing_)
+        events_.failed(QStringLiteral("Send queue full: more than %1 bytes wait for the client")
+                           .arg(timing_.sendQueueLimit));
+    close();
+}
+
+void MsgConnection::textHandled()
+{
+    {
+        std::lock_guard lock(handOverMutex_);
+        if (unhandledTexts_ > 0)
+            --unhandledTexts_;
+    }
+    handOverChanged_.notify_one();
 }
 
 void MsgConnection::close()
 {
     if (closing_.exchange(true))
         return;
-    // Wakes the reader in poll or recv and the writer in send.
+    // Wakes the reader in poll, recv or its wait for the receiver, and the writer in send.
     ::shutdown(socket_.get(), SHUT_RDWR);
     {
         std::lock_guard lock(queueMutex_);
         stopWriter_ = true;
+        queue_.clear();
+        queuedBytes_ = 0;
     }
     queueChanged_.notify_one();
+    {
+        std::lock_guard lock(handOverMutex_);
+    }
+    handOverChanged_.notify_one();
 }
 
 // ---- reader ----
@@ -149,14 +178,26 @@ void MsgConnection::handleFrames()
         const std::size_t frameSize = frameHeaderSize + static_cast<std::size_t>(length);
         if (fillTo(frameSize) != Fill::Complete)
             return;
-        deliver(buffer_.data() + begin_ + frameHeaderSize, static_cast<std::size_t>(length));
+        if (!deliver(buffer_.data() + begin_ + frameHeaderSize, static_cast<std::size_t>(length)))
+            return;
         begin_ += frameSize;
     }
 }
 
-void MsgConnection::deliver(const char *payload, std::size_t size)
+// Hands the text over once fewer than the limit wait to be handled; false when the connection
+// closed meanwhile.
+bool MsgConnection::deliver(const char *payload, std::size_t size)
 {
+    {
+        std::unique_lock lock(handOverMutex_);
+        handOverChanged_.wait(
+            lock, [this] { return unhandledTexts_ < timing_.unhandledTextLimit || closing_; });
+        if (closing_)
+            return false;
+        ++unhandledTexts_;
+    }
     events_.received(decodeStrictly(payload, size));
+    return true;
 }
 
 MsgConnection::Fill MsgConnection::fillTo(std::size_t count)
@@ -210,6 +251,7 @@ bool MsgConnection::takeQueue(std::vector<QByteArray> &batch)
     if (stopWriter_)
         return false;
     batch.swap(queue_);
+    queuedBytes_ = 0;
     return true;
 }
 

@@ -21,10 +21,16 @@ struct ConnectionTiming
     int sendTimeoutMs = 5000;
     // Read time-outs in a row that a connection survives; the next one closes it.
     int silentPeriodsAllowed = 5;
+    // Bytes waiting for the writer; a client that lets more pile up is closed.
+    std::size_t sendQueueLimit = 4 * 1024 * 1024;
+    // Received texts handed over but not yet handled; the reader waits at this many.
+    int unhandledTextLimit = 16;
 };
 
-// What a connection reports. Called on the connection's own threads; `ended` comes last, once,
-// when both threads are done with the socket.
+// What a connection reports. Called on the connection's own threads (`failed` also in the
+// thread that overfills the send queue); `ended` comes last, once, when both threads are done
+// with the socket. Each received text must be answered with textHandled() once its receiver
+// has dealt with it: the reader reads on only then.
 struct ConnectionEvents
 {
     std::function<void(const QString &text)> received;
@@ -36,6 +42,11 @@ struct ConnectionEvents
 // One client of the message server: a reader thread that cuts the byte stream into frames and
 // keeps the link alive, and a writer thread with its own queue, so that sending never waits for
 // the network. Closing wakes both threads at once, whatever they are blocked in.
+//
+// Both directions are bounded. The reader hands texts over and waits once unhandledTextLimit of
+// them are not yet handled, so a client that sends faster than the service works is held back
+// by TCP, not buffered. A client that lets more than sendQueueLimit bytes wait for it is
+// closed.
 class MsgConnection
 {
 public:
@@ -55,6 +66,8 @@ public:
     // Queues one message (UTF-8) for the writer; an empty one goes out as a keep-alive.
     // Thread-safe; messages queued after the close are never sent.
     void send(const QByteArray &utf8);
+    // The oldest text handed over was dealt with; the reader may go on. Thread-safe.
+    void textHandled();
     // Shuts the socket down; the reader reports `ended` soon after. Thread-safe.
     void close();
 
@@ -70,7 +83,7 @@ private:
     void handleFrames();
     Fill fillTo(std::size_t count);
     std::size_t buffered() const { return end_ - begin_; }
-    void deliver(const char *payload, std::size_t size);
+    bool deliver(const char *payload, std::size_t size);
 
     void writeFrames();
     bool takeQueue(std::vector<QByteArray> &batch);
@@ -88,9 +101,14 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 
+    std::mutex handOverMutex_;
+    std::condition_variable handOverChanged_;
+    int unhandledTexts_ = 0;
+
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::vector<QByteArray> queue_;
+    std::size_t queuedBytes_ = 0;
     bool stopWriter_ = false;
 
     std::thread writer_;

@@ -1,8 +1,8 @@
 #include "service/message_server/tcp_msg_server.h"
 
 #include "service/message_server/msg_connection.h"
+#include "service/message_server/msg_listener.h"
 
-#include <QTcpServer>
 #include <QtMath>
 #include <cerrno>
 #include <cstring>
@@ -13,25 +13,6 @@
 #include <optional>
 #include <sys/socket.h>
 #include <system_error>
-
-namespace msgserver {
-
-// Listens and hands each accepted socket over as it is; the connections do their own I/O.
-class MsgListener : public QTcpServer
-{
-public:
-    explicit MsgListener(std::function<void(qintptr)> accepted)
-        : accepted_(std::move(accepted))
-    {}
-
-protected:
-    void incomingConnection(qintptr socket) override { accepted_(socket); }
-
-private:
-    std::function<void(qintptr)> accepted_;
-};
-
-} // namespace msgserver
 
 using msgserver::MsgConnection;
 
@@ -71,9 +52,16 @@ void TTcpMsgServer::postSignal(Signal signal, Args... args)
 
 TTcpMsgServer::TTcpMsgServer(QObject *parent)
     : QObject(parent)
-    , listener_(std::make_unique<msgserver::MsgListener>(
-          [this](qintptr socket) { acceptConnection(socket); }))
-{}
+    , sendQueueLimit_(msgserver::ConnectionTiming{}.sendQueueLimit)
+    , listener_(
+          std::make_unique<msgserver::MsgListener>([this](int socket) { acceptConnection(socket); },
+                                                   [this](int error) { acceptFailed(error); }))
+{
+    clock_.start();
+    acceptRetry_.setSingleShot(true);
+    acceptRetry_.setInterval(acceptRetryMs);
+    connect(&acceptRetry_, &QTimer::timeout, this, [this] { listener_->resume(); });
+}
 
 TTcpMsgServer::~TTcpMsgServer()
 {
@@ -115,13 +103,14 @@ bool TTcpMsgServer::isActive() const
 bool TTcpMsgServer::setActive(bool active)
 {
     if (!active) {
+        acceptRetry_.stop();
         listener_->close();
         closeAll();
         return true;
     }
     if (listener_->isListening())
         return true;
-    if (listener_->listen(QHostAddress::Any, static_cast<quint16>(port_)))
+    if (listener_->listen(static_cast<quint16>(port_)))
         return true;
     postSignal(&TTcpMsgServer::OnMsgError, QString(),
                QStringLiteral("Listen on port %1: %2").arg(port_).arg(listener_->errorString()));
@@ -154,9 +143,22 @@ QStringList TTcpMsgServer::ConnectionList() const
     return addresses;
 }
 
-void TTcpMsgServer::acceptConnection(qintptr socket)
+// The listener has paused after a failed accept, most often for want of a descriptor: the
+// waiting clients stay in the listen queue and are taken once accepting works again. Retrying
+// after a pause keeps a lasting shortage from spinning.
+void TTcpMsgServer::acceptFailed(int error)
 {
-    UniqueFd guard(static_cast<int>(socket));
+    if (const auto line =
+            acceptFailures_.failed(QString::fromLocal8Bit(std::strerror(error)), clock_.elapsed()))
+        emit OnMsgDebug(QString(), *line);
+    acceptRetry_.start();
+}
+
+void TTcpMsgServer::acceptConnection(int socket)
+{
+    if (const auto line = acceptFailures_.accepted())
+        postSignal(&TTcpMsgServer::OnMsgDebug, QString(), *line);
+    UniqueFd guard(socket);
     const std::optional<QHostAddress> peer = peerAddress(guard.get());
     if (!peer)
         return; // gone already
@@ -178,8 +180,13 @@ void TTcpMsgServer::startConnection(qintptr socket, const QString &remoteIP)
     postSignal(&TTcpMsgServer::OnMsgConnect, remoteIP);
     const quint64 id = nextId_++;
     msgserver::ConnectionEvents events{[this, remoteIP, id](const QString &text) {
-                                           postSignal(&TTcpMsgServer::OnMsgData, text, remoteIP,
-                                                      id);
+                                           QMetaObject::invokeMethod(
+                                               this,
+                                               [this, text, remoteIP, id] {
+                                                   emit OnMsgData(text, remoteIP, id);
+                                                   textHandled(id);
+                                               },
+                                               Qt::QueuedConnection);
                                        },
                                        [this, remoteIP](const QString &error) {
                                            postSignal(&TTcpMsgServer::OnMsgError, remoteIP, error);
@@ -192,7 +199,8 @@ void TTcpMsgServer::startConnection(qintptr socket, const QString &remoteIP)
                                                this, [this, id] { connectionEnded(id); },
                                                Qt::QueuedConnection);
                                        }};
-    const msgserver::ConnectionTiming timing{ReadTimeout(), sendTimeoutMs};
+    msgserver::ConnectionTiming timing{ReadTimeout(), sendTimeoutMs};
+    timing.sendQueueLimit = sendQueueLimit_;
     try {
         connections_.emplace(id, std::make_unique<MsgConnection>(UniqueFd(static_cast<int>(socket)),
                                                                  remoteIP, timing, events));
@@ -206,6 +214,12 @@ void TTcpMsgServer::closeAll()
 {
     for (const auto &[id, connection] : connections_)
         connection->close();
+}
+
+void TTcpMsgServer::textHandled(quint64 id)
+{
+    if (const auto found = connections_.find(id); found != connections_.end())
+        found->second->textHandled();
 }
 
 void TTcpMsgServer::connectionEnded(quint64 id)

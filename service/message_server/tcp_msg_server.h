@@ -1,10 +1,13 @@
 #pragma once
 
+#include "service/message_server/accept_failure_log.h"
 #include "service/message_server/client_access.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -20,15 +23,18 @@ class MsgListener;
 //
 // Used from the thread that owns it (the service's main thread), which never waits on the
 // network: sending only queues, and every signal is delivered in this thread through the event
-// loop. Each connection has a reader and a writer thread; stopping or destroying the server
-// shuts the sockets down, which wakes those threads at once, so it returns promptly whatever
-// the clients do.
+// loop. A connection stops reading while a few of its texts wait for OnMsgData to return, so
+// a client that sends faster than this thread works is held back by TCP and never fills its
+// event queue. Each connection has a reader and a writer thread; stopping or destroying the
+// server shuts the sockets down, which wakes those threads at once, so it returns promptly
+// whatever the clients do.
 class TTcpMsgServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int defaultConnectionTimeout = 20000;
+    static constexpr int acceptRetryMs = 500;
 
     explicit TTcpMsgServer(QObject *parent = nullptr);
     ~TTcpMsgServer() override;
@@ -54,6 +60,11 @@ public:
     // each). False when listening failed; OnMsgError tells why.
     bool setActive(bool active);
 
+    // Bytes that may wait for one client; a client that lets more pile up is closed
+    // (OnMsgError tells why). Takes effect for new connections.
+    void setSendQueueLimit(std::size_t bytes) { sendQueueLimit_ = bytes; }
+    std::size_t SendQueueLimit() const { return sendQueueLimit_; }
+
     // Queues the message for every client. A text longer than one frame holds goes out in
     // several frames cut between characters; an empty one as a keep-alive. With no client it
     // does nothing.
@@ -73,11 +84,14 @@ signals:
     // A peer outside the allowed clients connected and was closed at once.
     void OnMsgRefused(const QString &remoteIP);
     // A line for the service's debug log, such as "Error: 1000 12" for a refused frame length
-    // (the length and the bytes then buffered); the connection is closed.
+    // (the length and the bytes then buffered; the connection is closed), or a failed accept
+    // (no address; accepting is retried every acceptRetryMs and reported now and then).
     void OnMsgDebug(const QString &remoteIP, const QString &line);
 
 private:
-    void acceptConnection(qintptr socket);
+    void acceptConnection(int socket);
+    void acceptFailed(int error);
+    void textHandled(quint64 id);
     void startConnection(qintptr socket, const QString &remoteIP);
     void closeAll();
     void connectionEnded(quint64 id);
@@ -86,8 +100,12 @@ private:
 
     int port_ = 8081;
     int connectionTimeout_ = defaultConnectionTimeout;
+    std::size_t sendQueueLimit_;
     ClientAccess access_ = ClientAccess::fromSetting({});
     std::unique_ptr<msgserver::MsgListener> listener_;
+    QTimer acceptRetry_;
+    QElapsedTimer clock_;
+    AcceptFailureLog acceptFailures_;
     quint64 nextId_ = 0;
     std::map<quint64, std::unique_ptr<msgserver::MsgConnection>> connections_;
 };

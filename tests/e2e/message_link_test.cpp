@@ -81,9 +81,15 @@ TEST_F(MessageLink, ClientCommandsReachTheInterpreter)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saved); }, 5000))
         << service->output().toStdString();
     ASSERT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,SwitchLanguage,FR")));
-    QSettings user(QDir(userConfig.path()).filePath(QStringLiteral("nomvex/veridane.conf")),
-                   QSettings::IniFormat);
-    EXPECT_EQ(user.value(QStringLiteral("property/Language")).toString(), QStringLiteral("FR"));
+    // The line comes before the language is stored.
+    const auto storedLanguage = [&] {
+        return QSettings(QDir(userConfig.path()).filePath(QStringLiteral("nomvex/veridane.conf")),
+                         QSettings::IniFormat)
+            .value(QStringLiteral("property/Language"))
+            .toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedLanguage() == QLatin1String("FR"); }, 5000))
+        << storedLanguage().toStdString();
 }
 
 TEST_F(MessageLink, FrameLengthLimit)

@@ -4,9 +4,11 @@
 #include "service_process.h"
 #include "test_environment.h"
 
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using testing_support::ProgramFolderFixture;
@@ -66,6 +68,75 @@ TEST(ServiceProcess, StartsLoadsDevicesAndStopsCleanly)
         EXPECT_FALSE(everything.contains(secret));
     }
     EXPECT_TRUE(everything.contains(QLatin1String("Password=********")));
+}
+
+TEST(ServiceProcess, StopRunsOnceHoweverManySignalsCome)
+{
+    ProgramFolderFixture folder;
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    for (int i = 0; i < 2; ++i)
+        ::kill(pid_t(service.pid()), SIGTERM);
+    ::kill(pid_t(service.pid()), SIGINT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+    EXPECT_EQ(service.exitCode(), 0);
+    EXPECT_EQ(folder.loggingTexts(), (QStringList{"Vyk-Veridane-Visual Dienst wurde gestartet",
+                                                  "Vyk-Veridane-Visual Dienst wurde beendet"}));
+}
+
+TEST(ServiceProcess, UnreadableSettingsStopTheStartWithAClearMessage)
+{
+    struct Case
+    {
+        QString key;
+        QString value;
+        QString message;
+    };
+    const Case cases[] = {
+        {"MessageLink/Port", "abc", "[MessageLink] Port: \"abc\" is not a port number"},
+        {"MessageLink/Port", "70000", "[MessageLink] Port: \"70000\" is not a port number"},
+        {"MessageLink/Port", "-5", "[MessageLink] Port: \"-5\" is not a port number"},
+        {"Database/Port", "abc", "[Database] Port: \"abc\" is not a port number"},
+        {"Log/Port", "0", "[Log] Port: \"0\" is not a port number"},
+        {"Log/BindAddress", "loopback", "[Log] BindAddress: \"loopback\" is not an IP address"},
+        {"MessageLink/AllowedClients", "10.0.0.0/8, 10.0.0.300",
+         "[MessageLink] AllowedClients: \"10.0.0.300\" is not an address or network"},
+    };
+    ProgramFolderFixture folder;
+    const QString ini = folder.filePath(VeridaneSettings::fileName());
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + '=' + c.value).toStdString());
+        folder.saveSettings();
+        QSettings(ini, QSettings::IniFormat).setValue(c.key, c.value);
+        ServiceProcess service(folder.path());
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+        service.stop();                    // collects the last output
+        EXPECT_EQ(service.exitCode(), 78); // EX_CONFIG: systemd does not restart it
+        EXPECT_TRUE(service.hasLine(
+            QStringLiteral("VeriDane_Srv does not start: %1: %2").arg(ini, c.message)))
+            << service.output().toStdString();
+        EXPECT_FALSE(service.hasLine(QStringLiteral("am starten")));
+    }
+    EXPECT_TRUE(folder.loggingTexts().isEmpty());
+}
+
+TEST(ServiceProcess, TcpDeviceWithoutAPortIsLoggedAndStaysOffline)
+{
+    ProgramFolderFixture folder;
+    folder.addDevice(1, QStringLiteral("Null"), 0, QStringLiteral("127.0.0.1"), 0);
+    folder.addDevice(2, QStringLiteral("Minus"), 0, QStringLiteral("127.0.0.1"), -1);
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    for (const QString &line :
+         {QStringLiteral("ID:0, no TCP link to open (IP_ADRESSE \"127.0.0.1\", PORT 0): the "
+                         "device stays offline"),
+          QStringLiteral("ID:1, no TCP link to open (IP_ADRESSE \"127.0.0.1\", PORT -1): the "
+                         "device stays offline")})
+        EXPECT_TRUE(service.hasLine(line)) << line.toStdString();
+    ASSERT_TRUE(service.stop());
 }
 
 TEST(ServiceProcess, WithoutADatabaseFileItStaysUpWithoutDevices)

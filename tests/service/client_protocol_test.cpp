@@ -156,6 +156,16 @@ TEST_F(ClientProtocol, KeptListCommands)
     EXPECT_EQ(module->meMsg().count(), 0);
 }
 
+TEST_F(ClientProtocol, RecordingStaysOnWhenItsClientLeaves)
+{
+    start();
+    receive(QStringLiteral("-1,StoreMsgToMemo,1;"), 7);
+    module->TcpMsgServerMsgDisconnect(QStringLiteral("127.0.0.1"), 7);
+    EXPECT_TRUE(module->StoreMsgToMemo());
+    module->WriteMsg(QStringLiteral("after the client left"));
+    EXPECT_EQ(logged(QStringLiteral("after the client left")).size(), 1);
+}
+
 TEST_F(ClientProtocol, SaveMemoWritesOnlyIntoTheExceptionFolder)
 {
     start();

@@ -52,6 +52,79 @@ TEST(KeptMessages, WholeLinesFromManyThreads)
     EXPECT_EQ(kept.count(), 4000);
 }
 
+namespace {
+
+// The text of a kept line, without its time.
+QString textOf(const QString &line)
+{
+    return line.section(QStringLiteral(", Veridane-Dienst: "), 1);
+}
+
+} // namespace
+
+TEST(KeptMessages, PastItsCapacityTheOldestLinesGoAndAFirstLineSaysHowMany)
+{
+    const QString sample = QStringLiteral("line 0000");
+    const qsizetype perLine = KeptMessages::chargeFor(
+        QStringLiteral("01.01.2026 00:00:00.000, Veridane-Dienst: ") + sample);
+    KeptMessages kept(10 * perLine);
+    kept.setStoring(true);
+    for (int i = 0; i < 25; ++i)
+        kept.keep(QStringLiteral("line %1").arg(i, 4, 10, QLatin1Char('0')));
+
+    const QStringList lines = kept.lines();
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(kept.count(), 11);
+    EXPECT_TRUE(textOf(lines.first()).startsWith(QStringLiteral("15 older lines dropped")))
+        << lines.first().toStdString();
+    EXPECT_EQ(textOf(lines.at(1)), QStringLiteral("line 0015"));
+    EXPECT_EQ(textOf(lines.last()), QStringLiteral("line 0024"));
+    EXPECT_TRUE(kept.isStoring()) << "a full list keeps recording";
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("k.log"));
+    ASSERT_TRUE(kept.saveTo(file).isEmpty());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QStringList written = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(written, lines);
+
+    // Emptied, the list starts afresh without the note.
+    kept.clear();
+    kept.keep(QStringLiteral("again"));
+    ASSERT_EQ(kept.lines().size(), 1);
+    EXPECT_EQ(textOf(kept.lines().first()), QStringLiteral("again"));
+}
+
+TEST(KeptMessages, ALineLargerThanTheCapacityIsKeptAlone)
+{
+    KeptMessages kept(1024);
+    kept.setStoring(true);
+    kept.keep(QStringLiteral("small"));
+    kept.keep(QString(2000, u'x'));
+    const QStringList lines = kept.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(textOf(lines.first()).startsWith(QStringLiteral("1 older lines dropped")));
+    EXPECT_EQ(textOf(lines.last()), QString(2000, u'x'));
+}
+
+TEST(KeptMessages, TenMegabytesHoldTheNewestLinesOfALongRecording)
+{
+    KeptMessages kept;
+    kept.setStoring(true);
+    const QString text = QStringLiteral("SendCmdToClient ID:0, Cmd=Update, Data=Value,1,25.125");
+    constexpr int lines = 200000; // about 50 MB unbounded
+    for (int i = 0; i < lines; ++i)
+        kept.keep(text);
+    const qsizetype held = kept.count() - 1;
+    EXPECT_EQ(held,
+              KeptMessages::defaultCapacityBytes / KeptMessages::chargeFor(kept.lines().last()));
+    EXPECT_TRUE(textOf(kept.lines().first())
+                    .startsWith(QStringLiteral("%1 older lines dropped: the kept list holds at "
+                                               "most 10 MB")
+                                    .arg(lines - held)));
+}
+
 TEST(SecretMask, ReplacesKnownSecretsButNotShortOnes)
 {
     SecretMask mask;

@@ -83,7 +83,8 @@ TEST_F(UnitInstallTest, WrittenUnitRunsTheProgramWithItsFolder)
           QStringLiteral("After=firebird3.0.service nss-lookup.target"),
           QStringLiteral("[Service]"), QStringLiteral("Type=notify"),
           QStringLiteral("ExecStart=\"%1/VeriDane_Service\" --home \"%2\"").arg(program, home),
-          QStringLiteral("Restart=on-failure"), QStringLiteral("SyslogIdentifier=VeriDane_Srv"),
+          QStringLiteral("Restart=on-failure"), QStringLiteral("RestartPreventExitStatus=78"),
+          QStringLiteral("LimitNOFILE=65536"), QStringLiteral("SyslogIdentifier=VeriDane_Srv"),
           QStringLiteral("KillSignal=SIGTERM"), QStringLiteral("TimeoutStopSec=30"),
           QStringLiteral("[Install]"), QStringLiteral("WantedBy=multi-user.target")})
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();

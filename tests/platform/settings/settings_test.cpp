@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(Settings, MissingFileGivesDefaults)
 {
@@ -20,7 +21,7 @@ TEST(Settings, MissingFileGivesDefaults)
     EXPECT_TRUE(s.serialPortPattern.isEmpty());
 }
 
-TEST(Settings, ReadsEveryKeyAndIgnoresBadPorts)
+TEST(Settings, ReadsEveryKey)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
@@ -28,17 +29,19 @@ TEST(Settings, ReadsEveryKeyAndIgnoresBadPorts)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(
         "[Database]\nServer=db.local\nPort=3051\nUser=VERI\nPassword=\"a;b=c\"\n"
-        "File=/data/x.fdb\n[MessageLink]\nPort=70000\nAllowedClients=10.0.0.0/8\n"
+        "File=/data/x.fdb\n[MessageLink]\nPort=21001\nAllowedClients=10.0.0.0/8\n"
         "[Log]\nPort=9000\nBindAddress=0.0.0.0\n[Serial]\nPortPattern=/tmp/COM%n\n"
         "[Export]\nFolder=/srv/export\n[Secrets]\nKeyFile=/etc/k\n[Mail]\nCAFile=/etc/ca.pem\n");
     f.close();
-    const VeridaneSettings s = VeridaneSettings::loadFromFolder(dir.path());
+    QStringList problems{QStringLiteral("left from before")};
+    const VeridaneSettings s = VeridaneSettings::loadFromFolder(dir.path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     EXPECT_EQ(s.database.server, QStringLiteral("db.local"));
     EXPECT_EQ(s.database.port, 3051);
     EXPECT_EQ(s.database.user, QStringLiteral("VERI"));
     EXPECT_EQ(s.database.password, QStringLiteral("a;b=c"));
     EXPECT_EQ(s.database.file, QStringLiteral("/data/x.fdb"));
-    EXPECT_EQ(s.messageLinkPort, 21000); // out of range: default kept
+    EXPECT_EQ(s.messageLinkPort, 21001);
     EXPECT_EQ(s.allowedClients, QStringLiteral("10.0.0.0/8"));
     EXPECT_EQ(s.logPort, 9000);
     EXPECT_EQ(s.logBindAddress, QStringLiteral("0.0.0.0"));
@@ -46,6 +49,70 @@ TEST(Settings, ReadsEveryKeyAndIgnoresBadPorts)
     EXPECT_EQ(s.exportFolder, QStringLiteral("/srv/export"));
     EXPECT_EQ(s.keyFile, QStringLiteral("/etc/k"));
     EXPECT_EQ(s.mailCaFile, QStringLiteral("/etc/ca.pem"));
+}
+
+struct BadSetting
+{
+    const char *group;
+    const char *line;
+    QString problem;
+};
+
+class UnreadableSettings : public testing::TestWithParam<BadSetting>
+{};
+
+TEST_P(UnreadableSettings, AreNamedAndLeaveTheDefault)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[") + GetParam().group + "]\n" + GetParam().line + "\n");
+    f.close();
+    QStringList problems;
+    const VeridaneSettings s = VeridaneSettings::load(ini, &problems);
+    EXPECT_EQ(problems, QStringList{GetParam().problem});
+    const VeridaneSettings defaults;
+    EXPECT_EQ(s.database.port, defaults.database.port);
+    EXPECT_EQ(s.messageLinkPort, defaults.messageLinkPort);
+    EXPECT_EQ(s.logPort, defaults.logPort);
+    EXPECT_EQ(s.logBindAddress, GetParam().line == QByteArray("BindAddress=localhost")
+                                    ? QStringLiteral("localhost")
+                                    : defaults.logBindAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnreadableSettings,
+    testing::Values(BadSetting{"MessageLink", "Port=abc",
+                               "[MessageLink] Port: \"abc\" is not a port number (1 to 65535)"},
+                    BadSetting{"MessageLink", "Port=70000",
+                               "[MessageLink] Port: \"70000\" is not a port number (1 to 65535)"},
+                    BadSetting{"MessageLink", "Port=-5",
+                               "[MessageLink] Port: \"-5\" is not a port number (1 to 65535)"},
+                    BadSetting{"MessageLink", "Port=0",
+                               "[MessageLink] Port: \"0\" is not a port number (1 to 65535)"},
+                    BadSetting{"MessageLink", "Port=",
+                               "[MessageLink] Port: \"\" is not a port number (1 to 65535)"},
+                    BadSetting{"MessageLink", "Port=21000x",
+                               "[MessageLink] Port: \"21000x\" is not a port number (1 to 65535)"},
+                    BadSetting{"Database", "Port=abc",
+                               "[Database] Port: \"abc\" is not a port number (1 to 65535)"},
+                    BadSetting{"Log", "Port=65536",
+                               "[Log] Port: \"65536\" is not a port number (1 to 65535)"},
+                    BadSetting{"Log", "BindAddress=localhost",
+                               "[Log] BindAddress: \"localhost\" is not an IP address"}));
+
+TEST(Settings, FileThatCannotBeReadIsAProblem)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    VeridaneSettings().save(ini);
+    QFile::setPermissions(ini, QFile::WriteOwner);
+    QStringList problems;
+    VeridaneSettings::load(ini, &problems);
+    EXPECT_EQ(problems, QStringList{QStringLiteral("the file cannot be read")});
 }
 
 TEST(Settings, SaveWritesAFileOnlyTheOwnerReads)

@@ -1,14 +1,16 @@
+#include "loopback_socket.h"
 #include "msg_test_client.h"
 #include "platform/posix/unique_fd.h"
 #include "service/message_server/tcp_msg_server.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -26,22 +28,12 @@ class StalledReader
 {
 public:
     explicit StalledReader(quint16 port)
-        : socket_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        const int small = 4096;
-        ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ =
-            ::connect(socket_.get(), reinterpret_cast<sockaddr *>(&server), sizeof server) == 0;
-    }
-    bool connected() const { return connected_; }
+        : socket_(testing_support::connectLoopback(port, {.receiveBuffer = 4096}))
+    {}
+    bool connected() const { return socket_.get() >= 0; }
 
 private:
     UniqueFd socket_;
-    bool connected_ = false;
 };
 
 class MsgServer : public testing::Test
@@ -401,8 +393,86 @@ TEST_F(MsgServer, PartialLengthFollowedBySilenceCloses)
     EXPECT_EQ(client->keepAliveCount(), 0);
 }
 
+// Whole frames written until the socket takes nothing for a while. The calling thread runs no
+// event loop meanwhile, so the server handles none of them.
+qint64 writeUntilHeldBack(int socket, const QByteArray &frame, qint64 atMost)
+{
+    pollfd writable{socket, POLLOUT, 0};
+    qint64 written = 0;
+    qint64 offset = 0; // into the frame
+    while (written < atMost) {
+        const ssize_t n =
+            ::send(socket, frame.constData() + offset, size_t(frame.size() - offset), MSG_NOSIGNAL);
+        if (n > 0) {
+            written += n;
+            offset = (offset + n) % frame.size();
+            continue;
+        }
+        if (::poll(&writable, 1, 300) != 1)
+            break;
+    }
+    // Completes the frame in hand.
+    ::fcntl(socket, F_SETFL, 0);
+    if (offset > 0)
+        written +=
+            ::send(socket, frame.constData() + offset, size_t(frame.size() - offset), MSG_NOSIGNAL);
+    return written;
+}
+
+TEST_F(MsgServer, ClientThatSendsFasterThanTextsAreHandledIsHeldBackByTcp)
+{
+    const QByteArray text = "-1,ChangeProperties," + QByteArray(963, 'x') + ';';
+    const QByteArray frame = MsgTestClient::lengthBytes(qint32(text.size())) + text;
+    // Unbounded reading would take all of it into memory.
+    constexpr qint64 atMost = 256 * 1024 * 1024;
+    const UniqueFd client =
+        testing_support::connectLoopback(server.ListeningPort(), {.nonBlocking = true});
+    ASSERT_TRUE(waitFor([&] { return connects.count() == 1; }));
+    const qint64 written = writeUntilHeldBack(client.get(), frame, atMost);
+    ASSERT_GT(written, 0);
+    EXPECT_LT(written, 48 * 1024 * 1024) << "the reader did not wait for the receiver";
+
+    const qint64 frames = written / frame.size();
+    QElapsedTimer clock;
+    clock.start();
+    while (data.count() < frames && clock.elapsed() < 60000)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(data.count(), frames);
+    for (const QList<QVariant> &call : data)
+        ASSERT_EQ(call.at(0).toString().size(), text.size());
+}
+
+TEST_F(MsgServer, ClientThatLetsTooMuchPileUpIsClosedWhileOthersGoOn)
+{
+    server.setSendQueueLimit(256 * 1024);
+    auto reading = connectClient();
+    reading->setKeepTexts(false);
+    StalledReader stalled(server.ListeningPort());
+    ASSERT_TRUE(stalled.connected());
+    ASSERT_TRUE(waitFor([&] { return connects.count() == 2; }));
+
+    // In steps the reading client keeps up with, until the stalled one's queue overflows.
+    const QString block(999, u'x');
+    int sent = 0;
+    while (errors.isEmpty() && sent < 64 * 1024) {
+        for (int i = 0; i < 64; ++i)
+            server.BroadcastMessage(block);
+        sent += 64;
+        ASSERT_TRUE(reading->waitForTextCount(sent));
+    }
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(1).toString().startsWith(QStringLiteral("Send queue full")))
+        << errors.at(0).at(1).toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return disconnects.count() == 1; }));
+    server.BroadcastMessage(QStringLiteral("-1,FinishCommunication,;"));
+    EXPECT_TRUE(reading->waitForTextCount(sent + 1));
+    EXPECT_TRUE(reading->isConnected());
+    EXPECT_EQ(server.ConnectionList(), QStringList{QStringLiteral("127.0.0.1")});
+}
+
 TEST_F(MsgServer, WriterBlockedFiveSecondsReportsAndClosesWhileOthersGoOn)
 {
+    server.setSendQueueLimit(64 * 1024 * 1024); // the burst fits
     auto reading = connectClient();
     reading->setKeepTexts(false);
     StalledReader stalled(server.ListeningPort());
@@ -422,6 +492,7 @@ TEST_F(MsgServer, WriterBlockedFiveSecondsReportsAndClosesWhileOthersGoOn)
 
 TEST_F(MsgServer, StoppingWithABlockedWriterReturnsPromptlyAndCanStartAgain)
 {
+    server.setSendQueueLimit(64 * 1024 * 1024);
     auto first = connectClient();
     auto second = connectClient();
     first->setKeepTexts(false);
@@ -453,6 +524,7 @@ TEST_F(MsgServer, StoppingWithABlockedWriterReturnsPromptlyAndCanStartAgain)
 TEST(MsgServerLifetime, DestroyingWithABlockedWriterReturnsPromptly)
 {
     auto server = std::make_unique<TTcpMsgServer>();
+    server->setSendQueueLimit(64 * 1024 * 1024);
     server->setPort(0);
     ASSERT_TRUE(server->setActive(true));
     MsgTestClient client;
