@@ -73,15 +73,25 @@ void Connection::create(int pageSize)
 
 void Connection::close()
 {
-    if (!attachment_)
+    Firebird::IAttachment *attachment = nullptr;
+    {
+        const std::lock_guard lock(attachmentMutex_);
+        attachment = attachment_.get();
+    }
+    if (!attachment)
         return;
-    Ref<IAttachment> attachment = takeAttachment();
     ++generation_;
-    guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
-        Status status;
-        attachment->detach(&status);
-        attachment.release(); // detach released the interface
-    });
+    // The attachment stays reachable for abort() while the server is told goodbye.
+    try {
+        guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
+            Status status;
+            attachment->detach(&status);
+        });
+    } catch (const Error &) {
+        takeAttachment().reset();
+        throw;
+    }
+    takeAttachment().release(); // detach released the interface
 }
 
 void Connection::drop()

@@ -87,3 +87,25 @@ TEST(FirebirdAbort, AbortWithoutAnAttachmentDoesNothing)
     db.abort();
     EXPECT_FALSE(db.isOpen());
 }
+
+TEST_F(SilentLink, AbortAlsoEndsAGoodbyeThatGetsNoAnswer)
+{
+    fb::Database db(params);
+    ASSERT_EQ(countDevices(db), QStringLiteral("0"));
+    proxy.pause();
+    auto closing = std::async(std::launch::async, [&]() -> bool {
+        try {
+            db.close();
+            return true;
+        } catch (const fb::Error &) {
+            return false;
+        }
+    });
+    EXPECT_EQ(closing.wait_for(1500ms), std::future_status::timeout);
+    db.abort();
+    ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
+    closing.get(); // either way the attachment is gone
+    EXPECT_FALSE(db.isOpen());
+    proxy.resume();
+    EXPECT_EQ(countDevices(db), QStringLiteral("0"));
+}
