@@ -136,6 +136,7 @@ void TVeriDane_Srv::tiStartupTimer()
                                         "without devices until it is restarted")
                              .arg(error));
                 ClearProperty();
+                emit propertiesLoaded(false);
                 return;
             }
             tiSecond_.start();
@@ -261,6 +262,7 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     DailySent_.fill(false);
     for (int i = 0; i < veridaneList_.Count(); ++i)
         ConnectDevice(i);
+    emit propertiesLoaded(rows.has_value());
 }
 
 void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)

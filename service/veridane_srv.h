@@ -154,6 +154,9 @@ signals:
     void suspendHandled();
     // The stop sequence ended.
     void stopped();
+    // A load of the configuration ended: with the devices linked, or (false) without the
+    // database's rows.
+    void propertiesLoaded(bool loaded);
 
 private:
     void InterpretClientMessage(const QString &message, const QString &remoteIP);

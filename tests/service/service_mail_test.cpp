@@ -188,7 +188,7 @@ TEST_F(ServiceMails, DailySlotsSendOnceInTheMinuteOfTheirTime)
         SCOPED_TRACE(step.at.toString().toStdString());
         clock = step.at;
         if (step.reload)
-            module->CreateProperties();
+            ASSERT_TRUE(createPropertiesAndWait(*module));
         const int before = keptCount(*module, QStringLiteral("Sendmail: 1"));
         module->tiSecondTimer();
         EXPECT_EQ(keptCount(*module, QStringLiteral("Sendmail: 1")) - before, step.mails);
