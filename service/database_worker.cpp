@@ -303,10 +303,6 @@ void DatabaseWorker::beginOutage(const QString &reason)
 {
     outage_ = true;
     outageAge_.start();
-    {
-        const std::lock_guard lock(shared_->mutex);
-        droppedBefore_ = shared_->outbox.dropped();
-    }
     emit debugLine(QStringLiteral("Database: not answering (%1); rows wait for it, %2 so far")
                        .arg(reason)
                        .arg(queued()));
@@ -321,6 +317,7 @@ void DatabaseWorker::endOutage()
     {
         const std::lock_guard lock(shared_->mutex);
         dropped = shared_->outbox.dropped() - droppedBefore_;
+        droppedBefore_ = shared_->outbox.dropped();
         waiting = shared_->outbox.size();
     }
     emit debugLine(QStringLiteral("Database: answering again after %1 s; %2 rows still to write, "

@@ -111,7 +111,7 @@ private:
     quint64 nextRead_ = 1;
     bool outage_ = false;
     QElapsedTimer outageAge_;
-    quint64 droppedBefore_ = 0; // rows pushed out for room before the current outage
+    quint64 droppedBefore_ = 0; // rows pushed out for room up to the last outage's end
     bool fullReported_ = false;
     bool stopped_ = false;
     std::thread thread_; // last: starts once the members above exist
