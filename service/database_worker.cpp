@@ -265,6 +265,8 @@ void DatabaseWorker::watch()
 
 void DatabaseWorker::takeEvents()
 {
+    if (stopped_)
+        return; // the last word was said by stop()
     std::deque<Shared::Event> events;
     qsizetype waiting = 0;
     {

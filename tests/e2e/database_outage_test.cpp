@@ -30,6 +30,16 @@ protected:
         DeviceService::TearDown();
     }
 
+    // The controller linked and showing 20.0, its high alarm at 30.
+    void startControllerWithAlarmAt30()
+    {
+        startSim({"--tcp", "0"});
+        addController();
+        setLimits(30, 0.5);
+        startService();
+        ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
+    }
+
     // Sets the controller's value and waits until the client sees it, timing when it did.
     QDateTime showValue(const QString &value, const QString &expected)
     {
@@ -62,11 +72,7 @@ protected:
 
 TEST_F(DatabaseOutage, ASilentDatabaseStopsNoDeviceWorkAndLosesNoComeOrGo)
 {
-    startSim({"--tcp", "0"});
-    addController();
-    setLimits(30, 0.5);
-    startService();
-    ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
 
     proxy.pause();
     QElapsedTimer silent;
@@ -125,11 +131,7 @@ TEST_F(DatabaseOutage, ASilentDatabaseStopsNoDeviceWorkAndLosesNoComeOrGo)
 
 TEST_F(DatabaseOutage, StopDuringAnOutageEndsWithinSecondsNamingTheRowsLeft)
 {
-    startSim({"--tcp", "0"});
-    addController();
-    setLimits(30, 0.5);
-    startService();
-    ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
     proxy.pause();
     showValue(QStringLiteral("30.1"), "0,Update,Alarm,1,1;");
     ASSERT_TRUE(service->waitForLine(notAnswering, 20000)) << service->output().toStdString();
