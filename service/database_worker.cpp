@@ -3,6 +3,7 @@
 #include "platform/firebird/database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>

@@ -30,6 +30,8 @@ class DatabaseWorker : public QObject
 public:
     struct Settings
     {
+        // A call on the link without an answer for this long is an outage. Batches and reads
+        // are kept small enough to take far less on a loaded server.
         std::chrono::milliseconds silence{5000};
         qsizetype capacity = 100000;
         qsizetype batch = 200;
@@ -49,7 +51,7 @@ public:
 
     const Settings &settings() const { return settings_; }
 
-    // Queues one row; never waits.
+    // Queues one row; never waits. Called from the owner's thread only, as are all below.
     void post(DatabaseWrite write);
 
     // Runs `query` on the worker in a read-only transaction; `done` runs later in this thread
@@ -74,9 +76,9 @@ public:
     qsizetype queued() const;
     bool inOutage() const { return outage_; }
 
-    // Gives the queued rows at most `grace` to be written (less during an outage), then ends the
-    // worker; a worker blocked on a dead link is left behind. Later posts are dropped. Returns
-    // the rows that stayed unwritten and writes a debug line naming them.
+    // Gives the queued rows at most `grace` to be written (none during an outage), then ends
+    // the worker; a worker blocked on a dead link is left behind. Later posts are dropped.
+    // Returns the rows that stayed unwritten and writes a debug line naming them.
     qsizetype stop(std::chrono::milliseconds grace);
 
 signals:
