@@ -363,6 +363,9 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
         return error.isEmpty();
     };
 
+    // Halved after a batch that got no answer, so that a slow server is not taken for a silent
+    // one batch after batch; grown again with each batch written.
+    qsizetype batchLimit = s.settings.batch;
     for (;;) {
         while (!workToDo()) {
             if (!s.outbox.isEmpty())
@@ -401,7 +404,7 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
         if (!s.outbox.isEmpty()) {
             const quint64 head = s.outbox.front(1).constFirst().sequence;
             const QList<DatabaseOutbox::Entry> batch =
-                s.outbox.front(head <= s.isolateThrough ? 1 : s.settings.batch);
+                s.outbox.front(head <= s.isolateThrough ? 1 : batchLimit);
             const quint64 last = batch.constLast().sequence;
             const bool ok = call(
                 [&] {
@@ -411,6 +414,10 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
                     tr.commit();
                 },
                 error, linkLost);
+            if (ok)
+                batchLimit = std::min(s.settings.batch, batchLimit * 2);
+            else if (s.aborted)
+                batchLimit = std::max<qsizetype>(1, batch.size() / 2);
             if (ok) {
                 s.outbox.remove(last);
                 s.events.push_back({Shared::Event::Written, 0, batch.size(), {}});
