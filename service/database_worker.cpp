@@ -117,6 +117,7 @@ void DatabaseWorker::post(DatabaseWrite write)
     {
         const std::lock_guard lock(shared_->mutex);
         full = shared_->outbox.push(std::move(write));
+        shared_->closeRequested = false; // the link is wanted again
     }
     shared_->changed.notify_all();
     if (full && !fullReported_) {
@@ -142,6 +143,7 @@ void DatabaseWorker::submitRead(const QString &what, std::function<void(fb::Tran
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->reads.push_back({id, std::move(query), Clock::now() + settings_.readTimeout});
+        shared_->closeRequested = false;
     }
     shared_->changed.notify_all();
     startWatching();
@@ -309,7 +311,6 @@ void DatabaseWorker::beginOutage(const QString &reason)
     emit debugLine(QStringLiteral("Database: not answering (%1); rows wait for it, %2 so far")
                        .arg(reason)
                        .arg(queued()));
-    emit outageBegan();
 }
 
 void DatabaseWorker::endOutage()
@@ -328,7 +329,6 @@ void DatabaseWorker::endOutage()
                        .arg(outageAge_.elapsed() / 1000)
                        .arg(waiting)
                        .arg(dropped));
-    emit outageEnded();
 }
 
 void DatabaseWorker::run(std::shared_ptr<Shared> shared)

@@ -49,8 +49,6 @@ public:
     // Stops without waiting for queued rows.
     ~DatabaseWorker() override;
 
-    const Settings &settings() const { return settings_; }
-
     // Queues one row; never waits. Called from the owner's thread only, as are all below.
     void post(DatabaseWrite write);
 
@@ -68,8 +66,8 @@ public:
             });
     }
 
-    // Closes the attachment once the rows queued before are written; the next row or read
-    // opens it again.
+    // Closes the attachment once the rows queued before are written, unless a row or read comes
+    // first; the next row or read opens it again.
     void closeWhenIdle();
     bool isOpen() const;
     // Rows not written yet.
@@ -83,9 +81,6 @@ public:
 
 signals:
     void debugLine(const QString &text);
-    // The database stopped answering, and answered again.
-    void outageBegan();
-    void outageEnded();
 
 private:
     struct Shared;
