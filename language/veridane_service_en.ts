@@ -68,6 +68,10 @@
         <translation>Configuration record was not found</translation>
     </message>
     <message>
+        <source>Die Datenbank ist nicht erreichbar</source>
+        <translation>The database cannot be reached</translation>
+    </message>
+    <message>
         <source>Gerät ist beschäftigt! Veridane-ID: %1</source>
         <translation>Device is busy! Veridane ID: %1</translation>
     </message>

@@ -1,6 +1,7 @@
 // The service's side of the client link: the status snapshot on connect, the command
 // interpreter, and the entry points of the device work the clients ask for.
 
+#include "platform/firebird/transaction.h"
 #include "service/client_text.h"
 #include "service/online_snapshot.h"
 #include "service/service_texts.h"
@@ -153,6 +154,48 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
 {
     const bool upload = command == QLatin1String("UploadConfig");
     const QString snapshotTime = upload ? fieldAt(fields, 2) : QString();
+    if (SettingsTransferDevice(command, key) < 0)
+        return;
+    if (!upload) {
+        StartSettingsTransfer(command, key, {});
+        return;
+    }
+    WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime));
+    const QDateTime at = QDateTime::fromString(snapshotTime, uploadTimeFormat);
+    if (!at.isValid()) {
+        WriteMsg(ServiceTexts::snapshotNotFound());
+        RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
+        return;
+    }
+    if (!dbWorker_) {
+        RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
+        return;
+    }
+    // The device goes on being served while the snapshot is read.
+    dbWorker_->read<fb::Rows>(
+        QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime),
+        [key, at](fb::Transaction &tr) {
+            return tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
+                                           "GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
+                                           "GESPEICHERT_AM = ?"),
+                            {key, at});
+        },
+        [this, command, key](std::optional<fb::Rows> rows, const QString &error) {
+            if (!rows) {
+                WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1").arg(error));
+                RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
+            } else if (rows->size() != 1) {
+                WriteMsg(ServiceTexts::snapshotNotFound());
+                RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
+            } else {
+                StartSettingsTransfer(command, key, rows->constFirst());
+            }
+        });
+}
+
+int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
+{
+    const bool upload = command == QLatin1String("UploadConfig");
     int position = -1;
     for (int i = 0; i < veridaneList_.Count() && position < 0; ++i)
         if (veridaneList_[i].VeridaneID.integer() == key)
@@ -160,7 +203,7 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
     if (position < 0) {
         WriteMsg(QStringLiteral("%1: no loaded device has the key %2").arg(command).arg(key));
         RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
-        return;
+        return -1;
     }
     if (veridaneList_[position].State.text() != ServiceTexts::online()) {
         WriteMsg(
@@ -168,33 +211,28 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
                 .arg(upload ? QStringLiteral("Start Upload") : QStringLiteral("Start Download"))
                 .arg(position));
         RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
-        return;
+        return -1;
     }
     if (DeviceBusy(position)) {
         WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command).arg(position));
         RefuseSettingsTransfer(ServiceTexts::deviceBusy(key));
-        return;
+        return -1;
     }
+    return position;
+}
+
+void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot)
+{
+    // Checked again: the device may have changed while the snapshot was read.
+    const int position = SettingsTransferDevice(command, key);
+    if (position < 0)
+        return;
+    const bool upload = command == QLatin1String("UploadConfig");
     bool started = false;
     if (upload) {
-        WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime));
-        const QDateTime at = QDateTime::fromString(snapshotTime, uploadTimeFormat);
-        fb::Rows rows;
-        if (at.isValid()) {
-            fb::Transaction tr = fdConnection_->begin({fb::Isolation::ReadCommitted, true});
-            rows = tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
-                                           "GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
-                                           "GESPEICHERT_AM = ?"),
-                            {key, at});
-        }
-        if (rows.size() != 1) {
-            WriteMsg(ServiceTexts::snapshotNotFound());
-            RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
-            return;
-        }
         WriteMsg(QStringLiteral("Starte Upload"));
-        started = StartConfigUpload(position, rows.first().at(0).toByteArray(),
-                                    rows.first().at(1).toByteArray());
+        started = StartConfigUpload(position, snapshot.value(0).toByteArray(),
+                                    snapshot.value(1).toByteArray());
     } else {
         started = StartConfigDownload(position);
     }

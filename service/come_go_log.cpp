@@ -1,44 +1,50 @@
 #include "service/come_go_log.h"
 
+#include "platform/firebird/transaction.h"
 #include "service/come_go_event.h"
 #include "service/veridane_srv.h"
 
-namespace {
+#include <algorithm>
 
-const QString closeOpenRows =
-    QStringLiteral("UPDATE LOGGING_SENSOR SET GEHT = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ? "
-                   "AND TYP = ? AND KOMMT IS NOT NULL AND GEHT IS NULL");
-
-} // namespace
-
-void ComeGoLog::write(fb::Database &database, int deviceKey, int input, bool come, int type)
+ComeGoRow ComeGoLog::stamp(int deviceKey, int input, bool come, int type, const QDateTime &now)
 {
-    fb::Transaction tr = database.begin();
-    const QDateTime now = QDateTime::currentDateTime();
-    if (come) {
-        if (type == come_go::deviceOffline)
-            tr.execute(QStringLiteral("UPDATE LOGGING_SENSOR SET GEHT = ? WHERE VERIDANE_ID = ? "
-                                      "AND EINGANG_ID > 0 AND KOMMT IS NOT NULL AND GEHT IS NULL"),
-                       {now, deviceKey});
-        tr.execute(closeOpenRows, {now, deviceKey, input, type});
-        tr.execute(
-            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT) "
-                           "VALUES (?, ?, ?, ?)"),
-            {deviceKey, input, type, comeTime(deviceKey, input, type)});
-    } else {
-        tr.execute(closeOpenRows, {now, deviceKey, input, type});
+    QDateTime at = now;
+    QDateTime &latest = latestOfDevice_[deviceKey];
+    if (come && type == come_go::deviceOffline && latest.isValid())
+        at = std::max(at, latest); // it ends every input row of the device
+    QDateTime &last = lastCome_[{deviceKey, input, type}];
+    if (last.isValid()) {
+        if (come && at <= last)
+            at = last.addMSecs(1);
+        else if (!come && at < last)
+            at = last;
     }
-    tr.commit();
+    if (come)
+        last = at;
+    if (!latest.isValid() || latest < at)
+        latest = at;
+    return {deviceKey, input, come, type, at};
 }
 
-QDateTime ComeGoLog::comeTime(int deviceKey, int input, int type)
+void ComeGoLog::write(fb::Transaction &tr, const ComeGoRow &row)
 {
-    QDateTime at = QDateTime::currentDateTime();
-    QDateTime &last = lastCome_[{deviceKey, input, type}];
-    if (last.isValid() && at <= last)
-        at = last.addMSecs(1);
-    last = at;
-    return at;
+    if (row.come && row.type == come_go::deviceOffline)
+        tr.execute(QStringLiteral("UPDATE LOGGING_SENSOR SET GEHT = ? WHERE VERIDANE_ID = ? AND "
+                                  "EINGANG_ID > 0 AND KOMMT <= ? AND GEHT IS NULL"),
+                   {row.at, row.deviceKey, row.at});
+    // A come ends the open row before it and opens its own; a go ends the open row.
+    tr.execute(row.come ? QStringLiteral("UPDATE LOGGING_SENSOR SET GEHT = ? WHERE VERIDANE_ID = ? "
+                                         "AND EINGANG_ID = ? AND TYP = ? AND KOMMT < ? AND GEHT "
+                                         "IS NULL")
+                        : QStringLiteral("UPDATE LOGGING_SENSOR SET GEHT = ? WHERE VERIDANE_ID = ? "
+                                         "AND EINGANG_ID = ? AND TYP = ? AND KOMMT <= ? AND GEHT "
+                                         "IS NULL"),
+               {row.at, row.deviceKey, row.input, row.type, row.at});
+    if (row.come)
+        tr.execute(QStringLiteral("UPDATE OR INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, "
+                                  "TYP, KOMMT) VALUES (?, ?, ?, ?) MATCHING (VERIDANE_ID, "
+                                  "EINGANG_ID, TYP, KOMMT)"),
+                   {row.deviceKey, row.input, row.type, row.at});
 }
 
 void TVeriDane_Srv::LoggingSensor(int deviceKey, int input, bool come, int type)
@@ -50,15 +56,15 @@ void TVeriDane_Srv::LoggingSensor(int deviceKey, int input, bool come, int type)
                  .arg(come ? QStringLiteral("True") : QStringLiteral("False")));
     if (deviceKey <= 0)
         return;
-    try {
-        if (!fdConnection_ || databaseFile_.isEmpty())
-            throw fb::Error(QStringLiteral("no database"));
-        comeGoLog_.write(*fdConnection_, deviceKey, input, come, type);
-    } catch (const fb::Error &e) {
-        WriteMsg(QStringLiteral("LoggingSensor: AID=%1, EID=%2, Typ=%3 not written: %4")
-                     .arg(deviceKey)
-                     .arg(input)
-                     .arg(type)
-                     .arg(e.message()));
-    }
+    const ComeGoRow row =
+        comeGoLog_.stamp(deviceKey, input, come, type, QDateTime::currentDateTime());
+    PostDatabaseWrite({QStringLiteral("LoggingSensor: AID=%1, EID=%2, Typ=%3, Mode=%4, %5")
+                           .arg(deviceKey)
+                           .arg(input)
+                           .arg(type)
+                           .arg(come ? QStringLiteral("True") : QStringLiteral("False"))
+                           .arg(row.at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"))),
+                       [row](fb::Transaction &tr, bool) {
+                           ComeGoLog::write(tr, row);
+                       }});
 }

@@ -72,15 +72,25 @@ service::RVeridane deviceRecordFor(const DeviceRow &row, int position, const QSt
     return d;
 }
 
-void readActiveInputs(fb::Transaction &transaction, service::RVeridane &device,
-                      const std::function<void(const QString &)> &report)
+ConfigurationRows readConfiguration(fb::Transaction &transaction)
 {
-    const fb::Rows rows = transaction.query(
+    ConfigurationRows out;
+    out.devices = readActiveDevices(transaction);
+    fb::Statement inputs = transaction.prepare(
         QStringLiteral("SELECT EINGANG_ID, AKTIV, BEZEICHNUNG, MASSEINHEIT, FARBE, ALARM_HL, "
                        "ALARM_LL, HYSTERESE, WARNUNG_HL, WARNUNG_LL, WARNUNG_HYST, SKALA_LINKS, "
                        "NACHKOMMASTELLEN, EXPORT_EMONCMS FROM VERIDANE_EINSTELLUNGEN "
-                       "WHERE VERIDANE_ID = ? AND AKTIV = TRUE ORDER BY EINGANG_ID"),
-        {device.VeridaneID.integer().value_or(0)});
+                       "WHERE VERIDANE_ID = ? AND AKTIV = TRUE ORDER BY EINGANG_ID"));
+    for (const DeviceRow &device : out.devices)
+        out.inputs.insert(device.VERIDANE_ID, inputs.query(transaction, {device.VERIDANE_ID}));
+    out.options = transaction.query(
+        QStringLiteral("SELECT ID, PROPERTY_VALUE FROM PROGRAMM_PROPERTY ORDER BY ID"));
+    return out;
+}
+
+void applyInputRows(const fb::Rows &rows, service::RVeridane &device,
+                    const std::function<void(const QString &)> &report)
+{
     for (const fb::Row &r : rows) {
         const int number = intOf(r[0]);
         if (number < 1 || number > service::InputCount) {

@@ -3,6 +3,7 @@
 #include "platform/firebird/transaction.h"
 #include "shared/service_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -39,10 +40,20 @@ QList<DeviceRow> readActiveDevices(fb::Transaction &transaction);
 service::RVeridane deviceRecordFor(const DeviceRow &row, int position, const QString &offlineWord,
                                    const QString &okWord);
 
+// What a load reads, all in one transaction.
+struct ConfigurationRows
+{
+    QList<DeviceRow> devices;
+    QHash<int, fb::Rows> inputs; // the active input rows of each device, by VERIDANE_ID
+    fb::Rows options;            // ID and PROPERTY_VALUE of PROGRAMM_PROPERTY, in ID order
+};
+
+ConfigurationRows readConfiguration(fb::Transaction &transaction);
+
 // Fills the inputs of `device` from its active input rows. A row whose input number lies
 // outside 1..8 is skipped and reported through `report`.
-void readActiveInputs(fb::Transaction &transaction, service::RVeridane &device,
-                      const std::function<void(const QString &)> &report);
+void applyInputRows(const fb::Rows &rows, service::RVeridane &device,
+                    const std::function<void(const QString &)> &report);
 
 // Why a device row cannot be loaded, or an empty text.
 QString deviceRowProblem(const DeviceRow &row);

@@ -33,6 +33,7 @@ public:
     {
         return tr("Gerät ist beschäftigt! Veridane-ID: %1").arg(key);
     }
+    static QString databaseUnavailable() { return tr("Die Datenbank ist nicht erreichbar"); }
     static QString transferNotAvailable()
     {
         return tr("Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar");

@@ -6,7 +6,7 @@
 #include "platform/secrets/secret_box.h"
 #include "platform/settings/serial_port_path.h"
 #include "service/database_file.h"
-#include "service/device_configuration.h"
+#include "service/logging_row.h"
 #include "service/service_texts.h"
 #include "service/stale_language_file.h"
 
@@ -101,8 +101,6 @@ void TVeriDane_Srv::ServiceStart()
         WriteMsg(QStringLiteral("Sprache: %1").arg(language));
         SwitchLanguage(language);
     }
-    if (fdConnection_)
-        fdConnection_->close();
     SetupDatabaseParameters();
     veridaneList_.Clear();
     componentsList_.Clear();
@@ -119,7 +117,7 @@ void TVeriDane_Srv::SetupDatabaseParameters()
     WriteMsg(QStringLiteral("Config FireDAC"));
     for (const QString &p : connectionParameterLines(params, SecretMask::mask()))
         WriteMsg(QStringLiteral("oParams: ") + p);
-    fdConnection_.emplace(params);
+    SetupDatabaseWorker(params);
     try {
         secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(env_.settings.keyFile));
     } catch (const SecretError &e) {
@@ -132,26 +130,24 @@ void TVeriDane_Srv::tiStartupTimer()
 {
     WriteMsg(QStringLiteral("tiStartup: Einstellungen laden"));
     tiStartup_.stop();
-    try {
-        if (databaseFile_.isEmpty())
-            throw fb::Error(QStringLiteral("several database files lie in %1 and [Database] File "
-                                           "names none of them")
-                                .arg(env_.programFolder));
-        fdConnection_->open();
-        tiSecond_.start();
-        CreateProperties();
-        WriteMsg(QStringLiteral("tiStartup: erfolgreich gestartet"));
-    } catch (const std::exception &e) {
-        WriteMsg(QStringLiteral("tiStartup: Exception Open Database: %1; the service runs without "
-                                "devices until it is restarted")
-                     .arg(QString::fromUtf8(e.what())));
-        try {
-            fdConnection_->close();
-        } catch (const fb::Error &) {
-            // The connection is gone either way.
-        }
-        ClearProperty();
-    }
+    const quint64 load = ++configurationLoad_;
+    ReadConfiguration(
+        [this, load](std::optional<ConfigurationRows> rows, bool opened, const QString &error) {
+            if (load != configurationLoad_)
+                return;
+            if (!opened) {
+                WriteMsg(QStringLiteral("tiStartup: Exception Open Database: %1; the service runs "
+                                        "without devices until it is restarted")
+                             .arg(error));
+                ClearProperty();
+                emit propertiesLoaded(false);
+                return;
+            }
+            tiSecond_.start();
+            BeginCreateProperties();
+            FinishCreateProperties(rows, error);
+            WriteMsg(QStringLiteral("tiStartup: erfolgreich gestartet"));
+        });
 }
 
 void TVeriDane_Srv::ServiceStop()
@@ -159,12 +155,6 @@ void TVeriDane_Srv::ServiceStop()
     OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("Stop"));
     AddLogging(ServiceTexts::serviceStopped());
-    try {
-        if (fdConnection_)
-            fdConnection_->close();
-    } catch (const fb::Error &e) {
-        WriteMsg(QStringLiteral("Stop: %1").arg(e.message()));
-    }
     DoShutdown();
 }
 
@@ -180,6 +170,7 @@ void TVeriDane_Srv::DoShutdown()
     tiCheckReceivedText_.stop();
     tiMonitoring_.stop();
     ClearProperty();
+    StopDatabase();
     WriteMsg(QStringLiteral("Shutdown"));
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
@@ -220,31 +211,41 @@ void TVeriDane_Srv::tiSuspendEMailTimer()
 
 bool TVeriDane_Srv::DatabaseOpen() const
 {
-    return fdConnection_ && fdConnection_->isOpen();
+    return dbWorker_ && dbWorker_->isOpen();
 }
 
 // Configuration
 
 void TVeriDane_Srv::CreateProperties()
 {
+    BeginCreateProperties();
+    const quint64 load = ++configurationLoad_;
+    ReadConfiguration(
+        [this, load](std::optional<ConfigurationRows> rows, bool, const QString &error) {
+            if (load == configurationLoad_)
+                FinishCreateProperties(rows, error);
+        });
+}
+
+void TVeriDane_Srv::BeginCreateProperties()
+{
     if (veridaneList_.Count() > 0 || componentsList_.Count() > 0)
         ClearProperty(); // a second load must not link any device twice
     OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
-    try {
-        for (const QString &p :
-             connectionParameterLines(fdConnection_->params(), SecretMask::mask()))
-            WriteMsg(QStringLiteral("Connectionparameter: ") + p);
-        AddLogging(ServiceTexts::serviceStarted());
-    } catch (const std::exception &) {
-        WriteMsg(QStringLiteral("Exception: Open Database"));
-    }
-    try {
-        CheckProperty();
-    } catch (const std::exception &e) {
-        WriteMsg(
-            QStringLiteral("Exception: Create Properties: %1").arg(QString::fromUtf8(e.what())));
-    }
+    for (const QString &p : connectionParameterLines(
+             db::connectionParams(env_.settings.database, databaseFile_), SecretMask::mask()))
+        WriteMsg(QStringLiteral("Connectionparameter: ") + p);
+    AddLogging(ServiceTexts::serviceStarted());
+}
+
+void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows> &rows,
+                                           const QString &error)
+{
+    if (rows)
+        CheckProperty(*rows);
+    else
+        WriteMsg(QStringLiteral("Exception: Create Properties: %1").arg(error));
     const bool monitoring = options_.Mon_Active && !options_.Mon_ApiKey.isEmpty() &&
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
@@ -265,13 +266,13 @@ void TVeriDane_Srv::CreateProperties()
     DailySent_.fill(false);
     for (int i = 0; i < veridaneList_.Count(); ++i)
         ConnectDevice(i);
+    emit propertiesLoaded(rows.has_value());
 }
 
-void TVeriDane_Srv::CheckProperty()
+void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)
 {
     WriteMsg(QStringLiteral("CheckProperty"));
-    fb::Transaction tr = fdConnection_->begin({fb::Isolation::ReadCommitted, true});
-    for (const DeviceRow &row : readActiveDevices(tr)) {
+    for (const DeviceRow &row : rows.devices) {
         WriteMsg(QStringLiteral("CheckProperty, Read Veridane values ID:%1").arg(row.VERIDANE_ID));
         if (const QString problem = deviceRowProblem(row); !problem.isEmpty()) {
             WriteMsg(QStringLiteral("CheckProperty, device %1 not loaded: %2")
@@ -279,20 +280,19 @@ void TVeriDane_Srv::CheckProperty()
                          .arg(problem));
             continue;
         }
-        AddDevice(row, tr);
+        AddDevice(row, rows.inputs.value(row.VERIDANE_ID));
     }
-    ReadProgramProperties(tr);
+    ReadProgramProperties(rows.options);
     WriteMsg(QStringLiteral("CheckProperty, RestClient %1 %2")
                  .arg(options_.Mon_Homepage, SecretMask::mask()));
-    tr.commit();
 }
 
-void TVeriDane_Srv::AddDevice(const DeviceRow &row, fb::Transaction &transaction)
+void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
 {
     const int position = veridaneList_.Count();
     service::RVeridane device =
         deviceRecordFor(row, position, ServiceTexts::offline(), ServiceTexts::ok());
-    readActiveInputs(transaction, device, [&](const QString &problem) {
+    applyInputRows(inputRows, device, [&](const QString &problem) {
         WriteMsg(QStringLiteral("CheckProperty, device %1: %2 (input skipped)")
                      .arg(row.VERIDANE_ID)
                      .arg(problem));
@@ -361,10 +361,8 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     }
 }
 
-void TVeriDane_Srv::ReadProgramProperties(fb::Transaction &transaction)
+void TVeriDane_Srv::ReadProgramProperties(const fb::Rows &rows)
 {
-    const fb::Rows rows = transaction.query(
-        QStringLiteral("SELECT ID, PROPERTY_VALUE FROM PROGRAMM_PROPERTY ORDER BY ID"));
     for (const fb::Row &row : rows) {
         const int id = row.at(0).toInt();
         WriteMsg(QStringLiteral("CheckProperty, Read Program properties, ID:%1").arg(id));
@@ -467,6 +465,7 @@ bool TVeriDane_Srv::OpenSerialPort(DeviceObjects &objects)
 void TVeriDane_Srv::ClearProperty()
 {
     WriteMsg(QStringLiteral("ClearProperty"));
+    ++configurationLoad_; // a load still on its way is not applied
     for (int i = 0; i < componentsList_.Count(); ++i)
         FreeDevice(i);
     veridaneList_.Clear();
@@ -508,8 +507,7 @@ void TVeriDane_Srv::PowerEvent(int code)
         }
         if (code == 6 || code == 7 || code == 8)
             Resume();
-        fdConnection_->open();
-        AddLogging(QStringLiteral("PC: wakeup"));
+        AddLogging(QStringLiteral("PC: wakeup")); // the worker opens the database for it
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("PowerBroadcast: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -527,11 +525,8 @@ void TVeriDane_Srv::Suspend()
         veridaneList_.SetVeridane(i, device);
     }
     AddLogging(QStringLiteral("PC: Suspend"));
-    try {
-        fdConnection_->close();
-    } catch (const fb::Error &e) {
-        WriteMsg(QStringLiteral("Standby/Ruhezustand: %1").arg(e.message()));
-    }
+    if (dbWorker_)
+        dbWorker_->closeWhenIdle();
     emit suspendHandled();
 }
 
@@ -561,18 +556,12 @@ void TVeriDane_Srv::WriteMsg(const QString &text)
 
 void TVeriDane_Srv::AddLogging(const QString &text)
 {
-    const QString message = text.left(100);
-    WriteMsg(QStringLiteral("AddLogging: %1").arg(message));
-    if (!fdConnection_ || databaseFile_.isEmpty())
-        return;
-    try {
-        fb::Transaction tr = fdConnection_->begin();
-        tr.execute(QStringLiteral("INSERT INTO LOGGING (COMPUTER, MELDUNG) VALUES (?, ?)"),
-                   {env_.computerName.left(20), message});
-        tr.commit();
-    } catch (const fb::Error &e) {
-        WriteMsg(QStringLiteral("AddLogging: row lost: %1").arg(e.message()));
-    }
+    const LoggingRow row = LoggingRow::make(env_.computerName, QDateTime::currentDateTime(), text);
+    WriteMsg(QStringLiteral("AddLogging: %1").arg(row.message));
+    PostDatabaseWrite(
+        {QStringLiteral("AddLogging: %1").arg(row.message), [row](fb::Transaction &tr, bool again) {
+             writeLoggingRow(tr, row, again);
+         }});
 }
 
 void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QStringList &sql)

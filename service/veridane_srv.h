@@ -1,9 +1,11 @@
 #pragma once
 
-#include "platform/firebird/database.h"
+#include "platform/firebird/connection_params.h"
 #include "platform/settings/settings.h"
 #include "service/client_text.h"
 #include "service/come_go_log.h"
+#include "service/database_worker.h"
+#include "service/device_configuration.h"
 #include "service/device_objects.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"
@@ -52,9 +54,10 @@ public:
     // Power events: 4 and 5 suspend, 6, 7 and 8 resume, any other a power status change.
     void PowerEvent(int code);
 
-    // Configuration.
+    // Configuration. CreateProperties reads the tables on the database worker and goes on when
+    // the rows are back; CheckProperty appends the devices and options of the rows read.
     void CreateProperties();
-    void CheckProperty();
+    void CheckProperty(const ConfigurationRows &rows);
     void ClearProperty();
 
     // Logging.
@@ -97,6 +100,8 @@ public:
     const ServiceOptions &Options() const { return options_; }
     bool MailSuppressed() const { return tiSuspendEMail_.isActive(); }
     bool DatabaseOpen() const;
+    // Null until the service started with a database file.
+    DatabaseWorker *Database() const { return dbWorker_.get(); }
     QString DatabaseFile() const { return databaseFile_; }
     const ServiceEnvironment &Environment() const { return env_; }
 
@@ -151,11 +156,19 @@ signals:
     void suspendHandled();
     // The stop sequence ended.
     void stopped();
+    // A load of the configuration ended: with the devices linked, or (false) without the
+    // database's rows.
+    void propertiesLoaded(bool loaded);
 
 private:
     void InterpretClientMessage(const QString &message, const QString &remoteIP);
     void RequestSettingsTransfer(const QString &command, int key, const QStringList &fields);
     void RefuseSettingsTransfer(const QString &text);
+    // The position of the device of a settings transfer, or -1 once the clients were told why
+    // it cannot take one.
+    int SettingsTransferDevice(const QString &command, int key);
+    // `snapshot`: CONTROL_DATA and SOCKET_DATA of the snapshot to upload.
+    void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void StoreLanguage(const QString &code);
     void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.
@@ -190,9 +203,20 @@ private:
     void OpenMailSuppressionWindow();
 
     void SetupDatabaseParameters();
-    void ReadProgramProperties(fb::Transaction &transaction);
-    void AddDevice(const struct DeviceRow &row, fb::Transaction &transaction);
-    void CreateLinkObjects(const struct DeviceRow &row, DeviceObjects &objects,
+    void SetupDatabaseWorker(const fb::ConnectionParams &params);
+    // Queues a row for the database worker; without a database it is only logged.
+    void PostDatabaseWrite(DatabaseWrite write);
+    using ConfigurationRead = std::function<void(std::optional<ConfigurationRows> rows, bool opened,
+                                                 const QString &error)>;
+    // `opened`: the database could be opened, whatever became of the reading.
+    void ReadConfiguration(ConfigurationRead done);
+    void BeginCreateProperties();
+    void FinishCreateProperties(const std::optional<ConfigurationRows> &rows, const QString &error);
+    // Writes what is still queued, within a bound, and ends the database worker.
+    void StopDatabase();
+    void ReadProgramProperties(const fb::Rows &rows);
+    void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
+    void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
                            service::RVeridaneComponents &components);
     void ConnectDevice(int position);
     // Opens the device's link unless "Offline" is given, as at the first connect and on
@@ -206,7 +230,9 @@ private:
     QString ExceptionFolder() const;
 
     ServiceEnvironment env_;
-    std::optional<fb::Database> fdConnection_;
+    std::unique_ptr<DatabaseWorker> dbWorker_;
+    // Bumped by every load and clear: a load whose rows come back later is not applied.
+    quint64 configurationLoad_ = 0;
     QString databaseFile_;
     std::unique_ptr<SecretBox> secrets_;
     QString secretsProblem_;

@@ -1,6 +1,7 @@
 #include "platform/firebird/connection.h"
 
 #include <ibase.h>
+#include <utility>
 
 namespace fb::detail {
 
@@ -48,9 +49,9 @@ void Connection::open()
         const std::string dpb = buildDpb(0);
         Status status;
         Ref<IProvider> provider(master()->getDispatcher());
-        attachment_.reset(provider->attachDatabase(
+        replace(Ref<IAttachment>(provider->attachDatabase(
             &status, params_.connectionString().toUtf8().constData(), unsigned(dpb.size()),
-            reinterpret_cast<const unsigned char *>(dpb.data())));
+            reinterpret_cast<const unsigned char *>(dpb.data()))));
     });
     ++generation_;
 }
@@ -63,24 +64,34 @@ void Connection::create(int pageSize)
         const std::string dpb = buildDpb(pageSize);
         Status status;
         Ref<IProvider> provider(master()->getDispatcher());
-        attachment_.reset(provider->createDatabase(
+        replace(Ref<IAttachment>(provider->createDatabase(
             &status, params_.connectionString().toUtf8().constData(), unsigned(dpb.size()),
-            reinterpret_cast<const unsigned char *>(dpb.data())));
+            reinterpret_cast<const unsigned char *>(dpb.data()))));
     });
     ++generation_;
 }
 
 void Connection::close()
 {
-    if (!attachment_)
+    Firebird::IAttachment *attachment = nullptr;
+    {
+        const std::lock_guard lock(attachmentMutex_);
+        attachment = attachment_.get();
+    }
+    if (!attachment)
         return;
-    Ref<IAttachment> attachment = std::move(attachment_);
     ++generation_;
-    guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
-        Status status;
-        attachment->detach(&status);
-        attachment.release(); // detach released the interface
-    });
+    // The attachment stays reachable for abort() while the server is told goodbye.
+    try {
+        guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
+            Status status;
+            attachment->detach(&status);
+        });
+    } catch (const Error &) {
+        takeAttachment().reset();
+        throw;
+    }
+    takeAttachment().release(); // detach released the interface
 }
 
 void Connection::drop()
@@ -89,7 +100,7 @@ void Connection::drop()
     run(QStringLiteral("cannot drop database %1").arg(params_.describe()), [&] {
         Status status;
         attachment->dropDatabase(&status);
-        attachment_.release(); // dropDatabase released the interface
+        takeAttachment().release(); // dropDatabase released the interface
     });
     ++generation_;
 }
@@ -102,8 +113,37 @@ IAttachment *Connection::attachment()
 
 void Connection::forget()
 {
-    attachment_.reset();
+    takeAttachment().reset();
     ++generation_;
+}
+
+void Connection::replace(Ref<IAttachment> attachment)
+{
+    Ref<IAttachment> previous;
+    {
+        const std::lock_guard lock(attachmentMutex_);
+        previous = std::exchange(attachment_, std::move(attachment));
+    }
+}
+
+Ref<IAttachment> Connection::takeAttachment()
+{
+    const std::lock_guard lock(attachmentMutex_);
+    return std::move(attachment_);
+}
+
+void Connection::abort() noexcept
+{
+    const std::lock_guard lock(attachmentMutex_);
+    if (!attachment_)
+        return;
+    try {
+        // The client library closes its socket at once; the server rolls back what was open.
+        Status status;
+        attachment_->cancelOperation(&status, fb_cancel_abort);
+    } catch (const FbException &) {
+        // Nothing more can be done to a link that is gone.
+    }
 }
 
 } // namespace fb::detail

@@ -5,6 +5,8 @@
 #include "platform/firebird/client.h"
 #include "platform/firebird/connection_params.h"
 
+#include <mutex>
+
 namespace fb::detail {
 
 class Connection
@@ -20,6 +22,8 @@ public:
     void close();
     void drop();
     bool isOpen() const { return bool(attachment_); }
+    // Any thread: closes the link to the server under a call blocked on it elsewhere.
+    void abort() noexcept;
 
     // The attachment, reopened first when it was lost or closed.
     Firebird::IAttachment *attachment();
@@ -43,8 +47,12 @@ public:
 private:
     std::string buildDpb(int pageSize) const;
     void forget();
+    // The attachment changes under this lock, so that abort() never sees one half released.
+    void replace(Ref<Firebird::IAttachment> attachment);
+    Ref<Firebird::IAttachment> takeAttachment();
 
     ConnectionParams params_;
+    std::mutex attachmentMutex_;
     Ref<Firebird::IAttachment> attachment_;
     quint64 generation_ = 0;
 };

@@ -34,6 +34,11 @@ bool Database::isOpen() const
     return connection_->isOpen();
 }
 
+void Database::abort() noexcept
+{
+    connection_->abort();
+}
+
 void Database::drop()
 {
     connection_->drop();

@@ -28,6 +28,9 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // Safe from any thread: closes the link to the server, so that a call blocked on it in the
+    // thread that uses this database returns with a lost connection. The next use reconnects.
+    void abort() noexcept;
     // Drops the database file (tests and tools).
     void drop();
 

@@ -85,7 +85,9 @@ TEST_F(ClientProtocol, EveryDeviceGoesOutOnConnectAndNothingWithoutDevices)
     EXPECT_TRUE(sent().isEmpty());
     for (int id : {1, 2, 3})
         folder.addDevice(id, QStringLiteral("Gerät %1").arg(id), 0, QString(), 0);
+    QSignalSpy loaded(module.get(), &TVeriDane_Srv::propertiesLoaded);
     receive(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
+    ASSERT_TRUE(loaded.wait(20000));
     spy->clear();
     module->TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
     ASSERT_EQ(sent().size(), 3);

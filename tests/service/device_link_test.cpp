@@ -4,10 +4,10 @@
 
 #include "controller_sim.h"
 #include "program_folder_fixture.h"
+#include "serial_line_pair.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
 #include "test_environment.h"
-#include "serial_line_pair.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -116,8 +116,10 @@ protected:
             .arg(recipient, name);
     }
 
+    // The rows once every queued row is written.
     QList<SensorRow> sensorRows(int key)
     {
+        EXPECT_TRUE(waitForRowsWritten(*module));
         fb::Transaction tr = folder.database().begin();
         QList<SensorRow> rows;
         for (const fb::Row &r : tr.query(QStringLiteral("SELECT EINGANG_ID, TYP, GEHT FROM "
@@ -555,7 +557,7 @@ TEST_F(DeviceLinkTest, ReloadFreesTheLinksWithoutMailsInItsWindow)
     EXPECT_EQ(module->VeridaneList().Count(), 0);
     EXPECT_EQ(logged(offlineMail(QStringLiteral("Riff"))), 0);
     EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{0, 0, true}}));
-    module->CreateProperties();
+    ASSERT_TRUE(createPropertiesAndWait(*module));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return messages.count("0,Update,State,Online;") == 2; }, 5000));
     EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{0, 0, false}}));

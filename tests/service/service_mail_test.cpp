@@ -187,8 +187,9 @@ TEST_F(ServiceMails, DailySlotsSendOnceInTheMinuteOfTheirTime)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.at.toString().toStdString());
         clock = step.at;
-        if (step.reload)
-            module->CreateProperties();
+        if (step.reload) {
+            ASSERT_TRUE(createPropertiesAndWait(*module));
+        }
         const int before = keptCount(*module, QStringLiteral("Sendmail: 1"));
         module->tiSecondTimer();
         EXPECT_EQ(keptCount(*module, QStringLiteral("Sendmail: 1")) - before, step.mails);

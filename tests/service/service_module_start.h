@@ -2,6 +2,7 @@
 
 #include "service/veridane_srv.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -20,12 +21,29 @@ makeServiceModule(const QString &programFolder, bool offline = false,
     return module;
 }
 
-// The start sequence without its five-second wait; true once the load has run.
+// The start sequence without its five-second wait; true once the load has run (whether or not
+// the database answered).
 inline bool startWithoutDelay(TVeriDane_Srv &module)
 {
+    QSignalSpy loaded(&module, &TVeriDane_Srv::propertiesLoaded);
     module.ServiceStart();
     module.tiStartup().stop();
     module.tiStartup().setInterval(0);
     module.tiStartup().start();
-    return QTest::qWaitFor([&] { return !module.tiStartup().isActive(); }, 5000);
+    return loaded.wait(20000) || loaded.count() > 0;
+}
+
+// A client's reload: true once the rows are back and the devices are linked.
+inline bool createPropertiesAndWait(TVeriDane_Srv &module)
+{
+    QSignalSpy loaded(&module, &TVeriDane_Srv::propertiesLoaded);
+    module.CreateProperties();
+    return (loaded.wait(20000) || loaded.count() > 0) && loaded.last().at(0).toBool();
+}
+
+// Every row queued for the database so far is written.
+inline bool waitForRowsWritten(TVeriDane_Srv &module, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([&] { return !module.Database() || module.Database()->queued() == 0; },
+                           timeoutMs);
 }

@@ -81,6 +81,7 @@ TEST_F(ServiceModule, LoadsActiveDevicesInKeyOrderWithTheirInputs)
     EXPECT_EQ(teich.VeridaneID.integer(), 3);
     EXPECT_EQ(module->VeridaneComponentsList()[1].VeridaneID.integer(), 3);
 
+    ASSERT_TRUE(waitForRowsWritten(*module));
     EXPECT_EQ(folder.loggingTexts(),
               QStringList{QStringLiteral("Vyk-Veridane-Visual Dienst wurde gestartet")});
     EXPECT_TRUE(logged(*module, QStringLiteral("tiStartup: erfolgreich gestartet")));
@@ -216,7 +217,7 @@ TEST_F(ServiceModule, ReloadNeverLinksADeviceTwice)
 {
     folder.addDevice(1, QStringLiteral("Riff"), 0, QString(), 0);
     auto module = startModule();
-    module->CreateProperties();
+    ASSERT_TRUE(createPropertiesAndWait(*module));
     EXPECT_EQ(module->VeridaneList().Count(), 1);
     EXPECT_EQ(module->VeridaneComponentsList().Count(), 1);
     EXPECT_TRUE(module->MailSuppressed());
@@ -261,12 +262,13 @@ TEST_F(ServiceModule, SuspendClosesTheDatabaseAndResumeReconnects)
     QSignalSpy handled(module.get(), &TVeriDane_Srv::suspendHandled);
     module->PowerEvent(4);
     EXPECT_EQ(handled.count(), 1);
-    EXPECT_FALSE(module->DatabaseOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->DatabaseOpen(); }, 10000));
     EXPECT_FALSE(module->VeridaneList()[0].Active);
     module->PowerEvent(7);
-    EXPECT_TRUE(module->DatabaseOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return module->DatabaseOpen(); }, 10000));
     EXPECT_TRUE(module->VeridaneList()[0].Active);
     module->PowerEvent(10);
+    ASSERT_TRUE(waitForRowsWritten(*module));
     EXPECT_EQ(folder.loggingTexts().mid(1),
               (QStringList{"PC: Suspend", "PC: wakeup", "PC: wakeup"}));
 }
@@ -276,6 +278,7 @@ TEST_F(ServiceModule, LoggingRowsTakeTheFirstHundredCharacters)
     auto module = startModule();
     const QString text = QStringLiteral("It's ") + QString(120, QLatin1Char('x'));
     module->AddLogging(text);
+    ASSERT_TRUE(waitForRowsWritten(*module));
     EXPECT_EQ(folder.loggingTexts().last(), text.left(100));
     EXPECT_TRUE(logged(*module, QStringLiteral("AddLogging: ") + text.left(100)));
     fb::Transaction tr = folder.database().begin();

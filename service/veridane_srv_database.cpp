@@ -1,0 +1,59 @@
+// The service module's side of the database worker: every database call of the service goes
+// through it, so that the main thread never waits on the database.
+
+#include "service/veridane_srv.h"
+
+#include <atomic>
+
+namespace {
+
+// How long the queued rows may still go out when the service stops; systemd waits longer.
+constexpr std::chrono::milliseconds stopGrace{5000};
+
+} // namespace
+
+void TVeriDane_Srv::SetupDatabaseWorker(const fb::ConnectionParams &params)
+{
+    dbWorker_.reset();
+    if (databaseFile_.isEmpty())
+        return;
+    dbWorker_ = std::make_unique<DatabaseWorker>(params, DatabaseWorker::Settings{});
+    connect(dbWorker_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
+}
+
+void TVeriDane_Srv::PostDatabaseWrite(DatabaseWrite write)
+{
+    if (dbWorker_)
+        dbWorker_->post(std::move(write));
+    else
+        WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
+}
+
+void TVeriDane_Srv::ReadConfiguration(ConfigurationRead done)
+{
+    if (!dbWorker_) {
+        done(std::nullopt, false,
+             QStringLiteral("several database files lie in %1 and [Database] File names none of "
+                            "them")
+                 .arg(env_.programFolder));
+        return;
+    }
+    // Set on the worker once the database is open; read here after the answer or the time-out.
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    dbWorker_->read<ConfigurationRows>(
+        QStringLiteral("CheckProperty"),
+        [opened](fb::Transaction &tr) {
+            *opened = true;
+            return readConfiguration(tr);
+        },
+        [opened, done = std::move(done)](std::optional<ConfigurationRows> rows,
+                                         const QString &error) {
+            done(std::move(rows), opened->load(), error);
+        });
+}
+
+void TVeriDane_Srv::StopDatabase()
+{
+    if (dbWorker_)
+        dbWorker_->stop(stopGrace);
+}

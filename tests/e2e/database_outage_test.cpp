@@ -1,0 +1,149 @@
+// VeriDane_Service with its database behind a proxy that goes silent: devices and clients are
+// served throughout, the outage is logged once, and the come and go rows of the outage reach the
+// database afterwards with the times of their events.
+
+#include "device_service_fixture.h"
+#include "pausable_tcp_proxy.h"
+
+using device_e2e::DeviceService;
+using device_e2e::SensorRow;
+
+namespace {
+
+const QString notAnswering = QStringLiteral("Database: not answering");
+
+class DatabaseOutage : public DeviceService
+{
+protected:
+    DatabaseOutage()
+        : proxy(quint16(folder.settings().database.port))
+    {
+        EXPECT_TRUE(proxy.start());
+        folder.settings().database.server = QStringLiteral("127.0.0.1");
+        folder.settings().database.port = proxy.port();
+        folder.saveSettings();
+    }
+
+    void TearDown() override
+    {
+        proxy.resume();
+        DeviceService::TearDown();
+    }
+
+    // The controller linked and showing 20.0, its high alarm at 30.
+    void startControllerWithAlarmAt30()
+    {
+        startSim({"--tcp", "0"});
+        addController();
+        setLimits(30, 0.5);
+        startService();
+        ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
+    }
+
+    // Sets the controller's value and waits until the client sees it, timing when it did.
+    QDateTime showValue(const QString &value, const QString &expected)
+    {
+        EXPECT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE %1").arg(value)));
+        EXPECT_TRUE(waitFor(expected)) << expected.toStdString();
+        return QDateTime::currentDateTime();
+    }
+
+    struct Times
+    {
+        QDateTime come;
+        QDateTime go;
+    };
+
+    QList<Times> alarmTimes()
+    {
+        fb::Transaction tr = folder.database().begin();
+        QList<Times> out;
+        for (const fb::Row &r : tr.query(QStringLiteral("SELECT KOMMT, GEHT FROM LOGGING_SENSOR "
+                                                        "WHERE VERIDANE_ID = 1 AND TYP = 1 "
+                                                        "ORDER BY KOMMT")))
+            out.append({r[0].toDateTime(), fb::isNull(r[1]) ? QDateTime() : r[1].toDateTime()});
+        return out;
+    }
+
+    testing_support::PausableTcpProxy proxy;
+};
+
+} // namespace
+
+TEST_F(DatabaseOutage, ASilentDatabaseStopsNoDeviceWorkAndLosesNoComeOrGo)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+
+    proxy.pause();
+    QElapsedTimer silent;
+    silent.start();
+    // An alarm of about two seconds, and a spell of regulating, while nothing gets through.
+    const QDateTime firstCome = showValue(QStringLiteral("30.1"), "0,Update,Alarm,1,1;");
+    QTest::qWait(2000);
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 29.4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("0,Update,Alarm,1,0;") == 2; }, 10000));
+    const QDateTime firstGo = QDateTime::currentDateTime();
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 STATUS +")));
+    ASSERT_TRUE(waitFor("0,Update,InputStatus,1,+;"));
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 STATUS BLANK")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("0,Update,InputStatus,1,_;") == 2; }, 10000));
+    ASSERT_TRUE(service->waitForLine(notAnswering, 20000)) << service->output().toStdString();
+
+    // Values still reach the client all through the outage.
+    int step = 0;
+    while (silent.elapsed() < 22000) {
+        const QString value = QStringLiteral("2%1.5").arg(step % 10);
+        showValue(value, QStringLiteral("0,Update,Value,1,%1;").arg(value + QStringLiteral("00")));
+        ++step;
+        QTest::qWait(1500);
+    }
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 30.2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("0,Update,Alarm,1,1;") == 2; }, 10000));
+    const QDateTime secondCome = QDateTime::currentDateTime();
+    QTest::qWait(1000);
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 29.3")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("0,Update,Alarm,1,0;") == 3; }, 10000));
+    const QDateTime secondGo = QDateTime::currentDateTime();
+    while (silent.elapsed() < 30000)
+        QTest::qWait(200);
+    EXPECT_TRUE(sensorRows().isEmpty()); // nothing got through
+
+    proxy.resume();
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("Database: answering again"), 30000))
+        << service->output().toStdString();
+    EXPECT_EQ(service->output().count(notAnswering), 1);
+    ASSERT_TRUE(waitForRows({{1, 1, false}, {1, 6, false}, {1, 1, false}}, 20000))
+        << service->output().toStdString();
+
+    const QList<Times> alarms = alarmTimes();
+    ASSERT_EQ(alarms.size(), 2);
+    const auto near = [](const QDateTime &stored, const QDateTime &seen) {
+        // The client sees an event a moment after the service took its time.
+        const qint64 lag = stored.msecsTo(seen);
+        return lag >= -50 && lag < 1500;
+    };
+    EXPECT_TRUE(near(alarms[0].come, firstCome)) << alarms[0].come.toString().toStdString();
+    EXPECT_TRUE(near(alarms[0].go, firstGo)) << alarms[0].go.toString().toStdString();
+    EXPECT_TRUE(near(alarms[1].come, secondCome)) << alarms[1].come.toString().toStdString();
+    EXPECT_TRUE(near(alarms[1].go, secondGo)) << alarms[1].go.toString().toStdString();
+    EXPECT_LT(alarms[0].come.msecsTo(alarms[0].go), 5000); // about two seconds, not the outage
+}
+
+TEST_F(DatabaseOutage, StopDuringAnOutageEndsWithinSecondsNamingTheRowsLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+    proxy.pause();
+    showValue(QStringLiteral("30.1"), "0,Update,Alarm,1,1;");
+    ASSERT_TRUE(service->waitForLine(notAnswering, 20000)) << service->output().toStdString();
+
+    QElapsedTimer stopping;
+    stopping.start();
+    ASSERT_TRUE(service->stop(15000)) << service->output().toStdString();
+    EXPECT_LT(stopping.elapsed(), 8000);
+    EXPECT_EQ(service->exitCode(), 0);
+    const QRegularExpression left(QStringLiteral("Database: stopped with (\\d+) rows not written"));
+    const QRegularExpressionMatch match = left.match(service->output());
+    ASSERT_TRUE(match.hasMatch()) << service->output().toStdString();
+    // At least the alarm's come and the stop row.
+    EXPECT_GE(match.captured(1).toInt(), 2);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/posix/unique_fd.h"
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+
+// A TCP proxy on loopback for links that go silent: it forwards every accepted connection to
+// the target, and while paused it forwards nothing in either direction and closes nothing, as a
+// stalled server or network would. New connections are still accepted while paused. Runs on a
+// thread of its own, so it keeps working while the test's thread waits.
+class PausableTcpProxy
+{
+public:
+    explicit PausableTcpProxy(quint16 targetPort, QString targetHost = QStringLiteral("127.0.0.1"));
+    ~PausableTcpProxy();
+    PausableTcpProxy(const PausableTcpProxy &) = delete;
+    PausableTcpProxy &operator=(const PausableTcpProxy &) = delete;
+
+    // Listens on 127.0.0.1 at a free port; false when it cannot.
+    bool start();
+    quint16 port() const { return port_; }
+
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_.load(); }
+    // Connections accepted so far.
+    int acceptedCount() const { return accepted_.load(); }
+
+private:
+    void run(std::stop_token stop);
+    void wake();
+
+    QString targetHost_;
+    quint16 targetPort_;
+    quint16 port_ = 0;
+    UniqueFd listener_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+    std::atomic<bool> paused_{false};
+    std::atomic<int> accepted_{0};
+    std::jthread thread_;
+};
+
+} // namespace testing_support
