@@ -7,7 +7,7 @@
 #include "platform/service_host/systemd_notify.h"
 #include "platform/service_host/unit_install.h"
 #include "platform/settings/program_folder.h"
-#include "service/command_line.h"
+#include "platform/settings/command_switch.h"
 #include "service/message_server/client_access.h"
 #include "service/veridane_srv.h"
 

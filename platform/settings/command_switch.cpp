@@ -1,6 +1,4 @@
-#include "desktop/core/app/command_switches.h"
-
-namespace desktop {
+#include "platform/settings/command_switch.h"
 
 bool hasSwitch(const QStringList &arguments, const QString &word)
 {
@@ -13,5 +11,3 @@ bool hasSwitch(const QStringList &arguments, const QString &word)
     }
     return false;
 }
-
-} // namespace desktop

@@ -3,5 +3,5 @@
 #include <QString>
 #include <QStringList>
 
-// A switch is a whole parameter made of "/" or "-" and the word, in any case.
+// Both programs: a switch is a whole parameter made of "/" or "-" and the word, in any case.
 bool hasSwitch(const QStringList &arguments, const QString &word);
