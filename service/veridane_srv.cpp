@@ -2,6 +2,7 @@
 
 #include "db/connection_settings.h"
 #include "db/program_options.h"
+#include "platform/firebird/connection_lines.h"
 #include "platform/logging/logger.h"
 #include "platform/secrets/secret_box.h"
 #include "platform/settings/serial_port_path.h"
@@ -115,7 +116,7 @@ void TVeriDane_Srv::SetupDatabaseParameters()
     databaseFile_ = serviceDatabaseFile(env_.programFolder, env_.settings.database.file);
     const fb::ConnectionParams params = db::connectionParams(env_.settings.database, databaseFile_);
     WriteMsg(QStringLiteral("Config FireDAC"));
-    for (const QString &p : connectionParameterLines(params, SecretMask::mask()))
+    for (const QString &p : fb::connectionDefinitionLines(params, SecretMask::mask()))
         WriteMsg(QStringLiteral("oParams: ") + p);
     SetupDatabaseWorker(params);
     try {
@@ -233,7 +234,7 @@ void TVeriDane_Srv::BeginCreateProperties()
         ClearProperty(); // a second load must not link any device twice
     OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
-    for (const QString &p : connectionParameterLines(
+    for (const QString &p : fb::connectionDefinitionLines(
              db::connectionParams(env_.settings.database, databaseFile_), SecretMask::mask()))
         WriteMsg(QStringLiteral("Connectionparameter: ") + p);
     AddLogging(ServiceTexts::serviceStarted());
