@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -29,13 +28,6 @@ Service &fuzzedService()
 {
     static Service s;
     return s;
-}
-
-QString frameText(QByteArrayView payload)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(payload);
-    return decoder.hasError() ? QString() : text;
 }
 
 bool isOneMessage(const QString &text)
@@ -82,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<QByteArray> payloads = fuzzing::bytesOf(data, size).split('\0');
     QStringList texts;
     for (const QByteArray &payload : payloads)
-        texts << frameText(payload);
+        texts << fuzzing::utf8Text(payload).value_or(QString());
     if (texts.join(QString()).contains(QLatin1String("CheckProperty")))
         return 0;
 

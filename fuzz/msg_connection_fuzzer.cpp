@@ -7,7 +7,6 @@
 #include "service/message_server/msg_connection.h"
 #include "service/message_server/msg_frames.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 #include <condition_variable>
 #include <mutex>
@@ -21,13 +20,6 @@ struct Reading
     bool badLength = false; // reported as a failure
     bool longFrame = false; // reported on the debug line
 };
-
-QString strictText(QByteArrayView payload)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(payload);
-    return decoder.hasError() ? QString() : text;
-}
 
 Reading expectedReading(const QByteArray &stream)
 {
@@ -46,8 +38,10 @@ Reading expectedReading(const QByteArray &stream)
         if (stream.size() - at - msgserver::frameHeaderSize < length)
             break;
         if (length > 0)
-            reading.texts << strictText(
-                QByteArrayView(stream.constData() + at + msgserver::frameHeaderSize, length));
+            reading.texts << fuzzing::utf8Text(QByteArrayView(stream.constData() + at +
+                                                                  msgserver::frameHeaderSize,
+                                                              length))
+                                 .value_or(QString());
         at += msgserver::frameHeaderSize + length;
     }
     return reading;

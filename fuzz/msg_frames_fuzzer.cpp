@@ -5,20 +5,6 @@
 #include "fuzz/fuzz_support.h"
 #include "service/message_server/msg_frames.h"
 
-#include <QStringDecoder>
-
-namespace {
-
-bool isUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoder works when its result becomes a text.
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using fuzzing::check;
@@ -27,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     msgserver::appendFrames(frames, text);
     check(frames.startsWith("prefix"), "appendFrames keeps what the buffer held");
 
-    const bool utf8 = isUtf8(text);
+    const bool utf8 = fuzzing::utf8Text(text).has_value();
     QByteArray joined;
     int count = 0;
     for (qsizetype at = 6; at < frames.size(); ++count) {
@@ -38,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(frames.size() - at >= length, "the payload the header announces");
         const QByteArrayView payload(frames.constData() + at, length);
         check(length > 0 || text.isEmpty(), "a keep-alive only for an empty text");
-        check(!utf8 || isUtf8(payload), "UTF-8 is cut between characters");
+        check(!utf8 || fuzzing::utf8Text(payload).has_value(), "UTF-8 is cut between characters");
         joined += payload;
         at += length;
     }
