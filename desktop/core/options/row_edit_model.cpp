@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLocale>
+#include <algorithm>
 
 namespace desktop {
 
@@ -65,6 +66,36 @@ QString TRowEditModel::storeAll()
     return {};
 }
 
+QString TRowEditModel::removeRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        if (!newRows_.contains(row)) {
+            try {
+                deleteRow(row);
+            } catch (const fb::Error &e) {
+                return QString::fromUtf8(e.what());
+            }
+        }
+        beginRemoveRows({}, row, row);
+        rows_.removeAt(row);
+        const auto shifted = [row](const QSet<int> &set) {
+            QSet<int> result;
+            for (const int r : set)
+                if (r != row)
+                    result.insert(r > row ? r - 1 : r);
+            return result;
+        };
+        pending_ = shifted(pending_);
+        newRows_ = shifted(newRows_);
+        endRemoveRows();
+    }
+    return {};
+}
+
 int TRowEditModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -97,7 +128,7 @@ QVariant TRowEditModel::data(const QModelIndex &index, int role) const
         return {};
     case ColumnKind::Number2:
     case ColumnKind::Number3:
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole && !fb::isNull(v))
             return QLocale().toString(v.toDouble(), 'f', spec.kind == ColumnKind::Number2 ? 2 : 3);
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -115,6 +146,11 @@ QVariant TRowEditModel::data(const QModelIndex &index, int role) const
     case ColumnKind::Choice:
         if (role == Qt::DisplayRole)
             return spec.choices.value(v.toInt());
+        return {};
+    case ColumnKind::DateTime:
+        if (role == Qt::DisplayRole && !fb::isNull(v))
+            return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat) +
+                   QLatin1Char(' ') + v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
         return {};
     default:
         if (role == Qt::DisplayRole)
@@ -150,6 +186,11 @@ bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int
         stored = number;
     } else if (spec.kind == ColumnKind::Text) {
         stored = value.toString();
+    } else if (spec.kind == ColumnKind::DateTime) {
+        const QDateTime when = value.toDateTime();
+        if (!when.isValid())
+            return false;
+        stored = when;
     }
     rows_[index.row()][index.column()] = stored;
     pending_.insert(index.row());

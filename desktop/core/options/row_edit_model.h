@@ -21,6 +21,7 @@ enum class ColumnKind
     Colour,  // a colour in the database's BGR integer form
     Picture, // an image file's bytes
     Choice,  // an index into the column's choices
+    DateTime,
 };
 
 struct ColumnSpec
@@ -53,6 +54,8 @@ public:
     QString storeRow(int row);
     // Stores every row with edits, stopping at the first error.
     QString storeAll();
+    // Deletes rows (stored ones through deleteRow); returns the database's error or "".
+    QString removeRows(QList<int> rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -73,6 +76,8 @@ protected:
 
     // Writes the row; throws fb::Error when the database refuses it.
     virtual void writeRow(int row, bool isNew) = 0;
+    // Deletes a stored row; throws fb::Error when the database refuses it.
+    virtual void deleteRow(int row) { Q_UNUSED(row) }
     // After a refused insert (another user may have taken the key).
     virtual void insertRefused(int row) { Q_UNUSED(row) }
 
