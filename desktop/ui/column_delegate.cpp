@@ -62,6 +62,8 @@ void TColumnDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         list->setCurrentIndex(value.toInt());
     else if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->setText(value.toString());
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void TColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -75,6 +77,8 @@ void TColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, list->currentIndex());
     else if (auto *line = qobject_cast<QLineEdit *>(editor))
         model->setData(index, line->text());
+    else
+        QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool TColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
