@@ -1,16 +1,20 @@
 #include "desktop/ui/options_dialog.h"
 
+#include "desktop/core/options/com_port_choice.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/core/options/test_mail.h"
 #include "desktop/ui/column_delegate.h"
+#include "desktop/ui/com_port_dialog.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/error.h"
+#include "platform/settings/serial_port_path.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,8 +123,10 @@ void TdlgEinstellungen::buildDevicesTab()
     devicesGrid_ = editGrid(editor_->devices(), page);
     btnNewDevice_ = new QPushButton(tr("Neues Gerät"), page);
     btnPicture_ = new QPushButton(tr("Bild laden..."), page);
+    btnComPort_ = new QPushButton(tr("Com-Port..."), page);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnNewDevice_);
+    buttons->addWidget(btnComPort_);
     buttons->addWidget(btnPicture_);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(page);
@@ -133,6 +139,7 @@ void TdlgEinstellungen::buildDevicesTab()
         const int row = editor_->devices().addDevice();
         devicesGrid_->setCurrentIndex(editor_->devices().index(row, TDevicesModel::NameColumn));
     });
+    connect(btnComPort_, &QPushButton::clicked, this, &TdlgEinstellungen::chooseComPort);
     connect(btnPicture_, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(
             this, tr("Bild laden"), QString(), tr("Bilder (*.png *.jpg *.jpeg *.bmp *.gif)"));
@@ -296,6 +303,25 @@ bool TdlgEinstellungen::loadPicture(const QString &file)
         return false;
     editor_->devices().setPicture(row, picture.readAll());
     return true;
+}
+
+QStringList TdlgEinstellungen::comPortChoices() const
+{
+    return ComPortChoices([this](int number) {
+        return QFileInfo::exists(serialPortPath(context_.serialPortPattern, number));
+    });
+}
+
+void TdlgEinstellungen::chooseComPort()
+{
+    const int row = devicesGrid_->currentIndex().row();
+    if (row < 0)
+        return;
+    TDevicesModel &devices = editor_->devices();
+    TdlgGetComPort chooser(comPortChoices(), this);
+    chooser.FindComPort(devices.value(row, TDevicesModel::ComPortColumn).toInt());
+    if (chooser.exec() == QDialog::Accepted)
+        devices.setData(devices.index(row, TDevicesModel::ComPortColumn), chooser.ComPortNr());
 }
 
 void TdlgEinstellungen::skinChosen(const QString &skin)

@@ -29,8 +29,9 @@ class TUserDialogs;
 // What the options dialog needs besides the database.
 struct TOptionsDialogContext
 {
-    QString programFolder; // where the "*.skinres" files are
-    TSSLEmail mailBase;    // trusted CA file and time-out of the test mail
+    QString programFolder;     // where the "*.skinres" files are
+    TSSLEmail mailBase;        // trusted CA file and time-out of the test mail
+    QString serialPortPattern; // maps COM numbers to device paths
 };
 
 // "Einstellungen": the devices, the inputs of the active devices and the program options, all
@@ -64,6 +65,10 @@ public:
 
     // Stores the picture file's bytes into the focused device row.
     bool loadPicture(const QString &file);
+    // The serial ports the chooser offers.
+    QStringList comPortChoices() const;
+    // The "Com-Port" button: the chooser for the focused device; its number on OK.
+    void chooseComPort();
 
     void btnEmailTestClick();
     void accept() override; // btnOKClick
@@ -91,6 +96,7 @@ private:
     QTableView *inputsGrid_ = nullptr;
     QPushButton *btnNewDevice_ = nullptr;
     QPushButton *btnPicture_ = nullptr;
+    QPushButton *btnComPort_ = nullptr;
     QPushButton *btnOK_;
     QPushButton *btnCancel_;
     QPushButton *btnEmailTest_ = nullptr;

@@ -1,6 +1,7 @@
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/core/options/test_mail.h"
+#include "desktop/ui/com_port_dialog.h"
 #include "desktop/ui/options_dialog.h"
 #include "recording_dialogs.h"
 
@@ -181,4 +182,38 @@ TEST_F(OptionsDialog, DuplicateDeviceNameIsReportedAndNothingCommitted)
     dialog->btnOK()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VERIDANE").toInt(), 2);
+}
+
+TEST(ComPortDialog, ChosenNumberOnOk)
+{
+    const QStringList choices{"COM1", "COM10", "COM3", "Kein Com-Port"};
+    TdlgGetComPort chooser(choices);
+    EXPECT_EQ(chooser.windowTitle(), "Auswahl Com-Port");
+    chooser.FindComPort(4);
+    EXPECT_EQ(chooser.ports()->currentIndex(), -1);
+    chooser.accept(); // nothing chosen: stays open
+    EXPECT_EQ(chooser.result(), 0);
+    chooser.FindComPort(10);
+    chooser.accept();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.ComPortNr(), 10);
+
+    TdlgGetComPort none(choices);
+    none.FindComPort(0);
+    none.accept();
+    EXPECT_EQ(none.result(), QDialog::Accepted);
+    EXPECT_EQ(none.ComPortNr(), 0);
+}
+
+TEST_F(OptionsDialog, ComPortChoicesFollowThePattern)
+{
+    for (const char *name : {"port2", "port11"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto dialog = std::make_unique<TdlgEinstellungen>(
+        fixture.database(), box, dialogs,
+        TOptionsDialogContext{folder.path(), {}, folder.filePath("port%n")});
+    EXPECT_EQ(dialog->comPortChoices(), (QStringList{"COM11", "COM2", "Kein Com-Port"}));
+    dialog->reject();
 }
