@@ -2,6 +2,7 @@
 
 #include "desktop/core/options/logging_model.h"
 #include "desktop/core/options/logging_sensor_model.h"
+#include "desktop/ui/date_time_field.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/error.h"
 
@@ -17,32 +18,13 @@
 
 namespace desktop {
 
-namespace {
-
-QDateTimeEdit *dateField(const QDateTime &value, QWidget *parent)
-{
-    auto *field = new QDateTimeEdit(value, parent);
-    field->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) +
-                            QStringLiteral(" HH:mm:ss"));
-    field->setCalendarPopup(true);
-    return field;
-}
-
-// Today 23:59:59: the start of tomorrow minus one second.
-QDateTime endOfToday()
-{
-    return QDate::currentDate().addDays(1).startOfDay().addSecs(-1);
-}
-
-} // namespace
-
 TLogDialog::TLogDialog(std::unique_ptr<TEventLogModel> model, TUserDialogs &dialogs,
                        const QDateTime &from, QWidget *parent)
     : QDialog(parent)
     , model_(std::move(model))
     , dialogs_(dialogs)
-    , deFrom_(dateField(from, this))
-    , deTo_(dateField(endOfToday(), this))
+    , deFrom_(dateTimeField(from, this))
+    , deTo_(dateTimeField(endOfToday(), this))
     , btnRefresh_(new QPushButton(tr("Aktualisieren"), this))
     , btnDelete_(new QPushButton(tr("Löschen"), this))
     , btnOK_(new QPushButton(tr("&OK"), this))

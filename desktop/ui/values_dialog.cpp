@@ -3,6 +3,7 @@
 #include "desktop/core/options/values_export.h"
 #include "desktop/core/options/values_model.h"
 #include "desktop/ui/column_delegate.h"
+#include "desktop/ui/date_time_field.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/error.h"
 
@@ -21,19 +22,6 @@
 
 namespace desktop {
 
-namespace {
-
-QDateTimeEdit *dateField(const QDateTime &value, QWidget *parent)
-{
-    auto *field = new QDateTimeEdit(value, parent);
-    field->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) +
-                            QStringLiteral(" HH:mm:ss"));
-    field->setCalendarPopup(true);
-    return field;
-}
-
-} // namespace
-
 TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, OpenFile openFile,
                                QWidget *parent, qint64 rowLimit)
     : QDialog(parent)
@@ -41,8 +29,8 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     , dialogs_(dialogs)
     , openFile_(std::move(openFile))
     , cbDevices_(new QComboBox(this))
-    , deFrom_(dateField(QDate::currentDate().addDays(-30).startOfDay(), this))
-    , deTo_(dateField(QDate::currentDate().addDays(1).startOfDay().addSecs(-1), this))
+    , deFrom_(dateTimeField(QDate::currentDate().addDays(-30).startOfDay(), this))
+    , deTo_(dateTimeField(endOfToday(), this))
     , btnRefresh_(new QPushButton(tr("Aktualisieren"), this))
     , btnExport_(new QPushButton(tr("Exportieren"), this))
     , grid_(new QTableView(this))
