@@ -4,6 +4,8 @@
 #include "desktop/ui/com_port_dialog.h"
 #include "desktop/ui/options_dialog.h"
 #include "recording_dialogs.h"
+#include "smtp_test_server.h"
+#include "test_certificates.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -215,5 +217,45 @@ TEST_F(OptionsDialog, ComPortChoicesFollowThePattern)
         fixture.database(), box, dialogs,
         TOptionsDialogContext{folder.path(), {}, folder.filePath("port%n")});
     EXPECT_EQ(dialog->comPortChoices(), (QStringList{"COM11", "COM2", "Kein Com-Port"}));
+    dialog->reject();
+}
+
+TEST_F(OptionsDialog, TestMailReachesALoopbackServerWithTheFieldsAsTheyStand)
+{
+    testing_support::TestCertificateAuthority authority(QStringLiteral("dialog"));
+    const auto certificate =
+        authority.issue(QStringLiteral("localhost"),
+                        {QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")});
+    testing_support::SmtpTestServer server({testing_support::SmtpTestServer::Tls::Implicit,
+                                            certificate.certificate,
+                                            certificate.key,
+                                            {QStringLiteral("PLAIN")},
+                                            "dienst@veridane.test",
+                                            "Geheim-4711!"});
+    ASSERT_TRUE(server.start());
+
+    TSSLEmail base;
+    base.caFile = authority.caFile();
+    auto dialog = std::make_unique<TdlgEinstellungen>(
+        fixture.database(), box, dialogs, TOptionsDialogContext{folder.path(), base, {}});
+    TOptionsForm form = dialog->form();
+    form.smtpServer = "localhost";
+    form.smtpPort = server.port();
+    form.sender = "dienst@veridane.test";
+    form.receiver = "wart@veridane.test";
+    form.authentication = true;
+    form.user = "dienst@veridane.test";
+    form.password = "Geheim-4711!";
+    dialog->setForm(form); // not saved: the test mail takes the fields as they are
+
+    QSignalSpy finished(&dialog->mailSender(), &TTestMailSender::finished);
+    dialog->btnEmailTest()->click();
+    EXPECT_FALSE(dialog->btnEmailTest()->isEnabled()); // one test mail at a time
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.first().first().toString(), "");
+    EXPECT_TRUE(dialog->btnEmailTest()->isEnabled());
+    ASSERT_TRUE(server.waitForMessages(1));
+    EXPECT_EQ(server.messages().first().header("Subject"), "Test Alarm Veridane");
+    EXPECT_TRUE(dialogs.errors.isEmpty());
     dialog->reject();
 }
