@@ -1,6 +1,7 @@
 #include "desktop/ui/options_dialog.h"
 
 #include "desktop/core/options/com_port_choice.h"
+#include "desktop/core/options/fit_to_screen.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/core/options/test_mail.h"
 #include "desktop/ui/column_delegate.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -372,6 +374,15 @@ void TdlgEinstellungen::btnEmailTestClick()
         return;
     btnEmailTest_->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TdlgEinstellungen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!fitted_ && !isMaximized() && screen()) {
+        fitted_ = true;
+        setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
+    }
 }
 
 void TdlgEinstellungen::accept()

@@ -74,6 +74,10 @@ public:
     void accept() override; // btnOKClick
     void reject() override; // btnCancelClick
 
+protected:
+    // The first showing fits the dialog to the screen.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildDevicesTab();
     void buildInputsTab();
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<TTestMailSender> mailSender_;
     bool presetting_ = false;
     bool closingGrids_ = false;
+    bool fitted_ = false;
 
     QTabWidget *tabs_;
     QTableView *devicesGrid_ = nullptr;

@@ -1,5 +1,6 @@
 #include "desktop/ui/values_dialog.h"
 
+#include "desktop/core/options/fit_to_screen.h"
 #include "desktop/core/options/values_export.h"
 #include "desktop/core/options/values_model.h"
 #include "desktop/ui/column_delegate.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -190,6 +192,15 @@ void TdlgEditValues::btnExportClick()
     if (openFile_ && !openFile_(QUrl::fromLocalFile(file))) {
         QApplication::beep();
         dialogs_.error(this, tr("Die Datei %1 konnte nicht mit Excelt geöffnet werden!").arg(file));
+    }
+}
+
+void TdlgEditValues::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!fitted_ && !isMaximized() && screen()) {
+        fitted_ = true;
+        setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
     }
 }
 

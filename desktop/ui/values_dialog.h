@@ -48,6 +48,10 @@ public:
     void accept() override; // btnOKClick
     void reject() override; // btnCancelClick
 
+protected:
+    // The first showing fits the dialog to the screen.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void load(int device);
     QList<int> chosenRows() const;
@@ -56,6 +60,7 @@ private:
     TUserDialogs &dialogs_;
     OpenFile openFile_;
     bool closing_ = false;
+    bool fitted_ = false;
     QComboBox *cbDevices_;
     QDateTimeEdit *deFrom_;
     QDateTimeEdit *deTo_;
