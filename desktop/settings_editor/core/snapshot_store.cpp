@@ -146,6 +146,20 @@ QString SnapshotStore::label(int veridaneId, int group, int row)
                                                                   : QString();
 }
 
+QHash<QPair<int, int>, QString> SnapshotStore::labels(int veridaneId)
+{
+    QHash<QPair<int, int>, QString> labels;
+    for (const fb::Row &row : m_transaction.query(
+             QStringLiteral("SELECT SENSOR, VORGANG, BEZEICHNUNG FROM GERAETE_SENSOR_BEZEICHNUNG "
+                            "WHERE VERIDANE_ID = ?"),
+             {veridaneId})) {
+        if (!fb::isNull(row.value(2))) {
+            labels.insert({row.value(0).toInt(), row.value(1).toInt()}, row.value(2).toString());
+        }
+    }
+    return labels;
+}
+
 bool SnapshotStore::storeLabel(int veridaneId, int group, int row, const QString &text)
 {
     try {

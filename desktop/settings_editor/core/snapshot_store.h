@@ -3,6 +3,8 @@
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "platform/firebird/transaction.h"
 
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -34,6 +36,8 @@ public:
 
     // The label of (device, group, row); empty unless exactly one row is found.
     QString label(int veridaneId, int group, int row);
+    // Every label of the device, keyed by (group, row).
+    QHash<QPair<int, int>, QString> labels(int veridaneId);
     // Update-or-insert of one label; a failure is logged and reported, never thrown.
     bool storeLabel(int veridaneId, int group, int row, const QString &text);
 

@@ -109,6 +109,9 @@ TEST_F(SnapshotStoreTest, LabelsBelongToTheirDevice)
     EXPECT_EQ(again.label(1, 106, 0), tricky);
     EXPECT_EQ(again.label(2, 3, 2), QString());
     EXPECT_EQ(again.label(2, 106, 0), QString());
+    const auto all = again.labels(1);
+    EXPECT_EQ(all.size(), 2);
+    EXPECT_EQ(all.value({106, 0}), tricky);
 }
 
 TEST_F(SnapshotStoreTest, FailedLabelWriteIsReportedNotThrown)
