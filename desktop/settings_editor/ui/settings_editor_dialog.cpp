@@ -3,6 +3,9 @@
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_decoder.h"
 #include "desktop/settings_editor/core/snapshot_encoder.h"
+#include "desktop/settings_editor/core/snapshot_exchange.h"
+#include "desktop/settings_editor/core/snapshot_mail.h"
+#include "desktop/settings_editor/core/snapshot_report.h"
 #include "desktop/settings_editor/core/snapshot_save.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/core/value_lists.h"
@@ -12,17 +15,26 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace settings_editor {
@@ -69,6 +81,18 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
             QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
             box.setTextFormat(Qt::PlainText);
             box.exec();
+        };
+    }
+    if (!m_env.chooseSaveFile) {
+        m_env.chooseSaveFile = [](QWidget *parent, const QString &title, const QString &proposed) {
+            return QFileDialog::getSaveFileName(parent, title, proposed,
+                                                QStringLiteral("XML-Dateien (*.xml)"));
+        };
+    }
+    if (!m_env.chooseOpenFile) {
+        m_env.chooseOpenFile = [](QWidget *parent, const QString &title) {
+            return QFileDialog::getOpenFileName(parent, title, QString(),
+                                                QStringLiteral("XML-Dateien (*.xml)"));
         };
     }
     connect(&m_watch, &TransferWatch::silent, this, &TdlgEditVeridaneProperties::transferSilent);
@@ -255,6 +279,10 @@ void TdlgEditVeridaneProperties::buildLayout()
     connect(m_cancel, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::cancelEdit);
     connect(m_download, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::download);
     connect(m_upload, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::upload);
+    connect(m_export, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::exportSnapshot);
+    connect(m_import, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::importSnapshot);
+    connect(m_email, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::mailSnapshot);
+    connect(m_print, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::printSnapshot);
 }
 
 void TdlgEditVeridaneProperties::fillDevices()
@@ -641,6 +669,174 @@ void TdlgEditVeridaneProperties::reject()
         m_transaction.rollback();
     }
     QDialog::reject();
+}
+
+std::optional<SnapshotRow> TdlgEditVeridaneProperties::readFocused()
+{
+    const std::optional<SnapshotRow> focused = focusedSnapshot();
+    if (!focused) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<SnapshotRow> row = SnapshotStore(m_transaction).snapshot(focused->key());
+        if (!row) {
+            showError(QStringLiteral("Der Datensatz wurde nicht gefunden."));
+        }
+        return row;
+    } catch (const fb::Error &error) {
+        showError(error.message());
+        return std::nullopt;
+    }
+}
+
+void TdlgEditVeridaneProperties::exportSnapshot()
+{
+    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Konfiguration exportieren..."),
+                                              ExportFileName(QDateTime::currentDateTime()));
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::optional<SnapshotRow> row = readFocused();
+    if (!row) {
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(*row)) < 0 ||
+        !file.commit()) {
+        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                      .arg(path, file.errorString()));
+        return;
+    }
+    QApplication::beep();
+    showInformation(QStringLiteral("Die gewählte Konfiguration wurde erfolgreich exportiert."));
+}
+
+void TdlgEditVeridaneProperties::importSnapshot()
+{
+    if (m_veridaneId < 0) {
+        return;
+    }
+    const QString path = m_env.chooseOpenFile(this, QStringLiteral("Konfiguration importieren..."));
+    if (path.isEmpty()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2")
+                      .arg(path, file.errorString()));
+        return;
+    }
+    if (file.size() > MaxExchangeFileSize) {
+        showError(
+            QStringLiteral("Die Datei kann nicht importiert werden: sie ist größer als 1 MB."));
+        return;
+    }
+    const ImportResult result = ReadExchangeXml(file.read(MaxExchangeFileSize + 1), m_veridaneId,
+                                                QDateTime::currentDateTime());
+    if (!result.row) {
+        showError(result.error);
+        return;
+    }
+    try {
+        // Stays uncommitted until OK or the next save.
+        SnapshotStore(m_transaction).insert(*result.row);
+    } catch (const fb::Error &error) {
+        showError(error.message());
+        return;
+    }
+    reloadSnapshots(result.row->key());
+    QApplication::beep();
+    showInformation(QStringLiteral("Die gewählte Konfiguration wurde erfolgreich importiert."));
+}
+
+QString TdlgEditVeridaneProperties::mailFolder() const
+{
+    return m_mailFolder ? m_mailFolder->path() : QString();
+}
+
+void TdlgEditVeridaneProperties::mailSnapshot()
+{
+    const std::optional<SnapshotRow> row = readFocused();
+    if (!row) {
+        return;
+    }
+    // Private to the user, removed with the dialog: the mail program reads the file later.
+    if (!m_mailFolder) {
+        m_mailFolder = std::make_unique<QTemporaryDir>();
+    }
+    if (!m_mailFolder->isValid()) {
+        showError(m_mailFolder->errorString());
+        m_mailFolder.reset();
+        return;
+    }
+    const QString path = m_mailFolder->filePath(MailFileName(row->firmware));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(*row)) < 0 ||
+        !file.commit()) {
+        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                      .arg(path, file.errorString()));
+        return;
+    }
+    const QStringList arguments = XdgEmailArguments(
+        m_env.serviceMailAddress, MailSubject(m_env.versionText), MailBody(), path);
+    if (!QProcess::startDetached(m_env.mailProgram, arguments)) {
+        showError(QStringLiteral("Error sending mail (-1)."));
+    }
+}
+
+QString TdlgEditVeridaneProperties::reportHtml() const
+{
+    ReportHeader header;
+    header.device = m_devices->currentText();
+    header.savedAt = m_savedAt->text();
+    header.firmware = m_firmware->text();
+    header.remark = m_remark->text();
+    const bool expert = m_tables.system.rowCount() > 0 &&
+                        m_tables.system.value(0, QStringLiteral("ProgStufe")).toInt() == 1;
+    return ReportHtml(m_tables, header, expert);
+}
+
+namespace {
+
+void setUpPrinter(QPrinter &printer)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));
+    printer.setDocName(QStringLiteral("Einstellungen"));
+}
+
+} // namespace
+
+bool TdlgEditVeridaneProperties::printToPdf(const QString &path)
+{
+    if (!m_layoutShown) {
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    setUpPrinter(printer);
+    QTextDocument document;
+    document.setHtml(reportHtml());
+    document.print(&printer);
+    return QFile::exists(path);
+}
+
+void TdlgEditVeridaneProperties::printSnapshot()
+{
+    if (!m_layoutShown) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer);
+    QPrintPreviewDialog preview(&printer, this);
+    const QString html = reportHtml();
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&html](QPrinter *target) {
+        QTextDocument document;
+        document.setHtml(html);
+        document.print(target);
+    });
+    preview.exec();
 }
 
 void TdlgEditVeridaneProperties::showError(const QString &text)

@@ -22,6 +22,7 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QWidget;
+class QTemporaryDir;
 
 namespace settings_editor {
 
@@ -38,6 +39,13 @@ struct EditorEnvironment
     std::function<void(QWidget *, const QString &)> showError;
     std::function<void(QWidget *, const QString &)> showInformation;
     std::chrono::milliseconds transferSilence = TransferWatch::DefaultSilence;
+    // File dialogs; an empty answer is a cancel.
+    std::function<QString(QWidget *, const QString &title, const QString &proposed)> chooseSaveFile;
+    std::function<QString(QWidget *, const QString &title)> chooseOpenFile;
+    // The mail program gets the prepared message; the user sends it from there.
+    QString mailProgram = QStringLiteral("xdg-email");
+    QString serviceMailAddress;
+    QString versionText;
 };
 
 // The settings editor: the snapshots of one device, the focused one decoded into the tables,
@@ -71,6 +79,11 @@ public:
     SettingsTableModel &model(const SettingsTable &table);
     void focusSnapshot(int row);
 
+    // The report of the shown snapshot as a PDF file.
+    bool printToPdf(const QString &path);
+    // The folder the mailed file lives in until the dialog closes.
+    QString mailFolder() const;
+
     // OK stores the labels and commits; any other close drops everything since the last commit.
     void accept() override;
     void reject() override;
@@ -96,10 +109,17 @@ private:
     void endTransfer();
     void transferSilent();
     void commitAndRestart();
+    void exportSnapshot();
+    void importSnapshot();
+    void mailSnapshot();
+    void printSnapshot();
+    QString reportHtml() const;
+    std::optional<SnapshotRow> readFocused();
     void showError(const QString &text);
     void showInformation(const QString &text);
 
     EditorEnvironment m_env;
+    std::unique_ptr<QTemporaryDir> m_mailFolder;
     fb::Transaction m_transaction;
     TransferWatch m_watch;
     Mode m_mode = Mode::Browsing;

@@ -6,9 +6,12 @@
 #include "test_environment.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -77,6 +80,16 @@ protected:
             information << text;
         };
         env.transferSilence = silence;
+        env.chooseSaveFile = [this](QWidget *, const QString &, const QString &proposed) {
+            proposedName = proposed;
+            return chosenFile;
+        };
+        env.chooseOpenFile = [this](QWidget *, const QString &) {
+            return chosenFile;
+        };
+        env.mailProgram = mailProgram;
+        env.serviceMailAddress = QStringLiteral("service@example.org");
+        env.versionText = QStringLiteral("1.4.0 Build 144");
         return std::make_unique<TdlgEditVeridaneProperties>(std::move(env));
     }
 
@@ -100,6 +113,10 @@ protected:
     QStringList sent;
     QStringList errors;
     QStringList information;
+    QString chosenFile;
+    QString proposedName;
+    QString mailProgram = QStringLiteral("xdg-email");
+    QTemporaryDir scratch;
 };
 
 TEST_F(EditorDialog, ShowsTheNewestSnapshotOfTheFirstDevice)
@@ -275,6 +292,94 @@ TEST_F(EditorDialog, UnknownFirmwareHidesTheLayout)
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
     EXPECT_FALSE(child<QWidget>(*dialog, "dxLayoutControl")->isVisibleTo(dialog.get()));
+}
+
+TEST_F(EditorDialog, ExportThenImportGivesTheSameRowAsAnImport)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    EXPECT_TRUE(proposedName.startsWith(QStringLiteral("Veridanekonfig_")));
+    ASSERT_TRUE(QFile::exists(chosenFile));
+    EXPECT_EQ(information.size(), 1);
+
+    // Imported for device B; uncommitted until OK.
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    child<QPushButton>(*dialog, "btnImport")->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    const SnapshotRow imported = dialog->snapshots()[0];
+    EXPECT_EQ(imported.veridaneId, 2);
+    EXPECT_EQ(imported.status.toInt(), 2);
+    EXPECT_EQ(imported.bemerkungen, QStringLiteral("Dateiimportiert"));
+    EXPECT_EQ(imported.controlData, downloaded.controlData);
+    EXPECT_EQ(imported.socketData, downloaded.socketData);
+    EXPECT_EQ(imported.firmware, downloaded.firmware);
+    EXPECT_TRUE(storedRows(2).empty());
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_EQ(storedRows(2).size(), 1u);
+}
+
+TEST_F(EditorDialog, TamperedImportIsRefused)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("bad.xml"));
+    QFile file(chosenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Veridanekonfiguration><Datensatz><FIRMWARE>x</FIRMWARE></Datensatz>"
+               "</Veridanekonfiguration>");
+    file.close();
+    child<QPushButton>(*dialog, "btnImport")->click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+}
+
+TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
+{
+    auto dialog = open();
+    const QString pdf = scratch.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(dialog->printToPdf(pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.startsWith("%PDF"));
+    EXPECT_GT(content.size(), 10000);
+}
+
+TEST_F(EditorDialog, MailHandsTheMailProgramSubjectAndAnExistingAttachment)
+{
+    // A stand-in for xdg-email records its arguments and whether the attachment exists.
+    const QString record = scratch.filePath(QStringLiteral("record.txt"));
+    mailProgram = scratch.filePath(QStringLiteral("xdg-email"));
+    QFile script(mailProgram);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
+                       "while [ \"$1\" != --attach ]; do shift; done\n"
+                       "[ -f \"$2\" ] && echo attachment-exists >> '%1.tmp'\n"
+                       "mv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QString folder;
+    {
+        auto dialog = open();
+        child<QPushButton>(*dialog, "btnEmail")->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 20000));
+        QFile recorded(record);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Vyk-Veridane-Visual V1.4.0 Build 144")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("service@example.org")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("attachment-exists")));
+        folder = dialog->mailFolder();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Konfiguration-veridaneI V27 DE.xml")));
+    }
+    // Removed with the dialog, not before.
+    EXPECT_FALSE(QDir(folder).exists());
 }
 
 } // namespace
