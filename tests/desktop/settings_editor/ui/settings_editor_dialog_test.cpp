@@ -1,5 +1,7 @@
+#include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/ui/editor_binding.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
 #include "shared/settings_image_test_data.h"
 #include "shared/settings_snapshot_codec.h"
@@ -233,6 +235,27 @@ TEST_F(EditorDialog, DownloadRequestProgressAndFinish)
     EXPECT_TRUE(child<QPushButton>(*dialog, "btnOK")->isEnabled());
     ASSERT_EQ(dialog->snapshots().size(), 2u);
     EXPECT_EQ(dialog->focusedSnapshot()->gespeichertAm, downloaded.gespeichertAm.addDays(1));
+}
+
+TEST_F(EditorDialog, DispatcherNotificationsReachTheEditor)
+{
+    auto dialog = open();
+    desktop::TMessageDispatcher dispatcher(devices);
+    bindEditorToDispatcher(*dialog, dispatcher);
+    child<QPushButton>(*dialog, "btnPropertiesDownload")->click();
+    emit dispatcher.RefreshProgressPropertyEditor(13026);
+    EXPECT_EQ(child<QProgressBar>(*dialog, "cxpbUpDownload")->value(), 100);
+    emit dispatcher.FinishCommunication();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+
+    // The device goes offline: the next list refresh disables the transfer buttons.
+    desktop::RVeridane device = devices.GetVeridane(0);
+    device.State = QStringLiteral("Offline");
+    devices.Delete(0);
+    devices.Add(device);
+    emit dispatcher.RefreshListViewNow();
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnPropertiesDownload")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnPropertiesUpload")->isEnabled());
 }
 
 TEST_F(EditorDialog, UploadCommitsFirstAndNamesTheSnapshot)
