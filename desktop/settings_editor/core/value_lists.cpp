@@ -2,13 +2,23 @@
 
 namespace settings_editor::lists {
 
+namespace {
+
+// Several switches share the two words.
+QStringList offOn()
+{
+    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+}
+
+} // namespace
+
 QStringList ProgrammingLevel()
 {
     return {QStringLiteral("Normal"), QStringLiteral("Experte")};
 }
 QStringList AcousticAlarm()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+    return offOn();
 }
 QStringList ConductivityDisplay()
 {
@@ -40,7 +50,7 @@ QStringList RegelartSwitching()
 }
 QStringList RegelartInterval()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+    return offOn();
 }
 QStringList Wochentag()
 {
@@ -56,11 +66,11 @@ QStringList Wochentag()
 }
 QStringList Zeitpunkt()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+    return offOn();
 }
 QStringList FeedingPauseMode()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+    return offOn();
 }
 QStringList Dosentyp()
 {

@@ -9,6 +9,7 @@
 #include "desktop/settings_editor/core/snapshot_save.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/core/value_lists.h"
+#include "desktop/settings_editor/ui/report_printing.h"
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
 #include "platform/firebird/error.h"
 #include "shared/settings_snapshot_codec.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -31,10 +31,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace settings_editor {
@@ -51,6 +51,16 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
     auto *result = new QPushButton(text, parent);
     result->setObjectName(name);
     return result;
+}
+
+// Fits a grid's height to its rows, so the layout scrolls instead of every grid.
+void autoSizeGrid(QTableView &view)
+{
+    view.resizeRowsToContents();
+    int height = view.horizontalHeader()->sizeHint().height() + 2 * view.frameWidth() + 2;
+    height += view.verticalHeader()->length();
+    height += view.horizontalScrollBar()->sizeHint().height();
+    view.setFixedHeight(height);
 }
 
 } // namespace
@@ -140,7 +150,6 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     view->setModel(model.get());
     view->setItemDelegate(new SettingsCellDelegate(view));
     view->verticalHeader()->hide();
-    view->setMinimumHeight(120);
     layout->addWidget(view);
     m_views.push_back(view);
     m_models.emplace_back(&table, std::move(model));
@@ -185,6 +194,8 @@ void TdlgEditVeridaneProperties::buildLayout()
     fileButtons->addWidget(m_export);
     fileButtons->addWidget(m_import);
     fileButtons->addWidget(m_email);
+    m_delete = button(QStringLiteral("&Löschen"), QStringLiteral("btnDelete"), m_leftPane);
+    fileButtons->addWidget(m_delete);
     left->addLayout(fileButtons);
     m_snapshotGrid = new QTableWidget(0, 3, m_leftPane);
     m_snapshotGrid->setObjectName(QStringLiteral("grDevice"));
@@ -281,6 +292,7 @@ void TdlgEditVeridaneProperties::buildLayout()
     connect(m_upload, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::upload);
     connect(m_export, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::exportSnapshot);
     connect(m_import, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::importSnapshot);
+    connect(m_delete, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::deleteSnapshot);
     connect(m_email, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::mailSnapshot);
     connect(m_print, &QPushButton::clicked, this, &TdlgEditVeridaneProperties::printSnapshot);
 }
@@ -412,6 +424,11 @@ void TdlgEditVeridaneProperties::applyTables()
         for (int column = 0; column < model.columnCount(); ++column) {
             view->setColumnHidden(column, !model.columnShown(column, expert));
         }
+        if (m_models[i].first == &m_tables.lightPoints) {
+            view->setFixedHeight(520); // twelve points for each of 24 functions: scroll
+        } else {
+            autoSizeGrid(*view);
+        }
     }
     for (auto &[group, edit] : m_remarkEdits) {
         edit->setText(m_tables.remarks.value(group));
@@ -440,6 +457,7 @@ void TdlgEditVeridaneProperties::updateButtons()
     m_email->setEnabled(states.layoutShown);
     m_export->setEnabled(states.layoutShown);
     m_import->setEnabled(states.importFile);
+    m_delete->setEnabled(focused.has_value());
     m_download->setEnabled(states.download);
     m_upload->setEnabled(states.upload);
 }
@@ -689,6 +707,18 @@ std::optional<SnapshotRow> TdlgEditVeridaneProperties::readFocused()
     }
 }
 
+bool TdlgEditVeridaneProperties::writeExchangeFile(const QString &path, const SnapshotRow &row)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(row)) < 0 ||
+        !file.commit()) {
+        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
+                      .arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 void TdlgEditVeridaneProperties::exportSnapshot()
 {
     const QString path = m_env.chooseSaveFile(this, QStringLiteral("Konfiguration exportieren..."),
@@ -700,11 +730,7 @@ void TdlgEditVeridaneProperties::exportSnapshot()
     if (!row) {
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(*row)) < 0 ||
-        !file.commit()) {
-        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                      .arg(path, file.errorString()));
+    if (!writeExchangeFile(path, *row)) {
         return;
     }
     QApplication::beep();
@@ -749,6 +775,24 @@ void TdlgEditVeridaneProperties::importSnapshot()
     showInformation(QStringLiteral("Die gewählte Konfiguration wurde erfolgreich importiert."));
 }
 
+void TdlgEditVeridaneProperties::deleteSnapshot()
+{
+    const std::optional<SnapshotRow> focused = focusedSnapshot();
+    if (!focused ||
+        !m_env.confirm(this, QStringLiteral("Soll der ausgewählte Datensatz gelöscht werden?"))) {
+        return;
+    }
+    try {
+        // Stays uncommitted until OK or the next save.
+        SnapshotStore(m_transaction).remove(focused->key());
+    } catch (const fb::Error &error) {
+        showError(error.message());
+        return;
+    }
+    saveTexts();
+    reloadSnapshots(std::nullopt);
+}
+
 QString TdlgEditVeridaneProperties::mailFolder() const
 {
     return m_mailFolder ? m_mailFolder->path() : QString();
@@ -770,11 +814,7 @@ void TdlgEditVeridaneProperties::mailSnapshot()
         return;
     }
     const QString path = m_mailFolder->filePath(MailFileName(row->firmware));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(*row)) < 0 ||
-        !file.commit()) {
-        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                      .arg(path, file.errorString()));
+    if (!writeExchangeFile(path, *row)) {
         return;
     }
     const QStringList arguments = XdgEmailArguments(
@@ -796,17 +836,6 @@ QString TdlgEditVeridaneProperties::reportHtml() const
     return ReportHtml(m_tables, header, expert);
 }
 
-namespace {
-
-void setUpPrinter(QPrinter &printer)
-{
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                      QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));
-    printer.setDocName(QStringLiteral("Einstellungen"));
-}
-
-} // namespace
-
 bool TdlgEditVeridaneProperties::printToPdf(const QString &path)
 {
     if (!m_layoutShown) {
@@ -815,10 +844,8 @@ bool TdlgEditVeridaneProperties::printToPdf(const QString &path)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    setUpPrinter(printer);
-    QTextDocument document;
-    document.setHtml(reportHtml());
-    document.print(&printer);
+    SetUpReportPrinter(printer);
+    PrintReport(reportHtml(), printer);
     return QFile::exists(path);
 }
 
@@ -828,14 +855,11 @@ void TdlgEditVeridaneProperties::printSnapshot()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer);
+    SetUpReportPrinter(printer);
     QPrintPreviewDialog preview(&printer, this);
     const QString html = reportHtml();
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&html](QPrinter *target) {
-        QTextDocument document;
-        document.setHtml(html);
-        document.print(target);
-    });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&html](QPrinter *target) { PrintReport(html, *target); });
     preview.exec();
 }
 

@@ -109,8 +109,10 @@ private:
     void endTransfer();
     void transferSilent();
     void commitAndRestart();
+    bool writeExchangeFile(const QString &path, const SnapshotRow &row);
     void exportSnapshot();
     void importSnapshot();
+    void deleteSnapshot();
     void mailSnapshot();
     void printSnapshot();
     QString reportHtml() const;
@@ -156,6 +158,7 @@ private:
     QPushButton *m_export = nullptr;
     QPushButton *m_import = nullptr;
     QPushButton *m_email = nullptr;
+    QPushButton *m_delete = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -343,6 +343,22 @@ TEST_F(EditorDialog, ExportThenImportGivesTheSameRowAsAnImport)
     EXPECT_EQ(storedRows(2).size(), 1u);
 }
 
+TEST_F(EditorDialog, DeletedSnapshotIsGoneAfterOkOnly)
+{
+    {
+        auto dialog = open();
+        child<QPushButton>(*dialog, "btnDelete")->click();
+        EXPECT_TRUE(dialog->snapshots().empty());
+        EXPECT_FALSE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
+        dialog->reject();
+    }
+    EXPECT_EQ(storedRows(1).size(), 1u);
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnDelete")->click();
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_TRUE(storedRows(1).empty());
+}
+
 TEST_F(EditorDialog, TamperedImportIsRefused)
 {
     auto dialog = open();
