@@ -10,6 +10,19 @@ QStringList offOn()
     return {QStringLiteral("Aus"), QStringLiteral("Ein")};
 }
 
+// The kinds 1..8 of a sensor input, also the first values of what drives a socket.
+QStringList sensorKinds()
+{
+    return {QStringLiteral("pH"),
+            QStringLiteral("Temperatur"),
+            QStringLiteral("Redox"),
+            QStringLiteral("Leitwert für Salzwasser"),
+            QStringLiteral("Leitwert für Süsswasser"),
+            QStringLiteral("Sauerstoff"),
+            QStringLiteral("Pegel"),
+            QStringLiteral("Druck")};
+}
+
 } // namespace
 
 QStringList ProgrammingLevel()
@@ -79,27 +92,19 @@ QStringList Dosentyp()
 QStringList Regeltyp()
 {
     const QString na = QStringLiteral("n/a");
-    return {QString(),
-            QStringLiteral("pH"),
-            QStringLiteral("Temperatur"),
-            QStringLiteral("Redox"),
-            QStringLiteral("Leitwert für Salzwasser"),
-            QStringLiteral("Leitwert für Süsswasser"),
-            QStringLiteral("Sauerstoff"),
-            QStringLiteral("Pegel"),
-            QStringLiteral("Druck"),
-            na,
-            na,
-            na,
-            QStringLiteral("Intervall"),
-            QStringLiteral("Zeitschaltuhr"),
-            QStringLiteral("Strömung"),
-            QStringLiteral("Strömung 2. Dose"),
-            QStringLiteral("Mondphase"),
-            QStringLiteral("Tag / Nacht"),
-            QStringLiteral("Externer Alarm"),
-            QStringLiteral("Lichtfunktion"),
-            QStringLiteral("Futterpause")};
+    return QStringList{QString()} + sensorKinds() +
+           QStringList{na,
+                       na,
+                       na,
+                       QStringLiteral("Intervall"),
+                       QStringLiteral("Zeitschaltuhr"),
+                       QStringLiteral("Strömung"),
+                       QStringLiteral("Strömung 2. Dose"),
+                       QStringLiteral("Mondphase"),
+                       QStringLiteral("Tag / Nacht"),
+                       QStringLiteral("Externer Alarm"),
+                       QStringLiteral("Lichtfunktion"),
+                       QStringLiteral("Futterpause")};
 }
 QStringList SocketAlarm()
 {
@@ -108,15 +113,8 @@ QStringList SocketAlarm()
 
 QString SensorKindText(int kind)
 {
-    static const QStringList texts{QStringLiteral("Kein Sensor angeschlossen"),
-                                   QStringLiteral("pH"),
-                                   QStringLiteral("Temperatur"),
-                                   QStringLiteral("Redox"),
-                                   QStringLiteral("Leitwert für Salzwasser"),
-                                   QStringLiteral("Leitwert für Süsswasser"),
-                                   QStringLiteral("Sauerstoff"),
-                                   QStringLiteral("Pegel"),
-                                   QStringLiteral("Druck")};
+    static const QStringList texts =
+        QStringList{QStringLiteral("Kein Sensor angeschlossen")} + sensorKinds();
     return ItemText(texts, kind);
 }
 

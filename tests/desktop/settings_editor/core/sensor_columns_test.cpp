@@ -127,3 +127,24 @@ TEST(SensorColumnItems, PlaceOfUseForPh)
 }
 
 } // namespace
+
+#include "desktop/settings_editor/core/value_lists.h"
+
+namespace {
+
+TEST(ValueLists, SocketDriversAndSensorKindsByValue)
+{
+    using namespace settings_editor::lists;
+    const QStringList drivers = Regeltyp();
+    ASSERT_EQ(drivers.size(), 21);
+    EXPECT_EQ(drivers[8], QStringLiteral("Druck"));
+    EXPECT_EQ(drivers[11], QStringLiteral("n/a"));
+    EXPECT_EQ(drivers[19], QStringLiteral("Lichtfunktion"));
+    EXPECT_EQ(drivers[20], QStringLiteral("Futterpause"));
+    EXPECT_EQ(SensorKindText(0), QStringLiteral("Kein Sensor angeschlossen"));
+    EXPECT_EQ(SensorKindText(5), QString::fromUtf8("Leitwert für Süsswasser"));
+    EXPECT_TRUE(SensorKindText(9).isEmpty());
+    EXPECT_EQ(ItemText(Wochentag(), 8), QStringLiteral("Sonntag"));
+}
+
+} // namespace
