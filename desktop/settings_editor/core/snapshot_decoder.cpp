@@ -247,7 +247,9 @@ SnapshotTables DecodeSnapshot(const rRegelDataV27I &image, const tDosen &sockets
     const Reader reader(image, sockets);
     SnapshotTables tables;
     tables.system = systemTable(image, reader);
+    // From firmware 28 on, every oxygen process carries both units.
     tables.oxygenDisplayShown = !HasSecondAlarmLimits(context.fwTyp, context.fwVersion);
+    tables.system.column(QStringLiteral("AnzSauerstoff")).visible = tables.oxygenDisplayShown;
 
     SensorColumnContext columnContext;
     columnContext.secondAlarmLimits = HasSecondAlarmLimits(context.fwTyp, context.fwVersion);

@@ -133,8 +133,11 @@ TEST(SnapshotDecoder, SocketTableFromTheSocketEntries)
 
 TEST(SnapshotDecoder, OxygenDisplayHiddenFromFirmware28)
 {
-    EXPECT_TRUE(Snapshot(28, 27).decode().oxygenDisplayShown);
-    EXPECT_FALSE(Snapshot(28, 28).decode().oxygenDisplayShown);
+    EXPECT_TRUE(Snapshot(28, 27).decode().system.column(c("AnzSauerstoff")).visible);
+    EXPECT_FALSE(Snapshot(28, 28).decode().system.column(c("AnzSauerstoff")).visible);
+    Snapshot v26(28, 26);
+    v26.context.fwTyp = 1;
+    EXPECT_TRUE(v26.decode().system.column(c("AnzSauerstoff")).visible);
 }
 
 TEST(SnapshotDecoder, AlarmDelayOrSecondLimitsByFirmware)
