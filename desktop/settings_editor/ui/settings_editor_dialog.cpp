@@ -9,6 +9,7 @@
 #include "desktop/settings_editor/core/snapshot_save.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/core/value_lists.h"
+#include "desktop/settings_editor/core/window_placement.h"
 #include "desktop/settings_editor/ui/report_printing.h"
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
 #include "platform/firebird/error.h"
@@ -30,8 +31,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -108,9 +111,53 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
     connect(&m_watch, &TransferWatch::silent, this, &TdlgEditVeridaneProperties::transferSilent);
     buildLayout();
     fillDevices();
+    restorePlacement();
 }
 
-TdlgEditVeridaneProperties::~TdlgEditVeridaneProperties() = default;
+TdlgEditVeridaneProperties::~TdlgEditVeridaneProperties()
+{
+    storePlacement();
+}
+
+void TdlgEditVeridaneProperties::restorePlacement()
+{
+    if (!m_env.windowSettings) {
+        return;
+    }
+    QSettings &settings = *m_env.windowSettings;
+    settings.beginGroup(QStringLiteral("dlgVeridaneProperties"));
+    const bool known = settings.contains(QStringLiteral("Width"));
+    const QRect stored(settings.value(QStringLiteral("Left")).toInt(),
+                       settings.value(QStringLiteral("Top")).toInt(),
+                       settings.value(QStringLiteral("Width")).toInt(),
+                       settings.value(QStringLiteral("Height")).toInt());
+    const bool maximised = settings.value(QStringLiteral("WindowState")).toInt() == 2;
+    settings.endGroup();
+    if (!known || stored.isEmpty()) {
+        return;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setGeometry(screen ? FitToScreen(stored, screen->availableGeometry(), maximised) : stored);
+    if (maximised) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TdlgEditVeridaneProperties::storePlacement()
+{
+    if (!m_env.windowSettings) {
+        return;
+    }
+    QSettings &settings = *m_env.windowSettings;
+    const QRect place = (isMaximized() ? normalGeometry() : geometry());
+    settings.beginGroup(QStringLiteral("dlgVeridaneProperties"));
+    settings.setValue(QStringLiteral("Left"), place.left());
+    settings.setValue(QStringLiteral("Top"), place.top());
+    settings.setValue(QStringLiteral("Width"), place.width());
+    settings.setValue(QStringLiteral("Height"), place.height());
+    settings.setValue(QStringLiteral("WindowState"), isMaximized() ? 2 : 0);
+    settings.endGroup();
+}
 
 SettingsTableModel &TdlgEditVeridaneProperties::model(const SettingsTable &table)
 {

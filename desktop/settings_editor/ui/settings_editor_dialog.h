@@ -22,6 +22,7 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QWidget;
+class QSettings;
 class QTemporaryDir;
 
 namespace settings_editor {
@@ -46,6 +47,8 @@ struct EditorEnvironment
     QString mailProgram = QStringLiteral("xdg-email");
     QString serviceMailAddress;
     QString versionText;
+    // Where the dialog keeps its place and size; nothing kept without it.
+    std::shared_ptr<QSettings> windowSettings;
 };
 
 // The settings editor: the snapshots of one device, the focused one decoded into the tables,
@@ -90,6 +93,8 @@ public:
 
 private:
     void buildLayout();
+    void restorePlacement();
+    void storePlacement();
     QWidget *tableGroup(const QString &caption, SettingsTable &table, int labelGroup,
                         QWidget *extra = nullptr);
     void fillDevices();

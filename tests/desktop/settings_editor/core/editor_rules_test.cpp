@@ -121,3 +121,22 @@ TEST(TransferWatchTest, SilenceEndsTheTransferAndSignsOfLifeDelayIt)
 }
 
 } // namespace
+
+#include "desktop/settings_editor/core/window_placement.h"
+
+namespace {
+
+TEST(WindowPlacement, ShrunkToASmallerScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    EXPECT_EQ(settings_editor::FitToScreen({100, 50, 1000, 700}, screen, false),
+              QRect(100, 50, 1000, 700));
+    EXPECT_EQ(settings_editor::FitToScreen({300, 50, 1900, 700}, screen, false),
+              QRect(0, 50, 1280, 700));
+    EXPECT_EQ(settings_editor::FitToScreen({300, 200, 1000, 1100}, screen, false),
+              QRect(300, 0, 1000, 800));
+    EXPECT_EQ(settings_editor::FitToScreen({300, 200, 1900, 1100}, screen, true),
+              QRect(300, 200, 1900, 1100));
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,6 +93,7 @@ protected:
         env.mailProgram = mailProgram;
         env.serviceMailAddress = QStringLiteral("service@example.org");
         env.versionText = QStringLiteral("1.4.0 Build 144");
+        env.windowSettings = windowSettings;
         return std::make_unique<TdlgEditVeridaneProperties>(std::move(env));
     }
 
@@ -119,6 +121,7 @@ protected:
     QString proposedName;
     QString mailProgram = QStringLiteral("xdg-email");
     QTemporaryDir scratch;
+    std::shared_ptr<QSettings> windowSettings;
 };
 
 TEST_F(EditorDialog, ShowsTheNewestSnapshotOfTheFirstDevice)
@@ -357,6 +360,19 @@ TEST_F(EditorDialog, DeletedSnapshotIsGoneAfterOkOnly)
     child<QPushButton>(*dialog, "btnDelete")->click();
     child<QPushButton>(*dialog, "btnOK")->click();
     EXPECT_TRUE(storedRows(1).empty());
+}
+
+TEST_F(EditorDialog, PlaceAndSizeAreKept)
+{
+    windowSettings = std::make_shared<QSettings>(scratch.filePath(QStringLiteral("window.ini")),
+                                                 QSettings::IniFormat);
+    {
+        auto dialog = open();
+        dialog->setGeometry(40, 30, 700, 500);
+    }
+    EXPECT_EQ(windowSettings->value(QStringLiteral("dlgVeridaneProperties/Width")).toInt(), 700);
+    auto dialog = open();
+    EXPECT_EQ(dialog->geometry().size(), QSize(700, 500));
 }
 
 TEST_F(EditorDialog, TamperedImportIsRefused)
