@@ -22,4 +22,12 @@ void bindEditorToDispatcher(TdlgEditVeridaneProperties &dialog,
                      &Dialog::DevicesChanged);
 }
 
+int ExecSettingsEditor(EditorEnvironment environment, desktop::TMessageDispatcher &dispatcher,
+                       QWidget *parent)
+{
+    TdlgEditVeridaneProperties dialog(std::move(environment), parent);
+    bindEditorToDispatcher(dialog, dispatcher);
+    return dialog.exec();
+}
+
 } // namespace settings_editor
