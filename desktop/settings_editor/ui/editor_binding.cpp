@@ -2,6 +2,9 @@
 
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
+#include "platform/firebird/error.h"
+
+#include <QMessageBox>
 
 namespace settings_editor {
 
@@ -25,9 +28,16 @@ void bindEditorToDispatcher(TdlgEditVeridaneProperties &dialog,
 int ExecSettingsEditor(EditorEnvironment environment, desktop::TMessageDispatcher &dispatcher,
                        QWidget *parent)
 {
-    TdlgEditVeridaneProperties dialog(std::move(environment), parent);
-    bindEditorToDispatcher(dialog, dispatcher);
-    return dialog.exec();
+    try {
+        TdlgEditVeridaneProperties dialog(std::move(environment), parent);
+        bindEditorToDispatcher(dialog, dispatcher);
+        return dialog.exec();
+    } catch (const fb::Error &error) {
+        QMessageBox box(QMessageBox::Critical, QString(), error.message(), QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return QDialog::Rejected;
+    }
 }
 
 } // namespace settings_editor

@@ -367,7 +367,12 @@ void TdlgEditVeridaneProperties::deviceChanged()
     }
     // The texts belong to the device they were typed for.
     saveTexts();
-    m_veridaneId = SnapshotStore(m_transaction).deviceId(m_devices->currentText()).value_or(-1);
+    m_veridaneId = -1;
+    try {
+        m_veridaneId = SnapshotStore(m_transaction).deviceId(m_devices->currentText()).value_or(-1);
+    } catch (const fb::Error &error) {
+        showError(error.message());
+    }
     loadDevice();
 }
 
@@ -376,15 +381,25 @@ void TdlgEditVeridaneProperties::loadDevice()
     m_snapshots.clear();
     m_socketNames.clear();
     if (m_veridaneId >= 0) {
-        m_socketNames = SnapshotStore(m_transaction).socketNames(m_veridaneId);
+        try {
+            m_socketNames = SnapshotStore(m_transaction).socketNames(m_veridaneId);
+        } catch (const fb::Error &error) {
+            showError(error.message());
+        }
     }
     reloadSnapshots(std::nullopt);
 }
 
 void TdlgEditVeridaneProperties::reloadSnapshots(const std::optional<SnapshotKey> &focus)
 {
-    m_snapshots = m_veridaneId >= 0 ? SnapshotStore(m_transaction).snapshots(m_veridaneId)
-                                    : decltype(m_snapshots){};
+    m_snapshots.clear();
+    if (m_veridaneId >= 0) {
+        try {
+            m_snapshots = SnapshotStore(m_transaction).snapshots(m_veridaneId);
+        } catch (const fb::Error &error) {
+            showError(error.message());
+        }
+    }
     m_loading = true;
     m_snapshotGrid->setRowCount(static_cast<int>(m_snapshots.size()));
     int focusRow = m_snapshots.empty() ? -1 : 0;
@@ -441,8 +456,12 @@ void TdlgEditVeridaneProperties::showFocused()
     }
     m_image = DecodeControlData(QByteArrayView(focused->controlData), *layout);
     m_sockets = DecodeSocketData(QByteArrayView(focused->socketData));
-    const QHash<QPair<int, int>, QString> labels =
-        SnapshotStore(m_transaction).labels(m_veridaneId);
+    QHash<QPair<int, int>, QString> labels;
+    try {
+        labels = SnapshotStore(m_transaction).labels(m_veridaneId);
+    } catch (const fb::Error &error) {
+        showError(error.message()); // the settings are still shown, without labels
+    }
     DecodeContext context;
     context.isV27I = *layout == SettingsLayout::V27I;
     context.fwTyp = focused->fwTyp;

@@ -362,6 +362,15 @@ TEST_F(EditorDialog, DeletedSnapshotIsGoneAfterOkOnly)
     EXPECT_TRUE(storedRows(1).empty());
 }
 
+TEST_F(EditorDialog, LostDatabaseIsShownNotThrown)
+{
+    auto dialog = open();
+    fixture.database().abort();
+    dialog->RefreshItems();
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(dialog->snapshots().empty());
+}
+
 TEST_F(EditorDialog, PlaceAndSizeAreKept)
 {
     windowSettings = std::make_shared<QSettings>(scratch.filePath(QStringLiteral("window.ini")),
