@@ -384,6 +384,37 @@ TEST_F(EditorDialog, PlaceAndSizeAreKept)
     EXPECT_EQ(dialog->geometry().size(), QSize(700, 500));
 }
 
+TEST_F(EditorDialog, UploadOfAnImportCommitsItFirstSoTheServiceFindsIt)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    child<QPushButton>(*dialog, "btnImport")->click();
+    ASSERT_EQ(dialog->snapshots().size(), 2u);
+    const SnapshotRow imported = *dialog->focusedSnapshot();
+    EXPECT_EQ(imported.status.toInt(), 2);
+    EXPECT_EQ(storedRows(1).size(), 1u);
+
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_EQ(sent, QStringList{UploadConfigMessage(1, imported.gespeichertAm)});
+    EXPECT_EQ(storedRows(1).size(), 2u);
+}
+
+TEST_F(EditorDialog, UploadOfAForeignRowWithWrongSizesIsRefused)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET STATUS = 2, CONTROL_DATA = ?"),
+                   {downloaded.controlData.left(12786)});
+        tr.commit();
+    }
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+}
+
 TEST_F(EditorDialog, TamperedImportIsRefused)
 {
     auto dialog = open();
