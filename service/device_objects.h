@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/device_link_steps.h"
+#include "service/receive_watchdog.h"
 
 #include <QNetworkAccessManager>
 #include <QSerialPort>
@@ -27,6 +28,8 @@ struct DeviceObjects
     std::unique_ptr<QTimer> tiCheckReceivingData;
     std::unique_ptr<QTimer> tiCorvikUpdate;
     std::unique_ptr<QNetworkAccessManager> restClient;
+    // Works tiCheckReceivingData: a received text only notes its time.
+    std::unique_ptr<ReceiveWatchdog> watchdog;
     DeviceLinkSteps steps;
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is

@@ -544,9 +544,7 @@ void TVeriDane_Srv::Resume()
 
 void TVeriDane_Srv::WriteMsg(const QString &text)
 {
-    const QString line = secretMask_.apply(text);
-    meMsg_.keep(line);
-    logging::logDebug(line);
+    debugLog_.write(text);
 }
 
 void TVeriDane_Srv::AddLogging(const QString &text)

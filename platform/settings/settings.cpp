@@ -36,6 +36,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath)
     if (const int port = readPort(ini, "Log/Port", 0); port != 0)
         s.logPort = port;
     s.logBindAddress = readString(ini, "Log/BindAddress", s.logBindAddress);
+    s.logDebug = ini.value(QLatin1String("Log/Debug"), s.logDebug).toBool();
     s.serialPortPattern = readString(ini, "Serial/PortPattern", s.serialPortPattern);
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
@@ -64,6 +65,8 @@ void VeridaneSettings::save(const QString &iniPath) const
         if (logPort)
             ini.setValue("Log/Port", *logPort);
         ini.setValue("Log/BindAddress", logBindAddress);
+        if (logDebug)
+            ini.setValue("Log/Debug", true);
         ini.setValue("Serial/PortPattern", serialPortPattern);
         ini.setValue("Export/Folder", exportFolder);
         ini.setValue("Secrets/KeyFile", keyFile);

@@ -81,9 +81,14 @@ TEST_F(MessageLink, ClientCommandsReachTheInterpreter)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saved); }, 5000))
         << service->output().toStdString();
     ASSERT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,SwitchLanguage,FR")));
-    QSettings user(QDir(userConfig.path()).filePath(QStringLiteral("nomvex/veridane.conf")),
-                   QSettings::IniFormat);
-    EXPECT_EQ(user.value(QStringLiteral("property/Language")).toString(), QStringLiteral("FR"));
+    // The line is written before the command runs: the file follows a moment later.
+    const auto storedLanguage = [&] {
+        QSettings user(QDir(userConfig.path()).filePath(QStringLiteral("nomvex/veridane.conf")),
+                       QSettings::IniFormat);
+        return user.value(QStringLiteral("property/Language")).toString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedLanguage() == QStringLiteral("FR"); }, 5000))
+        << storedLanguage().toStdString();
 }
 
 TEST_F(MessageLink, FrameLengthLimit)

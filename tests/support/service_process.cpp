@@ -36,7 +36,10 @@ bool ServiceProcess::start()
     const QString program =
         QDir(QString::fromLocal8Bit(bin)).filePath(QStringLiteral("VeriDane_Service"));
     process_.setProcessEnvironment(environment_);
-    process_.start(program, QStringList{QStringLiteral("--home"), folder_} + arguments_);
+    // The tests follow the service by its debug lines, which stderr gets only on request.
+    process_.start(program,
+                   QStringList{QStringLiteral("--home"), folder_, QStringLiteral("--debug")} +
+                       arguments_);
     return process_.waitForStarted(5000);
 }
 

@@ -6,7 +6,8 @@
 
 namespace testing_support {
 
-// The service program run by a test: started with --home, its stderr collected line by line.
+// The service program run by a test: started with --home and --debug, its stderr collected
+// line by line.
 class ServiceProcess
 {
 public:
