@@ -75,7 +75,7 @@ void TVeriDane_Srv::SetupMessageServer()
     });
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
             [this](const QString &, const QString &line) { WriteMsg(line); });
-    connect(this, &TVeriDane_Srv::clientMessage, &TcpMsgServer_, &TTcpMsgServer::BroadcastMessage);
+    connect(this, &TVeriDane_Srv::clientMessage, &clientOutbox_, &ClientOutbox::post);
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -180,6 +180,7 @@ void TVeriDane_Srv::DoShutdown()
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
     meMsg_.clear();
+    clientOutbox_.flush();
     TcpMsgServer_.setActive(false);
     emit stopped();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/firebird/database.h"
 #include "platform/settings/settings.h"
+#include "service/client_outbox.h"
 #include "service/client_text.h"
 #include "service/come_go_log.h"
 #include "service/debug_log.h"
@@ -237,6 +238,9 @@ private:
     ServiceMailer mailer_;
 
     TTcpMsgServer TcpMsgServer_;
+    ClientOutbox clientOutbox_{[this](const QStringList &messages) {
+        TcpMsgServer_.BroadcastMessages(messages);
+    }};
     QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
 
     QTranslator translator_;

@@ -90,6 +90,17 @@ void MsgConnection::send(const QByteArray &utf8)
     queueChanged_.notify_one();
 }
 
+void MsgConnection::sendAll(const std::vector<QByteArray> &messages)
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopWriter_)
+            return;
+        queue_.insert(queue_.end(), messages.begin(), messages.end());
+    }
+    queueChanged_.notify_one();
+}
+
 void MsgConnection::close()
 {
     if (closing_.exchange(true))

@@ -55,6 +55,9 @@ public:
     // Queues one message (UTF-8) for the writer; an empty one goes out as a keep-alive.
     // Thread-safe; messages queued after the close are never sent.
     void send(const QByteArray &utf8);
+    // Queues several messages at once, so that the writer takes them together and sends them
+    // in one write.
+    void sendAll(const std::vector<QByteArray> &messages);
     // Shuts the socket down; the reader reports `ended` soon after. Thread-safe.
     void close();
 

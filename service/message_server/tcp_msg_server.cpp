@@ -137,6 +137,18 @@ void TTcpMsgServer::BroadcastMessage(const QString &msg)
         connection->send(utf8);
 }
 
+void TTcpMsgServer::BroadcastMessages(const QStringList &messages)
+{
+    if (connections_.empty() || messages.isEmpty())
+        return;
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(messages.size()));
+    for (const QString &message : messages)
+        utf8.push_back(message.toUtf8());
+    for (const auto &[id, connection] : connections_)
+        connection->sendAll(utf8);
+}
+
 void TTcpMsgServer::SendMessage(const QString &msg, const QString &ip)
 {
     const QByteArray utf8 = msg.toUtf8();
@@ -177,21 +189,20 @@ void TTcpMsgServer::startConnection(qintptr socket, const QString &remoteIP)
     // Posted before the reader exists, so it comes before the client's first text.
     postSignal(&TTcpMsgServer::OnMsgConnect, remoteIP);
     const quint64 id = nextId_++;
-    msgserver::ConnectionEvents events{[this, remoteIP, id](const QString &text) {
-                                           postSignal(&TTcpMsgServer::OnMsgData, text, remoteIP,
-                                                      id);
-                                       },
-                                       [this, remoteIP](const QString &error) {
-                                           postSignal(&TTcpMsgServer::OnMsgError, remoteIP, error);
-                                       },
-                                       [this, remoteIP](const QString &line) {
-                                           postSignal(&TTcpMsgServer::OnMsgDebug, remoteIP, line);
-                                       },
-                                       [this, id] {
-                                           QMetaObject::invokeMethod(
-                                               this, [this, id] { connectionEnded(id); },
-                                               Qt::QueuedConnection);
-                                       }};
+    msgserver::ConnectionEvents events{
+        [this, remoteIP, id](const QString &text) {
+            postSignal(&TTcpMsgServer::OnMsgData, text, remoteIP, id);
+        },
+        [this, remoteIP](const QString &error) {
+            postSignal(&TTcpMsgServer::OnMsgError, remoteIP, error);
+        },
+        [this, remoteIP](const QString &line) {
+            postSignal(&TTcpMsgServer::OnMsgDebug, remoteIP, line);
+        },
+        [this, id] {
+            QMetaObject::invokeMethod(
+                this, [this, id] { connectionEnded(id); }, Qt::QueuedConnection);
+        }};
     const msgserver::ConnectionTiming timing{ReadTimeout(), sendTimeoutMs};
     try {
         connections_.emplace(id, std::make_unique<MsgConnection>(UniqueFd(static_cast<int>(socket)),
