@@ -77,15 +77,16 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
         [this, position](const QByteArray &bytes) { return WriteToLink(position, bytes); },
         [this, position] { LinkWriteFailed(position); });
 
-    if (QTcpSocket *socket = objects.ipPort.get()) {
+    if (DeviceTcpSocket *socket = objects.ipPort.get()) {
         const bool ozone = veridaneList_[position].DeviceTyp == ozoneSensorUnit;
         objects.steps.eol.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
-        connect(socket, &QTcpSocket::connected, this,
+        connect(socket, &DeviceTcpSocket::connected, this,
                 [this, position] { ipwIPPortConnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &QTcpSocket::disconnected, this,
+        connect(socket, &DeviceTcpSocket::disconnected, this,
                 [this, position] { ipwIPPortDisconnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, position] { ReadTcpLink(position); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
+        connect(socket, &DeviceTcpSocket::readyRead, this,
+                [this, position] { ReadTcpLink(position); });
+        connect(socket, &DeviceTcpSocket::errorOccurred, this,
                 [this, position](QAbstractSocket::SocketError e) { TcpSocketError(position, e); });
     }
     if (QSerialPort *port = objects.comPort.get()) {
@@ -294,8 +295,6 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     objects.steps.connectTimeout.stop();
     if (statusCode == 0) {
-        objects.ipPort->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        objects.ipPort->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // What an earlier connection left unfinished is no part of this one.
         objects.steps.eol.clear();
         service::RVeridane device = veridaneList_[position];
@@ -532,13 +531,9 @@ void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)
 bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
 {
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
-    if (QTcpSocket *socket = objects.ipPort.get()) {
-        if (socket->state() != QAbstractSocket::ConnectedState ||
-            socket->write(bytes) != bytes.size())
-            return false;
-        socket->flush();
-        return true;
-    }
+    if (DeviceTcpSocket *socket = objects.ipPort.get())
+        return socket->state() == QAbstractSocket::ConnectedState &&
+               socket->write(bytes) == bytes.size();
     if (QSerialPort *port = objects.comPort.get()) {
         if (!port->isOpen() || port->write(bytes) != bytes.size())
             return false;

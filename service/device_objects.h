@@ -1,11 +1,11 @@
 #pragma once
 
 #include "service/device_link_steps.h"
+#include "service/device_tcp_socket.h"
 #include "service/receive_watchdog.h"
 
 #include <QNetworkAccessManager>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
@@ -20,7 +20,7 @@ struct DeviceObjects
     int port = 0;
 
     std::unique_ptr<QSerialPort> comPort;
-    std::unique_ptr<QTcpSocket> ipPort;
+    std::unique_ptr<DeviceTcpSocket> ipPort;
     std::unique_ptr<QTimer> tiReconnect;
     std::unique_ptr<QTimer> tiTimeout;
     std::unique_ptr<QTimer> tiTimeoutUpload;

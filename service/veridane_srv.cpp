@@ -352,7 +352,7 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     case LinkKind::Tcp:
         objects.host = row.IP_ADRESSE;
         objects.port = row.PORT;
-        objects.ipPort = std::make_unique<QTcpSocket>();
+        objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
         components.IPPort = objects.ipPort.get();
         break;
     }
@@ -479,7 +479,7 @@ void TVeriDane_Srv::FreeDevice(int position)
         if (timer)
             timer->stop();
     if (objects.ipPort)
-        disconnect(objects.ipPort.get(), &QIODevice::readyRead, nullptr, nullptr);
+        disconnect(objects.ipPort.get(), &DeviceTcpSocket::readyRead, nullptr, nullptr);
     // Closing raises the link's own closing event for this device while the lists still
     // hold it; after that nothing of the link may reach the lists again.
     objects.closeLinks();

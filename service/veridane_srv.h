@@ -7,6 +7,7 @@
 #include "service/come_go_log.h"
 #include "service/debug_log.h"
 #include "service/device_objects.h"
+#include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"
 #include "service/received_line_limit.h"
@@ -227,6 +228,8 @@ private:
 
     TVeridanesList<service::RVeridane> veridaneList_;
     service::TVeridanesComponentsList componentsList_;
+    // The TCP device links' sockets; before the link objects, which leave it when they go.
+    EpollSocketSet deviceSockets_;
     std::vector<std::unique_ptr<DeviceObjects>> deviceObjects_;
 
     QTimer tiStartup_;
