@@ -37,9 +37,10 @@ bool ServiceProcess::start()
         QDir(QString::fromLocal8Bit(bin)).filePath(QStringLiteral("VeriDane_Service"));
     process_.setProcessEnvironment(environment_);
     // The tests follow the service by its debug lines, which stderr gets only on request.
-    process_.start(program,
-                   QStringList{QStringLiteral("--home"), folder_, QStringLiteral("--debug")} +
-                       arguments_);
+    QStringList arguments{QStringLiteral("--home"), folder_};
+    if (debugLines_)
+        arguments << QStringLiteral("--debug");
+    process_.start(program, arguments + arguments_);
     return process_.waitForStarted(5000);
 }
 

@@ -6,8 +6,8 @@
 
 namespace testing_support {
 
-// The service program run by a test: started with --home and --debug, its stderr collected
-// line by line.
+// The service program run by a test: started with --home and (unless told otherwise) --debug,
+// its stderr collected line by line.
 class ServiceProcess
 {
 public:
@@ -15,6 +15,8 @@ public:
     ~ServiceProcess();
 
     void setEnvironment(const QString &name, const QString &value);
+    // Without --debug stderr gets Info and above only, as in production.
+    void setDebugLines(bool on) { debugLines_ = on; }
     bool start();
     // Waits (running the event loop) until a stderr line contains the text.
     bool waitForLine(const QString &fragment, int timeoutMs = 15000);
@@ -32,6 +34,7 @@ private:
     QProcess process_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QString output_;
+    bool debugLines_ = true;
 };
 
 } // namespace testing_support

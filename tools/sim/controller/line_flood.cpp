@@ -27,6 +27,10 @@ void LineFlood::writeMore()
 {
     DisplayInput input;
     input.code = QStringLiteral("Te");
+    // A device with nobody to print to holds its lines back, so a run outlasts a reconnect.
+    const QString link = m_link.stateText();
+    if (link != QLatin1String("connected") && link != QLatin1String("open"))
+        return;
     while (m_left > 0 && m_link.bytesToWrite() < backlogLimit) {
         QByteArray chunk;
         for (int i = 0; i < linesPerWrite && m_left > 0; ++i, --m_left) {

@@ -7,7 +7,8 @@
 
 // A device that prints without pause: a run of input lines for input 1, each with the next
 // value (0, 1, 2, ... counting up to 99999 and round again), written as fast as the link takes
-// them. What the link has not sent yet is kept small, so the run follows the peer's pace.
+// them. What the link has not sent yet is kept small, so the run follows the peer's pace; while
+// no peer is connected the run waits.
 class LineFlood : public QObject
 {
     Q_OBJECT
