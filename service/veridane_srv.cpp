@@ -43,6 +43,8 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     tiSuspendEMail_.setInterval(10000);
     tiHours_.setInterval(3600000);
     tiCheckReceivedText_.setInterval(250);
+    // A coarse timer may run late by a twentieth of its interval, which every line waits for.
+    tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
     connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
