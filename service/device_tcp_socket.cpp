@@ -201,6 +201,9 @@ void DeviceTcpSocket::readReady()
         if (got > 0) {
             received_.append(buffer, got);
             taken += got;
+            // A short read took all there was; a second call would only say so.
+            if (size_t(got) < sizeof buffer)
+                break;
         } else if (got == 0) {
             error = 0;
             break;
