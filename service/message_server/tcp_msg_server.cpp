@@ -189,20 +189,21 @@ void TTcpMsgServer::startConnection(qintptr socket, const QString &remoteIP)
     // Posted before the reader exists, so it comes before the client's first text.
     postSignal(&TTcpMsgServer::OnMsgConnect, remoteIP);
     const quint64 id = nextId_++;
-    msgserver::ConnectionEvents events{
-        [this, remoteIP, id](const QString &text) {
-            postSignal(&TTcpMsgServer::OnMsgData, text, remoteIP, id);
-        },
-        [this, remoteIP](const QString &error) {
-            postSignal(&TTcpMsgServer::OnMsgError, remoteIP, error);
-        },
-        [this, remoteIP](const QString &line) {
-            postSignal(&TTcpMsgServer::OnMsgDebug, remoteIP, line);
-        },
-        [this, id] {
-            QMetaObject::invokeMethod(
-                this, [this, id] { connectionEnded(id); }, Qt::QueuedConnection);
-        }};
+    msgserver::ConnectionEvents events{[this, remoteIP, id](const QString &text) {
+                                           postSignal(&TTcpMsgServer::OnMsgData, text, remoteIP,
+                                                      id);
+                                       },
+                                       [this, remoteIP](const QString &error) {
+                                           postSignal(&TTcpMsgServer::OnMsgError, remoteIP, error);
+                                       },
+                                       [this, remoteIP](const QString &line) {
+                                           postSignal(&TTcpMsgServer::OnMsgDebug, remoteIP, line);
+                                       },
+                                       [this, id] {
+                                           QMetaObject::invokeMethod(
+                                               this, [this, id] { connectionEnded(id); },
+                                               Qt::QueuedConnection);
+                                       }};
     const msgserver::ConnectionTiming timing{ReadTimeout(), sendTimeoutMs};
     try {
         connections_.emplace(id, std::make_unique<MsgConnection>(UniqueFd(static_cast<int>(socket)),

@@ -2,8 +2,8 @@
 // of its link by a plain reader: over loopback TCP and over a socat pseudo-terminal pair.
 #include "controller_sim.h"
 #include "plain_link.h"
-#include "serial_line_pair.h"
 #include "test_environment.h"
+#include "serial_line_pair.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
