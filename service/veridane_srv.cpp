@@ -45,6 +45,8 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     tiSuspendEMail_.setInterval(10000);
     tiHours_.setInterval(3600000);
     tiCheckReceivedText_.setInterval(250);
+    // A coarse timer may run late by a twentieth of its interval, which every line waits for.
+    tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
     connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
@@ -77,7 +79,7 @@ void TVeriDane_Srv::SetupMessageServer()
     });
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
             [this](const QString &, const QString &line) { WriteMsg(line); });
-    connect(this, &TVeriDane_Srv::clientMessage, &TcpMsgServer_, &TTcpMsgServer::BroadcastMessage);
+    connect(this, &TVeriDane_Srv::clientMessage, &clientOutbox_, &ClientOutbox::post);
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -176,6 +178,7 @@ void TVeriDane_Srv::DoShutdown()
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
     meMsg_.clear();
+    clientOutbox_.flush();
     TcpMsgServer_.setActive(false);
     emit stopped();
 }
@@ -356,7 +359,7 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     case LinkKind::Tcp:
         objects.host = row.IP_ADRESSE;
         objects.port = row.PORT;
-        objects.ipPort = std::make_unique<QTcpSocket>();
+        objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
         components.IPPort = objects.ipPort.get();
         break;
     }
@@ -488,7 +491,7 @@ void TVeriDane_Srv::FreeDevice(int position)
         if (timer)
             timer->stop();
     if (objects.ipPort)
-        disconnect(objects.ipPort.get(), &QIODevice::readyRead, nullptr, nullptr);
+        disconnect(objects.ipPort.get(), &DeviceTcpSocket::readyRead, nullptr, nullptr);
     // Closing raises the link's own closing event for this device while the lists still
     // hold it; after that nothing of the link may reach the lists again.
     objects.closeLinks();
@@ -550,9 +553,7 @@ void TVeriDane_Srv::Resume()
 
 void TVeriDane_Srv::WriteMsg(const QString &text)
 {
-    const QString line = secretMask_.apply(text);
-    meMsg_.keep(line);
-    logging::logDebug(line);
+    debugLog_.write(text);
 }
 
 void TVeriDane_Srv::AddLogging(const QString &text)
