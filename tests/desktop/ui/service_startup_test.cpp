@@ -2,6 +2,7 @@
 #include "platform/service_control/service_status.h"
 #include "program_folder_fixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,10 +13,15 @@ using desktop_testing::DesktopWindow;
 class FakeService : public ServiceControl
 {
 public:
-    int status() override { return state; }
+    int status() override
+    {
+        ++queries;
+        return state;
+    }
     bool startAndWait() override { return false; }
     bool stopAndWait() override { return false; }
     int state = service_status::running;
+    int queries = 0;
 };
 
 class ServiceStartupTest : public ::testing::Test
@@ -118,6 +124,19 @@ TEST_F(ServiceStartupTest, AServiceThatStillRunsPreventsTheUpgrade)
     ASSERT_EQ(desktop.dialogs->errors.size(), 1);
     EXPECT_TRUE(desktop.dialogs->errors[0].startsWith(
         QStringLiteral("Der Veridane-Dienst wurde nicht beendet!")));
+    EXPECT_EQ(storedVersion(), 5);
+}
+
+TEST_F(ServiceStartupTest, ACancelledDatabaseChoiceEndsWithoutTouchingTheService)
+{
+    QFile other(folder.filePath(QStringLiteral("Archiv.FDB")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    setVersion(5);
+    ASSERT_FALSE(desktop.start());
+    EXPECT_EQ(desktop.dialogs->offeredDatabases.size(), 2);
+    EXPECT_EQ(service->queries, 0);
+    EXPECT_TRUE(tasks.isEmpty());
     EXPECT_EQ(storedVersion(), 5);
 }
 
