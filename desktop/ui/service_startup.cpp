@@ -16,11 +16,6 @@ namespace desktop {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("desktop::TfrmMain", text);
-}
-
 int serviceStatus(const ServiceStartupContext &context)
 {
     return context.service ? context.service->status() : serviceNotAvailable;
@@ -40,8 +35,10 @@ quint32 runElevated(const ServiceStartupContext &context, const QString &task)
 bool upgrade(const ServiceStartupContext &context, fb::Database &database, int stored,
              const QString &databaseFile)
 {
-    context.dialogs->information(context.window,
-                                 tr("Die Datenbank %1 wird nun aktualisiert.").arg(databaseFile));
+    context.dialogs->information(
+        context.window,
+        QCoreApplication::translate("desktop::TfrmMain", "Die Datenbank %1 wird nun aktualisiert.")
+            .arg(databaseFile));
     const UpgradeOutcome outcome = RunUpdateSteps(database, stored, fileVersionText());
     if (!outcome.ok) {
         context.trace(
@@ -49,18 +46,24 @@ bool upgrade(const ServiceStartupContext &context, fb::Database &database, int s
         if (outcome.failedStep > 0)
             context.dialogs->error(
                 context.window,
-                tr("Der Updatescript von Version %1 zur Version %2 wurde nicht fehlerfrei "
-                   "ausgeführt!")
+                QCoreApplication::translate(
+                    "desktop::TfrmMain",
+                    "Der Updatescript von Version %1 zur Version %2 wurde nicht fehlerfrei "
+                    "ausgeführt!")
                     .arg(stored)
                     .arg(outcome.failedStep));
         context.dialogs->error(
             context.window,
-            tr("Die Datenbank %1 konnte nicht aktualisiert werden!").arg(databaseFile));
+            QCoreApplication::translate("desktop::TfrmMain",
+                                        "Die Datenbank %1 konnte nicht aktualisiert werden!")
+                .arg(databaseFile));
         return false;
     }
     context.dialogs->information(
-        context.window, tr("Die Datenbank %1 wurde erfolgreich aktualisiert. Bitte starten sie "
-                           "das Veridane-Programm neu!")
+        context.window, QCoreApplication::translate(
+                            "desktop::TfrmMain",
+                            "Die Datenbank %1 wurde erfolgreich aktualisiert. Bitte starten sie "
+                            "das Veridane-Programm neu!")
                             .arg(databaseFile));
     return true;
 }
@@ -86,8 +89,10 @@ bool checkSchemaAndUpgrade(const ServiceStartupContext &context, const fb::Conne
     }
     if (check.isNewer()) {
         context.dialogs->information(
-            context.window, tr("Das Programm wurde nicht mit der aktuellen Version der Datebank "
-                               "%1 getestet. Bitte aktualisieren sie das Veridane-Programm!")
+            context.window, QCoreApplication::translate(
+                                "desktop::TfrmMain",
+                                "Das Programm wurde nicht mit der aktuellen Version der Datebank "
+                                "%1 getestet. Bitte aktualisieren sie das Veridane-Programm!")
                                 .arg(databaseFile));
         return true;
     }
@@ -109,9 +114,11 @@ bool checkSchemaAndUpgrade(const ServiceStartupContext &context, const fb::Conne
     }
     if (upgradeStep(status, true) == UpgradeStep::ServiceStillRuns) {
         context.dialogs->error(context.window,
-                               tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann "
-                                  "Datenbankstruktur nicht aktualisiert werden! Das Programm wird "
-                                  "beendet"));
+                               QCoreApplication::translate(
+                                   "desktop::TfrmMain",
+                                   "Der Veridane-Dienst wurde nicht beendet! Deshalb kann "
+                                   "Datenbankstruktur nicht aktualisiert werden! Das Programm wird "
+                                   "beendet"));
         return false;
     }
     upgrade(context, database, check.version, databaseFile);

@@ -8,22 +8,23 @@ namespace elevation {
 
 QString errorText(quint32 code)
 {
-    const auto tr = [](const char *text) {
-        return QCoreApplication::translate("Elevation", text);
-    };
     switch (code) {
     case fileNotFound:
-        return tr("Das Programm für die Rechteerhöhung wurde nicht gefunden.");
+        return QCoreApplication::translate(
+            "Elevation", "Das Programm für die Rechteerhöhung wurde nicht gefunden.");
     case accessDenied:
-        return tr("Zugriff verweigert: die Aufgabe braucht Administratorrechte.");
+        return QCoreApplication::translate(
+            "Elevation", "Zugriff verweigert: die Aufgabe braucht Administratorrechte.");
     case generalFailure:
-        return tr("Die Aufgabe ist fehlgeschlagen.");
+        return QCoreApplication::translate("Elevation", "Die Aufgabe ist fehlgeschlagen.");
     case noTaskRoutine:
-        return tr("Für diese Aufgabe ist keine Routine hinterlegt.");
+        return QCoreApplication::translate("Elevation",
+                                           "Für diese Aufgabe ist keine Routine hinterlegt.");
     case cancelled:
-        return tr("Der Vorgang wurde vom Benutzer abgebrochen.");
+        return QCoreApplication::translate("Elevation",
+                                           "Der Vorgang wurde vom Benutzer abgebrochen.");
     default:
-        return tr("Fehler %1").arg(code);
+        return QCoreApplication::translate("Elevation", "Fehler %1").arg(code);
     }
 }
 
