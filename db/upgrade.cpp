@@ -41,6 +41,10 @@ bool schemaNeedsRepair(fb::Transaction &transaction)
         "(RDB$RELATION_NAME = 'GERAETE_EINSTELLUNGEN' AND RDB$FIELD_NAME = 'STATUS') OR "
         "(RDB$RELATION_NAME = 'VERIDANE_EINSTELLUNGEN' AND "
         "RDB$FIELD_NAME IN ('WARNUNG_HL', 'WARNUNG_LL', 'WARNUNG_HYST'))"));
+    const int withoutDefault = count(QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+        "'VERIDANE_EINSTELLUNGEN' AND RDB$FIELD_NAME IN ('WARNUNG_HL', 'WARNUNG_LL', "
+        "'WARNUNG_HYST') AND RDB$DEFAULT_SOURCE IS NULL"));
     const int narrow = count(QStringLiteral(
         "SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF "
         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -50,7 +54,7 @@ bool schemaNeedsRepair(fb::Transaction &transaction)
         count(QStringLiteral("SELECT COUNT(*) FROM RDB$REF_CONSTRAINTS "
                              "WHERE RDB$CONSTRAINT_NAME = 'FK_VERIDANE_EINSTELLUNGEN' "
                              "AND RDB$DELETE_RULE = 'CASCADE' AND RDB$UPDATE_RULE = 'CASCADE'"));
-    return columns < 4 || narrow > 0 || cascading == 0;
+    return columns < 4 || withoutDefault > 0 || narrow > 0 || cascading == 0;
 }
 
 } // namespace db

@@ -275,6 +275,26 @@ TEST(SchemaUpgrade, AVersionEightDatabaseMadeByTheStepsIsRepaired)
     EXPECT_FALSE(CheckDatabaseversion(old.database()).needsUpgrade());
 }
 
+TEST(SchemaUpgrade, TheRepairGivesHandMadeWarningColumnsTheirDefaults)
+{
+    OldDatabase old(8);
+    for (const char *column : {"WARNUNG_HL", "WARNUNG_LL", "WARNUNG_HYST"}) {
+        old.execute(QStringLiteral("ALTER TABLE VERIDANE_EINSTELLUNGEN ADD %1 DOUBLE PRECISION "
+                                   "DEFAULT 5 NOT NULL")
+                        .arg(QLatin1String(column)));
+        old.execute(QStringLiteral("ALTER TABLE VERIDANE_EINSTELLUNGEN ALTER %1 DROP DEFAULT")
+                        .arg(QLatin1String(column)));
+    }
+    EXPECT_TRUE(CheckDatabaseversion(old.database()).needsRepair);
+    const UpgradeOutcome outcome = RunUpdateSteps(old.database(), 8, programVersion, upgradeTime);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(schemaOf(old.database()), freshSchema());
+    EXPECT_EQ(
+        old.value(QStringLiteral("SELECT MIN(WARNUNG_HL) FROM VERIDANE_EINSTELLUNGEN")).toDouble(),
+        5.0)
+        << "stored values stay";
+}
+
 TEST(VersionCheck, ReadsTheVersionAndTellsWhatItNeeds)
 {
     TestDatabase fresh;
