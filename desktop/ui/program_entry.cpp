@@ -58,9 +58,9 @@ int runDesktop(QApplication &app)
         return QDesktopServices::openUrl(url);
     };
     context.service = serviceControlFor(QCoreApplication::applicationFilePath());
-    context.runElevated = elevatedServiceTask(QCoreApplication::applicationFilePath(), [] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    });
+    context.runElevated =
+        elevatedServiceTask(QCoreApplication::applicationFilePath(), settings.elevationCommand,
+                            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     int code = 0;
     {
         TfrmMain window(std::move(context));

@@ -50,11 +50,14 @@ int runElevatedStart(int argc, char *argv[])
     });
 }
 
-ElevatedTask elevatedServiceTask(const QString &programFile, std::function<void()> whileWaiting)
+ElevatedTask elevatedServiceTask(const QString &programFile, const QString &command,
+                                 std::function<void()> whileWaiting)
 {
-    return [programFile, whileWaiting](const QString &task) {
+    return [programFile, command, whileWaiting](const QString &task) {
         elevation::RunElevatedOptions options;
         options.programFile = programFile;
+        if (!command.isEmpty())
+            options.command = command;
         options.whileWaiting = whileWaiting;
         return elevation::RunElevated(
             task, [&](const QString &parameters) { return serviceTask(programFile, parameters); },

@@ -22,6 +22,8 @@ int runElevatedStart(int argc, char *argv[]);
 
 // Runs a service task ("/start_service", "/stop_service") as root and returns its code.
 using ElevatedTask = std::function<quint32(const QString &task)>;
-ElevatedTask elevatedServiceTask(const QString &programFile, std::function<void()> whileWaiting);
+// The command is the elevation program (pkexec unless a setting names another).
+ElevatedTask elevatedServiceTask(const QString &programFile, const QString &command,
+                                 std::function<void()> whileWaiting);
 
 } // namespace desktop
