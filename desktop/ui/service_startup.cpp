@@ -133,7 +133,11 @@ void startServiceAtStartup(const ServiceStartupContext &context)
         return;
     context.trace(QStringLiteral("Try to start Service"));
     // Not installed: there is nothing to start, so nobody is asked for a password.
-    const quint32 code = status == serviceNotAvailable ? 2 : runElevated(context, startServiceTask);
+    if (status == serviceNotAvailable) {
+        context.trace(QStringLiteral("Error: Start Service: not installed"));
+        return;
+    }
+    const quint32 code = runElevated(context, startServiceTask);
     if (code != 0)
         context.trace(QStringLiteral("Error: Start Service: %1").arg(elevation::errorText(code)));
 }
