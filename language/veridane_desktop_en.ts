@@ -76,6 +76,33 @@
     </message>
 </context>
 <context>
+    <name>Elevation</name>
+    <message>
+        <source>Das Programm für die Rechteerhöhung wurde nicht gefunden.</source>
+        <translation>The program for elevated rights was not found.</translation>
+    </message>
+    <message>
+        <source>Zugriff verweigert: die Aufgabe braucht Administratorrechte.</source>
+        <translation>Access denied: the task needs administrator rights.</translation>
+    </message>
+    <message>
+        <source>Die Aufgabe ist fehlgeschlagen.</source>
+        <translation>The task failed.</translation>
+    </message>
+    <message>
+        <source>Für diese Aufgabe ist keine Routine hinterlegt.</source>
+        <translation>There is no routine for this task.</translation>
+    </message>
+    <message>
+        <source>Der Vorgang wurde vom Benutzer abgebrochen.</source>
+        <translation>The operation was cancelled by the user.</translation>
+    </message>
+    <message>
+        <source>Fehler %1</source>
+        <translation>Error %1</translation>
+    </message>
+</context>
+<context>
     <name>GridTexts</name>
     <message>
         <source>ID</source>
@@ -266,6 +293,22 @@
     <message>
         <source>Die Datenbank %1 konnte nicht aktualisiert werden!</source>
         <translation>The database %1 could not be updated!</translation>
+    </message>
+    <message>
+        <source>Die Datenbank %1 wird nun aktualisiert.</source>
+        <translation>The database %1 will now be updated.</translation>
+    </message>
+    <message>
+        <source>Die Datenbank %1 wurde erfolgreich aktualisiert. Bitte starten sie das Veridane-Programm neu!</source>
+        <translation>The database %1 was updated successfully. Please start the Veridane program again!</translation>
+    </message>
+    <message>
+        <source>Der Updatescript von Version %1 zur Version %2 wurde nicht fehlerfrei ausgeführt!</source>
+        <translation>The update script from version %1 to version %2 did not run without errors!</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst wurde nicht beendet! Deshalb kann Datenbankstruktur nicht aktualisiert werden! Das Programm wird beendet</source>
+        <translation>The Veridane service was not stopped! Therefore the database structure cannot be updated! The program ends</translation>
     </message>
     <message>
         <source>Sichere DebugMessages...</source>

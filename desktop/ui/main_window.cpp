@@ -13,6 +13,7 @@
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/dispatcher_binding.h"
 #include "desktop/ui/link_status_panel.h"
+#include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/database.h"
@@ -267,48 +268,25 @@ void TfrmMain::chooseDatabaseAndConnect(bool &closing)
 
 bool TfrmMain::checkSchema()
 {
-    int version = 0;
-    try {
-        fb::Database database(*state_->database());
-        fb::Transaction transaction = database.begin();
-        version = db::schemaVersion(transaction);
-        transaction.commit();
-    } catch (const std::exception &e) {
-        state_->AddDebugMessage(
-            QStringLiteral("CheckDatabaseversion: %1").arg(QString::fromUtf8(e.what())));
-    }
-    switch (schemaStep(version)) {
-    case SchemaStep::Current:
-        return true;
-    case SchemaStep::Newer:
-        context_.dialogs->information(
-            this, tr("Das Programm wurde nicht mit der aktuellen Version der Datebank %1 "
-                     "getestet. Bitte aktualisieren sie das Veridane-Programm!")
-                      .arg(databaseFile_));
-        return true;
-    case SchemaStep::NeedsUpgrade:
-        break;
-    }
-    // The upgrade needs a stopped service; this build can neither control the service nor
-    // upgrade, so it ends here as an upgrade that failed.
-    state_->AddDebugMessage(
-        QStringLiteral("Schema version %1: upgrade needed; service control is not available in "
-                       "this build (status -1) and the upgrade neither")
-            .arg(version));
-    context_.dialogs->error(
-        this, tr("Die Datenbank %1 konnte nicht aktualisiert werden!").arg(databaseFile_));
-    return false;
+    return checkSchemaAndUpgrade(serviceStartupContext(), *state_->database(), databaseFile_);
 }
 
 void TfrmMain::startService()
 {
-    const int status = serviceNotAvailable;
-    state_->AddDebugMessage(
-        QStringLiteral("Service control: not available in this build, status %1").arg(status));
-    if (IsServiceRunning(status))
-        return;
-    state_->AddDebugMessage(QStringLiteral("Try to start Service"));
-    state_->AddDebugMessage(QStringLiteral("Error: Start Service"));
+    startServiceAtStartup(serviceStartupContext());
+}
+
+ServiceStartupContext TfrmMain::serviceStartupContext()
+{
+    ServiceStartupContext context;
+    context.window = this;
+    context.dialogs = context_.dialogs.get();
+    context.service = context_.service.get();
+    context.runElevated = context_.runElevated;
+    context.trace = [this](const QString &text) {
+        state_->AddDebugMessage(text);
+    };
+    return context;
 }
 
 void TfrmMain::loadDevices()

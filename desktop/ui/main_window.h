@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSlider;
+class ServiceControl;
 
 namespace desktop {
 
@@ -25,6 +26,7 @@ class TDeviceGrid;
 class TDeviceCommandMenus;
 class TLinkStatusPanel;
 class TdlgStarting;
+struct ServiceStartupContext;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -36,6 +38,9 @@ struct TStartupContext
     std::shared_ptr<TUserDialogs> dialogs;
     // Opens a web page or file with the desktop's default program.
     std::function<bool(const QUrl &)> openUrl;
+    // The service and the elevated task that starts or stops it; unset: not controllable.
+    std::shared_ptr<ServiceControl> service;
+    std::function<quint32(const QString &task)> runElevated;
 };
 
 // The main window "TfrmMain": the device grids, the device commands, the link panel in the
@@ -118,6 +123,7 @@ private:
     void chooseDatabaseAndConnect(bool &closing);
     bool checkSchema();
     void startService();
+    ServiceStartupContext serviceStartupContext();
     void loadDevices();
 
     void aclStoreDebugMessagesExecute();

@@ -2,10 +2,12 @@
 
 #include "desktop/core/app/desktop_logging.h"
 #include "desktop/core/app/single_instance.h"
+#include "desktop/core/service/service_commands.h"
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/logging/logger.h"
+#include "platform/service_control/service_control.h"
 #include "platform/service_host/signal_watcher.h"
 #include "platform/settings/program_folder.h"
 
@@ -55,6 +57,10 @@ int runDesktop(QApplication &app)
     context.openUrl = [](const QUrl &url) {
         return QDesktopServices::openUrl(url);
     };
+    context.service = serviceControlFor(QCoreApplication::applicationFilePath());
+    context.runElevated =
+        elevatedServiceTask(QCoreApplication::applicationFilePath(), settings.elevationCommand,
+                            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     int code = 0;
     {
         TfrmMain window(std::move(context));

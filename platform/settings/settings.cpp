@@ -65,6 +65,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
     s.mailCaFile = readString(ini, "Mail/CAFile", s.mailCaFile);
+    s.elevationCommand = readString(ini, "Elevation/Command", s.elevationCommand);
     if (problemsOut)
         *problemsOut = problems;
     return s;
@@ -98,6 +99,7 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Export/Folder", exportFolder);
         ini.setValue("Secrets/KeyFile", keyFile);
         ini.setValue("Mail/CAFile", mailCaFile);
+        ini.setValue("Elevation/Command", elevationCommand);
     }
     QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }

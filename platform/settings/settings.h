@@ -27,6 +27,8 @@ struct VeridaneSettings
     QString exportFolder;
     QString keyFile;
     QString mailCaFile;
+    // What the desktop program runs its root tasks through.
+    QString elevationCommand = QStringLiteral("pkexec");
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 

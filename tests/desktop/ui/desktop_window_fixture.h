@@ -8,6 +8,7 @@
 #include "desktop/core/app/main_state.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/main_window.h"
+#include "platform/service_control/service_control.h"
 #include "recording_dialogs.h"
 
 #include <QDir>
@@ -41,6 +42,8 @@ public:
             openedUrls << url;
             return openUrlResult;
         };
+        context.service = service;
+        context.runElevated = runElevated;
         window = std::make_unique<desktop::TfrmMain>(std::move(context));
         window->state().trace().setStoreMsgToMemo(recordTrace);
         const bool goesOn = window->FormCreate();
@@ -68,6 +71,9 @@ public:
     std::unique_ptr<desktop::TfrmMain> window;
     QList<QUrl> openedUrls;
     bool openUrlResult = true;
+    // Unset: the service is not controllable.
+    std::shared_ptr<ServiceControl> service;
+    std::function<quint32(const QString &task)> runElevated;
     // The debug trace goes into the window's memory list so that tests can read it.
     bool recordTrace = true;
 

@@ -185,18 +185,27 @@ TEST_F(MainWindowTest, TheStoredLanguageIsUsedAtTheNextStart)
     }
 }
 
-TEST_F(MainWindowTest, AnOlderSchemaEndsTheProgramWithAnError)
+TEST_F(MainWindowTest, AnOlderSchemaIsUpgradedAndTheProgramEnds)
 {
     setSchemaVersions({1, 2, 3, 4, 5, 6, 7});
     DesktopWindow desktop(folder.path());
     EXPECT_FALSE(desktop.start());
-    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
-    EXPECT_EQ(desktop.dialogs->errors[0],
-              QStringLiteral("Die Datenbank %1 konnte nicht aktualisiert werden!")
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join('\n').toStdString();
+    ASSERT_EQ(desktop.dialogs->informations.size(), 2);
+    EXPECT_EQ(desktop.dialogs->informations[0],
+              QStringLiteral("Die Datenbank %1 wird nun aktualisiert.").arg(folder.databaseFile()));
+    EXPECT_EQ(desktop.dialogs->informations[1],
+              QStringLiteral("Die Datenbank %1 wurde erfolgreich aktualisiert. Bitte starten sie "
+                             "das Veridane-Programm neu!")
                   .arg(folder.databaseFile()));
     EXPECT_TRUE(desktop.main().closingRequested());
     EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 0);
-    EXPECT_TRUE(desktop.traceHas(QStringLiteral("status -1")));
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Service status -1")));
+    fb::Transaction tr = folder.database().begin();
+    EXPECT_EQ(
+        tr.queryValue(QStringLiteral("SELECT MAX(\"VERSION\") FROM DATABASE_VERSION")).toInt(), 8);
+    tr.commit();
 }
 
 TEST_F(MainWindowTest, ANewerSchemaIsReportedAndTheProgramGoesOn)

@@ -1,5 +1,6 @@
 #include "logind_mock.h"
 #include "platform/power/power_events.h"
+#include "system_bus_address.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,29 +12,7 @@ namespace {
 using testing_support::Inhibitor;
 using testing_support::LogindMock;
 using testing_support::PrivateBus;
-
-// Points DBUS_SYSTEM_BUS_ADDRESS at the test's bus for the life of the object.
-class SystemBusAddress
-{
-public:
-    explicit SystemBusAddress(const QString &address)
-        : previous_(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"))
-        , wasSet_(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"))
-    {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-    }
-    ~SystemBusAddress()
-    {
-        if (wasSet_)
-            qputenv("DBUS_SYSTEM_BUS_ADDRESS", previous_);
-        else
-            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
-
-private:
-    QByteArray previous_;
-    bool wasSet_;
-};
+using testing_support::SystemBusAddress;
 
 class PowerEventsTest : public ::testing::Test
 {

@@ -19,6 +19,7 @@ TEST(Settings, MissingFileGivesDefaults)
     EXPECT_FALSE(s.logPort.has_value());
     EXPECT_EQ(s.logBindAddress, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(s.serialPortPattern.isEmpty());
+    EXPECT_EQ(s.elevationCommand, QStringLiteral("pkexec"));
 }
 
 TEST(Settings, ReadsEveryKey)
@@ -27,11 +28,11 @@ TEST(Settings, ReadsEveryKey)
     const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "[Database]\nServer=db.local\nPort=3051\nUser=VERI\nPassword=\"a;b=c\"\n"
-        "File=/data/x.fdb\n[MessageLink]\nPort=21001\nAllowedClients=10.0.0.0/8\n"
-        "[Log]\nPort=9000\nBindAddress=0.0.0.0\n[Serial]\nPortPattern=/tmp/COM%n\n"
-        "[Export]\nFolder=/srv/export\n[Secrets]\nKeyFile=/etc/k\n[Mail]\nCAFile=/etc/ca.pem\n");
+    f.write("[Database]\nServer=db.local\nPort=3051\nUser=VERI\nPassword=\"a;b=c\"\n"
+            "File=/data/x.fdb\n[MessageLink]\nPort=21001\nAllowedClients=10.0.0.0/8\n"
+            "[Log]\nPort=9000\nBindAddress=0.0.0.0\n[Serial]\nPortPattern=/tmp/COM%n\n"
+            "[Export]\nFolder=/srv/export\n[Secrets]\nKeyFile=/etc/k\n[Mail]\nCAFile=/etc/ca.pem\n"
+            "[Elevation]\nCommand=/usr/local/bin/run-as-root\n");
     f.close();
     QStringList problems{QStringLiteral("left from before")};
     const VeridaneSettings s = VeridaneSettings::loadFromFolder(dir.path(), &problems);
@@ -49,6 +50,7 @@ TEST(Settings, ReadsEveryKey)
     EXPECT_EQ(s.exportFolder, QStringLiteral("/srv/export"));
     EXPECT_EQ(s.keyFile, QStringLiteral("/etc/k"));
     EXPECT_EQ(s.mailCaFile, QStringLiteral("/etc/ca.pem"));
+    EXPECT_EQ(s.elevationCommand, QStringLiteral("/usr/local/bin/run-as-root"));
 }
 
 struct BadSetting

@@ -1,0 +1,11 @@
+/* Every statement looks at the system tables first, so a step can run again after it failed
+   half way. Statements end with "!!". */
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS
+      WHERE RDB$RELATION_NAME = 'VERIDANE_EINSTELLUNGEN' AND RDB$FIELD_NAME = 'EXPORT_EMONCMS')) THEN
+    EXECUTE STATEMENT 'ALTER TABLE VERIDANE_EINSTELLUNGEN
+      ADD EXPORT_EMONCMS BOOLEAN DEFAULT FALSE NOT NULL';
+END!!
+
+COMMIT!!

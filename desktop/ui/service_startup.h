@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/firebird/connection_params.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class QWidget;
+class ServiceControl;
+
+namespace desktop {
+
+class TUserDialogs;
+
+// What the start-up's service steps need from the main window.
+struct ServiceStartupContext
+{
+    QWidget *window = nullptr;
+    TUserDialogs *dialogs = nullptr;
+    ServiceControl *service = nullptr; // null: not controllable (status -1)
+    std::function<quint32(const QString &task)> runElevated;
+    std::function<void(const QString &)> trace;
+};
+
+// The schema check and, for an older database, the upgrade with the service stopped first.
+// False when the program is to end (after every upgrade attempt).
+bool checkSchemaAndUpgrade(const ServiceStartupContext &context,
+                           const fb::ConnectionParams &database, const QString &databaseFile);
+
+// Starts the service unless it runs; failures are only logged.
+void startServiceAtStartup(const ServiceStartupContext &context);
+
+} // namespace desktop

@@ -1,0 +1,143 @@
+#include "desktop_window_fixture.h"
+#include "platform/service_control/service_status.h"
+#include "program_folder_fixture.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop_testing::DesktopWindow;
+
+// A service whose state the test sets; the elevated tasks change it as told.
+class FakeService : public ServiceControl
+{
+public:
+    int status() override
+    {
+        ++queries;
+        return state;
+    }
+    bool startAndWait() override { return false; }
+    bool stopAndWait() override { return false; }
+    int state = service_status::running;
+    int queries = 0;
+};
+
+class ServiceStartupTest : public ::testing::Test
+{
+protected:
+    ServiceStartupTest()
+    {
+        folder.addDevice(1, QStringLiteral("Teich"), 0, QStringLiteral("127.0.0.1"), 1);
+        desktop.service = service;
+        desktop.runElevated = [this](const QString &task) {
+            tasks << task;
+            if (code == 0)
+                service->state = stateAfterTask;
+            return code;
+        };
+    }
+    void setVersion(int version)
+    {
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("DELETE FROM DATABASE_VERSION WHERE \"VERSION\" > ?"), {version});
+        tr.commit();
+    }
+    int storedVersion()
+    {
+        fb::Transaction tr = folder.database().begin();
+        const int v =
+            tr.queryValue(QStringLiteral("SELECT MAX(\"VERSION\") FROM DATABASE_VERSION")).toInt();
+        tr.commit();
+        return v;
+    }
+
+    testing_support::ProgramFolderFixture folder;
+    DesktopWindow desktop{folder.path()};
+    std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
+    QStringList tasks;
+    quint32 code = 0;
+    int stateAfterTask = service_status::stopped;
+};
+
+TEST_F(ServiceStartupTest, ARunningServiceIsLeftAlone)
+{
+    ASSERT_TRUE(desktop.start());
+    EXPECT_TRUE(tasks.isEmpty());
+    EXPECT_FALSE(desktop.traceHas(QStringLiteral("Try to start Service")));
+}
+
+TEST_F(ServiceStartupTest, AStoppedServiceIsStartedThroughTheElevatedTask)
+{
+    service->state = service_status::stopped;
+    stateAfterTask = service_status::running;
+    ASSERT_TRUE(desktop.start());
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("/start_service")});
+}
+
+TEST_F(ServiceStartupTest, ARefusedStartIsOnlyLogged)
+{
+    service->state = service_status::stopped;
+    code = 1223;
+    ASSERT_TRUE(desktop.start());
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Error: Start Service")));
+}
+
+TEST_F(ServiceStartupTest, AnUpgradeStopsTheServiceFirst)
+{
+    setVersion(5);
+    ASSERT_FALSE(desktop.start());
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("/stop_service")});
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+    EXPECT_EQ(storedVersion(), 8);
+    EXPECT_TRUE(desktop.main().closingRequested());
+}
+
+TEST_F(ServiceStartupTest, AStoppedServiceIsNotAskedToStopBeforeAnUpgrade)
+{
+    service->state = service_status::stopped;
+    setVersion(7);
+    ASSERT_FALSE(desktop.start());
+    EXPECT_TRUE(tasks.isEmpty());
+    EXPECT_EQ(storedVersion(), 8);
+}
+
+TEST_F(ServiceStartupTest, ARefusedStopEndsTheProgramWithoutUpgrade)
+{
+    setVersion(5);
+    code = 1223;
+    ASSERT_FALSE(desktop.start());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_EQ(desktop.dialogs->errors[0],
+              QStringLiteral("Der Vorgang wurde vom Benutzer abgebrochen."));
+    EXPECT_EQ(storedVersion(), 5);
+    EXPECT_TRUE(desktop.main().closingRequested());
+}
+
+TEST_F(ServiceStartupTest, AServiceThatStillRunsPreventsTheUpgrade)
+{
+    setVersion(5);
+    stateAfterTask = service_status::running;
+    ASSERT_FALSE(desktop.start());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors[0].startsWith(
+        QStringLiteral("Der Veridane-Dienst wurde nicht beendet!")));
+    EXPECT_EQ(storedVersion(), 5);
+}
+
+TEST_F(ServiceStartupTest, ACancelledDatabaseChoiceEndsWithoutTouchingTheService)
+{
+    QFile other(folder.filePath(QStringLiteral("Archiv.FDB")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    setVersion(5);
+    ASSERT_FALSE(desktop.start());
+    EXPECT_EQ(desktop.dialogs->offeredDatabases.size(), 2);
+    EXPECT_EQ(service->queries, 0);
+    EXPECT_TRUE(tasks.isEmpty());
+    EXPECT_EQ(storedVersion(), 5);
+}
+
+} // namespace
