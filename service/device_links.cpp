@@ -65,6 +65,8 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
             [this, position] { ReconnectTimer(position); });
     connect(objects.tiCheckReceivingData.get(), &QTimer::timeout, this,
             [this, position] { tiCheckReceivingDataTimer(position); });
+    connect(objects.tiTimeoutUpload.get(), &QTimer::timeout, this,
+            [this, position] { TimeoutUpload(position); });
     connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
             [this, position] { TcpConnectTimedOut(position); });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
@@ -135,6 +137,8 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
             device.ComRecStr.clear();
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
+        } else {
+            TakeTransferChunks(position, device);
         }
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")

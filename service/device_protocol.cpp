@@ -40,7 +40,11 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
             SendStateMail(ServiceTexts::deviceOnlineMailText(device.VeridaneName.toText()));
     }
     // A settings transfer takes every text of the device while it runs.
-    if (device.DownloadConfig || device.UploadConfig || !lineFlag)
+    if (device.DownloadConfig || device.UploadConfig) {
+        HandleTransferText(device, position, lineFlag, text);
+        return;
+    }
+    if (!lineFlag)
         return;
 
     if (device.CheckVersion) {
@@ -95,8 +99,10 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
     tiCheckReceivedText_.stop();
     if (!Receiveing_) {
         CheckingText_ = true;
-        for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i)
+        for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i) {
+            StartPendingUpload(i);
             ProcessQueuedLines(i);
+        }
         CheckingText_ = false;
         ResumePendingReads();
     }

@@ -12,6 +12,7 @@
 #include "service/secret_mask.h"
 #include "service/service_mailer.h"
 #include "service/service_options.h"
+#include "service/settings_transfer.h"
 #include "shared/service_records.h"
 
 #include <QHash>
@@ -77,12 +78,12 @@ public:
     void OnlineSnapshot(const QString &remoteIP);
 
     // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the transfers answer true when they started.
+    // otherwise; the transfers answer why they did not start, or nothing.
     void StartDownload(int position, const std::optional<QString> &fileName);
     void ClearMemory(int position);
-    bool StartConfigDownload(int position);
-    bool StartConfigUpload(int position, const QByteArray &controlData,
-                           const QByteArray &socketData);
+    std::optional<QString> StartConfigDownload(int position);
+    std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
+                                             const QByteArray &socketData);
 
     // Language: "DE" is built in; other codes load Language/veridane_service_<code>.qm.
     void SwitchLanguage(const QString &code);
@@ -143,6 +144,13 @@ public:
                             const QString &text);
     void tiCheckReceivedTextTimer();
     void CheckFirmware(const QString &text, service::RVeridane &device);
+    // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
+    // upload in the line pass, and the transfer time-out.
+    void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
+                            const QString &text);
+    void TakeTransferChunks(int position, service::RVeridane &device);
+    void StartPendingUpload(int position);
+    void TimeoutUpload(int position);
     void tiHoursTimer();
 
     // Value evaluation and the come and go log.
@@ -169,6 +177,8 @@ private:
     int SettingsTransferDevice(const QString &command, int key);
     // `snapshot`: CONTROL_DATA and SOCKET_DATA of the snapshot to upload.
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
+    void RunTransferSteps(int position, service::RVeridane &device,
+                          const settings_transfer::Steps &steps);
     void StoreLanguage(const QString &code);
     void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.

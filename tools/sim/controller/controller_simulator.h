@@ -4,6 +4,7 @@
 #include "tools/sim/controller/controller_state.h"
 #include "tools/sim/controller/device_link.h"
 #include "tools/sim/controller/receive_log.h"
+#include "tools/sim/controller/settings_memory.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,7 +14,8 @@
 
 // The device side of a controller: prints a display block every interval and answers the
 // two-letter commands it receives ("DV" with the firmware text, "DI" with the memory figures,
-// "DL" clears the memory without an answer). Every line ends with CR LF on either link.
+// "DL" clears the memory without an answer, "DR" and "DG" transfer the settings memory). Every
+// line ends with CR LF on either link.
 class ControllerSimulator : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     bool start(QString *error);
 
     ControllerState &state() { return m_state; }
+    SettingsMemory &settings() { return m_settings; }
     DeviceLink &link() { return *m_link; }
 
     std::chrono::milliseconds interval() const;
@@ -60,4 +63,5 @@ private:
     QElapsedTimer m_started;
     CommandReader m_commandReader;
     ReceiveLog m_log;
+    SettingsMemory m_settings;
 };
