@@ -73,10 +73,6 @@ public:
     {
         return tr("Dieses Gerät hat keine übertragbaren Einstellungen! Veridane-ID: %1").arg(key);
     }
-    static QString transferNotAvailable()
-    {
-        return tr("Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar");
-    }
 
     // Device event mails. The placeholders are numbered, so a translation may put them in the
     // order its sentence needs.
