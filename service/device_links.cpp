@@ -130,11 +130,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
-            WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail: ozone replies are not read "
-                                    "here: %2")
-                         .arg(position)
-                         .arg(device.ComRecStr));
-            device.ComRecStr.clear();
+            OzoneSerialData(position, device);
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
         } else {
@@ -258,10 +254,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             device.AST.clear();
             steps.skipToLineEnd = !endOfLine;
         } else if (device.DeviceTyp == ozoneSensorUnit) {
-            WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn: ozone replies are not read here: %2")
-                         .arg(position)
-                         .arg(device.AST));
-            device.AST.clear();
+            OzoneTcpData(position, device);
         } else {
             WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
                          .arg(position)

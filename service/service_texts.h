@@ -90,6 +90,10 @@ public:
     {
         return tr("Corvik %1 ist Online").arg(name);
     }
+    static QString sensorUnitOfflineMailText(const QString &name)
+    {
+        return tr("Corvik %1 ist Offline").arg(name);
+    }
     static QString configurationMailText(const QString &name)
     {
         return tr("Veridane %1 ist schon länger wie 10 Minuten im Konfigurationsmodus").arg(name);

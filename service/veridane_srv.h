@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+class QNetworkReply;
 class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
@@ -151,6 +152,11 @@ public:
     void TakeTransferChunks(int position, service::RVeridane &device);
     void StartPendingUpload(int position);
     void TimeoutUpload(int position);
+
+    // Sensor units: the poll, the climate unit's answer and the ozone sensor's replies.
+    void CorvikUpdateTimer(int position);
+    void OzoneTcpData(int position, service::RVeridane &device);
+    void OzoneSerialData(int position, service::RVeridane &device);
     void tiHoursTimer();
 
     // Value evaluation and the come and go log.
@@ -185,6 +191,11 @@ private:
     bool DeviceBusy(int position) const;
 
     void ConnectLinkSignals(int position);
+    void ConnectSensorUnit(int position);
+    void CorvikAnswer(int position, QNetworkReply *reply);
+    void OzoneTcpReply(int position);
+    void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
+    void SensorUnitOnline(int position, service::RVeridane &device);
     void ConnectTcpLink(int position);
     void ReadTcpLink(int position);
     void TcpSocketError(int position, QAbstractSocket::SocketError error);
