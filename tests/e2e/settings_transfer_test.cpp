@@ -241,3 +241,24 @@ TEST_F(SettingsTransfer, UploadsThatDoNotFitTheDeviceAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTransfer, DownloadWithoutAnAnswerEndsAfterFifteenSeconds)
+{
+    startController(QStringLiteral("veridaneI V28 EN"));
+    ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
+    client.sendText(QStringLiteral("1,DownloadConfig,;"));
+    ASSERT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;"));
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(waitFor("-1,ShowMessageError,Fehler beim Download! Veridane-ID: 1;", 30000))
+        << service->output().toStdString();
+    EXPECT_GE(waited.elapsed(), 14000);
+    const QStringList end =
+        messagesFrom(QStringLiteral("-1,ShowMessageError,Fehler beim Download"));
+    EXPECT_EQ(end.mid(1, 3), (QStringList{finish, "0,Update,ActionLine,;", "0,Update,Action,,0;"}));
+    EXPECT_TRUE(snapshots().isEmpty());
+}
+
+} // namespace
