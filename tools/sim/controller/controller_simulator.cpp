@@ -68,7 +68,10 @@ void ControllerSimulator::onReceived(const QByteArray &bytes)
     // An upload takes every byte; the display stays quiet until it ends.
     if (m_settings.receiving()) {
         const QByteArray answer = m_settings.take(bytes);
-        if (!answer.isEmpty())
+        if (!answer.isEmpty() && m_settings.answerDelayMs > 0)
+            QTimer::singleShot(std::chrono::milliseconds(m_settings.answerDelayMs),
+                               Qt::PreciseTimer, this, [this, answer] { writeRaw(answer); });
+        else if (!answer.isEmpty())
             writeRaw(answer);
         if (!m_settings.receiving()) {
             emit event(QStringLiteral("settings upload ended"));

@@ -29,6 +29,8 @@ public:
     bool socketShort = false;
     bool wrongChecksum = false;
     int acknowledgeLimit = -1;
+    // Each answer during an upload goes out this much later: a slow line or a far network.
+    int answerDelayMs = 0;
 
     // The answer to "DR".
     QByteArray downloadText() const;
