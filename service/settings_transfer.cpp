@@ -243,7 +243,7 @@ Steps SettingsTransfer::processingReceivedData(const QByteArray &chunk)
         !(image::AllPairsAreHex(row.controlData) && image::AllPairsAreHex(row.socketData))) {
         steps.push_back(DebugText{
             QStringLiteral("ID:%1, ProcessingReceivedData: not hexadecimal, no row").arg(key_)});
-        const Steps end = snapshotEnded(row, false);
+        const Steps end = snapshotEnded(row, false, false);
         steps.insert(steps.end(), end.begin(), end.end());
         return steps;
     }
@@ -251,10 +251,10 @@ Steps SettingsTransfer::processingReceivedData(const QByteArray &chunk)
     return steps;
 }
 
-Steps SettingsTransfer::snapshotEnded(const StoreSnapshot &row, bool stored)
+Steps SettingsTransfer::snapshotEnded(const StoreSnapshot &row, bool stored, bool tried)
 {
     Steps steps;
-    if (stored)
+    if (tried)
         steps.push_back(ClientMessage{true, QStringLiteral("RefreshPropertyEditor"), QString()});
     if (!stored)
         steps.push_back(ClientMessage{true, QStringLiteral("ShowMessageError"),

@@ -126,8 +126,8 @@ public:
     Steps beginSending();
     // The transfer timer ran out.
     Steps timedOut();
-    // The row of a finished download was stored, or not.
-    Steps snapshotEnded(const StoreSnapshot &row, bool stored);
+    // The row of a finished download was stored, or not; `tried`: it went to the database.
+    Steps snapshotEnded(const StoreSnapshot &row, bool stored, bool tried = true);
 
 private:
     Steps downloadText(const QString &text, bool commandPending);

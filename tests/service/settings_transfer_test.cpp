@@ -166,8 +166,9 @@ TEST(SettingsTransferSteps, DownloadCollectsChunksAndStoresOneRow)
     EXPECT_EQ(end[1].command, QStringLiteral("ShowMessage"));
     EXPECT_EQ(end[2], (ClientMessage{true, "FinishCommunication", {}}));
     const auto failed = only<ClientMessage>(transfer.snapshotEnded(rows[0], false));
-    EXPECT_EQ(failed[0].command, QStringLiteral("ShowMessageError"));
-    EXPECT_EQ(failed[1].command, QStringLiteral("FinishCommunication"));
+    EXPECT_EQ(failed[0].command, QStringLiteral("RefreshPropertyEditor"));
+    EXPECT_EQ(failed[1].command, QStringLiteral("ShowMessageError"));
+    EXPECT_EQ(failed[2].command, QStringLiteral("FinishCommunication"));
 }
 
 TEST(SettingsTransferSteps, DisplayLineRestartsTheDownloadAndNonHexStoresNothing)
