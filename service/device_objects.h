@@ -1,10 +1,11 @@
 #pragma once
 
 #include "service/device_link_steps.h"
+#include "service/device_tcp_socket.h"
+#include "service/receive_watchdog.h"
 
 #include <QNetworkAccessManager>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
@@ -19,7 +20,7 @@ struct DeviceObjects
     int port = 0;
 
     std::unique_ptr<QSerialPort> comPort;
-    std::unique_ptr<QTcpSocket> ipPort;
+    std::unique_ptr<DeviceTcpSocket> ipPort;
     std::unique_ptr<QTimer> tiReconnect;
     std::unique_ptr<QTimer> tiTimeout;
     std::unique_ptr<QTimer> tiTimeoutUpload;
@@ -29,6 +30,8 @@ struct DeviceObjects
     // An ozone reply over TCP is complete after this much silence.
     std::unique_ptr<QTimer> tiOzoneReply;
     std::unique_ptr<QNetworkAccessManager> restClient;
+    // Works tiCheckReceivingData: a received text only notes its time.
+    std::unique_ptr<ReceiveWatchdog> watchdog;
     DeviceLinkSteps steps;
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is

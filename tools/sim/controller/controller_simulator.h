@@ -3,6 +3,7 @@
 #include "tools/sim/controller/command_reader.h"
 #include "tools/sim/controller/controller_state.h"
 #include "tools/sim/controller/device_link.h"
+#include "tools/sim/controller/line_flood.h"
 #include "tools/sim/controller/receive_log.h"
 #include "tools/sim/controller/settings_memory.h"
 
@@ -47,6 +48,8 @@ public:
     void printLine(const QByteArray &line);
     // Writes the bytes as they are.
     void writeRaw(const QByteArray &bytes);
+    // Prints that many input lines as fast as the link takes them (0 stops a run).
+    LineFlood &flood() { return m_flood; }
 
 signals:
     // What happened on the link, for the simulator's own log.
@@ -63,5 +66,6 @@ private:
     QElapsedTimer m_started;
     CommandReader m_commandReader;
     ReceiveLog m_log;
+    LineFlood m_flood;
     SettingsMemory m_settings;
 };
