@@ -76,8 +76,40 @@
         <translation>Device is busy! Veridane ID: %1</translation>
     </message>
     <message>
-        <source>Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar</source>
-        <translation>The configuration transfer is not available in this service</translation>
+        <source>Die Einstellungen wurden erfolgreich zum PC übertragen!</source>
+        <translation>The settings were transferred to the PC successfully!</translation>
+    </message>
+    <message>
+        <source>Empfangene Anzahl der Daten stimmen nicht mit der Struktur für die Firmware %1 überein!</source>
+        <translation>The amount of data received does not match the structure for the firmware %1!</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen konnten nicht gespeichert werden! Veridane-ID: %1</source>
+        <translation>The settings could not be stored! Veridane-ID: %1</translation>
+    </message>
+    <message>
+        <source>Checksumme ist nicht OK. Die Daten wurden nicht korrekt übertragen!</source>
+        <translation>The checksum is not OK. The data were not transferred correctly!</translation>
+    </message>
+    <message>
+        <source>Checksumme ist gültig. Die Daten wurden erfolgreich übertragen!</source>
+        <translation>The checksum is valid. The data were transferred successfully!</translation>
+    </message>
+    <message>
+        <source>Fehler beim Upload! Veridane-ID: %1</source>
+        <translation>Upload failed! Veridane-ID: %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Download! Veridane-ID: %1</source>
+        <translation>Download failed! Veridane-ID: %1</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen passen nicht zur Firmware des Geräts! Veridane-ID: %1</source>
+        <translation>The settings do not fit the device's firmware! Veridane-ID: %1</translation>
+    </message>
+    <message>
+        <source>Dieses Gerät hat keine übertragbaren Einstellungen! Veridane-ID: %1</source>
+        <translation>This device has no transferable settings! Veridane-ID: %1</translation>
     </message>
     <message>
         <source>Alarm Vyk-Veridane-Visual</source>
@@ -98,6 +130,10 @@
     <message>
         <source>Corvik %1 ist Online</source>
         <translation>Corvik %1 is online</translation>
+    </message>
+    <message>
+        <source>Corvik %1 ist Offline</source>
+        <translation>Corvik %1 is offline</translation>
     </message>
     <message>
         <source>Veridane %1 ist schon länger wie 10 Minuten im Konfigurationsmodus</source>

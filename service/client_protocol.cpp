@@ -231,16 +231,17 @@ void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const
     if (position < 0)
         return;
     const bool upload = command == QLatin1String("UploadConfig");
-    bool started = false;
+    std::optional<QString> refusal;
     if (upload) {
         WriteMsg(QStringLiteral("Starte Upload"));
-        started = StartConfigUpload(position, snapshot.value(0).toByteArray(),
+        refusal = StartConfigUpload(position, snapshot.value(0).toByteArray(),
                                     snapshot.value(1).toByteArray());
     } else {
-        started = StartConfigDownload(position);
+        refusal = StartConfigDownload(position);
     }
-    if (!started) {
-        RefuseSettingsTransfer(ServiceTexts::transferNotAvailable());
+    if (refusal) {
+        WriteMsg(QStringLiteral("%1 %2: %3").arg(command).arg(key).arg(*refusal));
+        RefuseSettingsTransfer(*refusal);
         return;
     }
     SendCmdToClient(position, QStringLiteral("Update"),
@@ -268,16 +269,4 @@ void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fi
     WriteMsg(QStringLiteral("StartDownload %1 %2: history download is not available")
                  .arg(position)
                  .arg(fileName.value_or(QString())));
-}
-
-bool TVeriDane_Srv::StartConfigDownload(int position)
-{
-    WriteMsg(QStringLiteral("DownloadConfig %1: settings transfer is not available").arg(position));
-    return false;
-}
-
-bool TVeriDane_Srv::StartConfigUpload(int position, const QByteArray &, const QByteArray &)
-{
-    WriteMsg(QStringLiteral("UploadConfig %1: settings transfer is not available").arg(position));
-    return false;
 }

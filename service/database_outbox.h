@@ -18,6 +18,8 @@ struct DatabaseWrite
     // have reached the database (its answer was lost): the write must then still leave the
     // database as one attempt would.
     std::function<void(fb::Transaction &transaction, bool again)> apply;
+    // Optional: told in the owner's thread whether the row was committed (true) or given up.
+    std::function<void(bool stored)> done = nullptr;
 };
 
 // The rows waiting for the database, oldest first. Rows stay in the outbox while they are

@@ -38,10 +38,13 @@ struct DatabaseWorker::Shared
             LinkFailed, // text
             LinkOk,
             RowGivenUp, // text
+            RowDone,    // done, stored
         } kind;
         quint64 id = 0;
         qsizetype rows = 0;
         QString text;
+        std::function<void(bool)> done = {};
+        bool stored = false;
     };
 
     Shared(fb::ConnectionParams params, const Settings &s)
@@ -298,6 +301,9 @@ void DatabaseWorker::takeEvents()
                                .arg(settings_.attemptsPerRow)
                                .arg(e.text));
             break;
+        case Shared::Event::RowDone:
+            e.done(e.stored);
+            break;
         }
     }
     if (waiting < settings_.capacity)
@@ -421,6 +427,9 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
             if (ok) {
                 s.outbox.remove(last);
                 s.events.push_back({Shared::Event::Written, 0, batch.size(), {}});
+                for (const DatabaseOutbox::Entry &e : batch)
+                    if (e.write.done)
+                        s.events.push_back({Shared::Event::RowDone, 0, 1, {}, e.write.done, true});
             } else if (linkLost) {
                 // The commit may have reached the database: every row is written again.
                 s.outbox.failed(last);
@@ -433,6 +442,8 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
                 s.events.push_back(
                     {Shared::Event::RowGivenUp, 0, 1,
                      QStringLiteral("%1: %2").arg(batch.constFirst().write.what, error)});
+                if (const auto &done = batch.constFirst().write.done)
+                    s.events.push_back({Shared::Event::RowDone, 0, 1, {}, done, false});
             } else {
                 s.retryAt = Clock::now() + s.settings.retry;
             }

@@ -69,6 +69,8 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
         if (device.watchdog->expired(ReceiveWatchdog::Clock::now()))
             tiCheckReceivingDataTimer(position);
     });
+    connect(objects.tiTimeoutUpload.get(), &QTimer::timeout, this,
+            [this, position] { TimeoutUpload(position); });
     connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
             [this, position] { TcpConnectTimedOut(position); });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
@@ -133,13 +135,11 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
-            WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail: ozone replies are not read "
-                                    "here: %2")
-                         .arg(position)
-                         .arg(device.ComRecStr));
-            device.ComRecStr.clear();
+            OzoneSerialData(position, device);
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
+        } else {
+            TakeTransferChunks(position, device);
         }
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")
@@ -263,10 +263,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             device.AST.clear();
             steps.skipToLineEnd = !endOfLine;
         } else if (device.DeviceTyp == ozoneSensorUnit) {
-            WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn: ozone replies are not read here: %2")
-                         .arg(position)
-                         .arg(device.AST));
-            device.AST.clear();
+            OzoneTcpData(position, device);
         } else {
             WriteMsgIfWanted([&] {
                 return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")

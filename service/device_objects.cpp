@@ -1,9 +1,12 @@
 #include "service/device_objects.h"
 
+#include <QNetworkReply>
+
 void DeviceObjects::quiesce()
 {
-    for (QTimer *timer : {tiReconnect.get(), tiTimeout.get(), tiTimeoutUpload.get(),
-                          tiDataSave.get(), tiCheckReceivingData.get(), tiCorvikUpdate.get()}) {
+    for (QTimer *timer :
+         {tiReconnect.get(), tiTimeout.get(), tiTimeoutUpload.get(), tiDataSave.get(),
+          tiCheckReceivingData.get(), tiCorvikUpdate.get(), tiOzoneReply.get()}) {
         if (timer) {
             timer->stop();
             timer->disconnect();
@@ -13,8 +16,14 @@ void DeviceObjects::quiesce()
         comPort->disconnect();
     if (ipPort)
         ipPort->disconnect();
-    if (restClient)
+    if (restClient) {
+        // A poll under way ends here, unheard.
+        for (QNetworkReply *reply : restClient->findChildren<QNetworkReply *>()) {
+            reply->disconnect();
+            reply->abort();
+        }
         restClient->disconnect();
+    }
     steps.stop();
 }
 

@@ -27,6 +27,8 @@ struct DeviceObjects
     std::unique_ptr<QTimer> tiDataSave;
     std::unique_ptr<QTimer> tiCheckReceivingData;
     std::unique_ptr<QTimer> tiCorvikUpdate;
+    // An ozone reply over TCP is complete after this much silence.
+    std::unique_ptr<QTimer> tiOzoneReply;
     std::unique_ptr<QNetworkAccessManager> restClient;
     // Works tiCheckReceivingData: a received text only notes its time.
     std::unique_ptr<ReceiveWatchdog> watchdog;

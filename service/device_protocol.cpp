@@ -53,7 +53,11 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
             SendStateMail(ServiceTexts::deviceOnlineMailText(device.VeridaneName.toText()));
     }
     // A settings transfer takes every text of the device while it runs.
-    if (device.DownloadConfig || device.UploadConfig || !lineFlag)
+    if (device.DownloadConfig || device.UploadConfig) {
+        HandleTransferText(device, position, lineFlag, text);
+        return;
+    }
+    if (!lineFlag)
         return;
 
     if (device.CheckVersion) {
@@ -116,8 +120,10 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
         // One time for the whole pass: reading the clock is dear when every line does it.
         passTime_ = QDateTime::currentDateTime();
         const auto now = ReceivedLineLimit::Clock::now();
-        for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i)
+        for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i) {
+            StartPendingUpload(i);
             linesLeft = ProcessQueuedLines(i, now) || linesLeft;
+        }
         passTime_ = QDateTime();
         CheckingText_ = false;
         ResumePendingReads();

@@ -34,9 +34,44 @@ public:
         return tr("Gerät ist beschäftigt! Veridane-ID: %1").arg(key);
     }
     static QString databaseUnavailable() { return tr("Die Datenbank ist nicht erreichbar"); }
-    static QString transferNotAvailable()
+    static QString settingsDownloaded()
     {
-        return tr("Die Konfigurationsübertragung ist in diesem Dienst nicht verfügbar");
+        return tr("Die Einstellungen wurden erfolgreich zum PC übertragen!");
+    }
+    static QString settingsSizeMismatch(const QString &firmware)
+    {
+        return tr("Empfangene Anzahl der Daten stimmen nicht mit der Struktur für die Firmware %1 "
+                  "überein!")
+            .arg(firmware);
+    }
+    static QString settingsNotStored(int key)
+    {
+        return tr("Die Einstellungen konnten nicht gespeichert werden! Veridane-ID: %1").arg(key);
+    }
+    static QString checksumWrong()
+    {
+        return tr("Checksumme ist nicht OK. Die Daten wurden nicht korrekt übertragen!");
+    }
+    static QString checksumRight()
+    {
+        return tr("Checksumme ist gültig. Die Daten wurden erfolgreich übertragen!");
+    }
+    static QString uploadFailed(int key)
+    {
+        return tr("Fehler beim Upload! Veridane-ID: %1").arg(key);
+    }
+    static QString downloadFailed(int key)
+    {
+        return tr("Fehler beim Download! Veridane-ID: %1").arg(key);
+    }
+    static QString snapshotDoesNotFit(int key)
+    {
+        return tr("Die Einstellungen passen nicht zur Firmware des Geräts! Veridane-ID: %1")
+            .arg(key);
+    }
+    static QString noSettingsTransfer(int key)
+    {
+        return tr("Dieses Gerät hat keine übertragbaren Einstellungen! Veridane-ID: %1").arg(key);
     }
 
     // Device event mails. The placeholders are numbered, so a translation may put them in the
@@ -54,6 +89,10 @@ public:
     static QString sensorUnitOnlineMailText(const QString &name)
     {
         return tr("Corvik %1 ist Online").arg(name);
+    }
+    static QString sensorUnitOfflineMailText(const QString &name)
+    {
+        return tr("Corvik %1 ist Offline").arg(name);
     }
     static QString configurationMailText(const QString &name)
     {

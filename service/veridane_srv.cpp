@@ -8,6 +8,7 @@
 #include "platform/settings/serial_port_path.h"
 #include "service/database_file.h"
 #include "service/logging_row.h"
+#include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
 #include "service/stale_language_file.h"
 
@@ -309,6 +310,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     componentsList_.Add(components);
     deviceObjects_.push_back(std::move(objects));
     ConnectLinkSignals(position);
+    ConnectSensorUnit(position);
 }
 
 void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -331,8 +333,7 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     case LinkKind::None:
         objects.restClient = std::make_unique<QNetworkAccessManager>();
         components.RESTClientCorvik = objects.restClient.get();
-        components.RESTRequestCorvik =
-            QUrl(row.IP_ADRESSE).resolved(QUrl(QStringLiteral("fresh.xml")));
+        components.RESTRequestCorvik = sensor_units::climateUrl(row.IP_ADRESSE).value_or(QUrl());
         break;
     case LinkKind::Serial: {
         objects.comNumber = row.COMPORT;

@@ -16,6 +16,7 @@
 #include "service/secret_mask.h"
 #include "service/service_mailer.h"
 #include "service/service_options.h"
+#include "service/settings_transfer.h"
 #include "shared/service_records.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+class QNetworkReply;
 class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
@@ -87,12 +89,12 @@ public:
     void OnlineSnapshot(const QString &remoteIP);
 
     // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the transfers answer true when they started.
+    // otherwise; the transfers answer why they did not start, or nothing.
     void StartDownload(int position, const std::optional<QString> &fileName);
     void ClearMemory(int position);
-    bool StartConfigDownload(int position);
-    bool StartConfigUpload(int position, const QByteArray &controlData,
-                           const QByteArray &socketData);
+    std::optional<QString> StartConfigDownload(int position);
+    std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
+                                             const QByteArray &socketData);
 
     // Language: "DE" is built in; other codes load Language/veridane_service_<code>.qm.
     void SwitchLanguage(const QString &code);
@@ -153,6 +155,18 @@ public:
                             const QString &text);
     void tiCheckReceivedTextTimer();
     void CheckFirmware(const QString &text, service::RVeridane &device);
+    // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
+    // upload in the line pass, and the transfer time-out.
+    void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
+                            const QString &text);
+    void TakeTransferChunks(int position, service::RVeridane &device);
+    void StartPendingUpload(int position);
+    void TimeoutUpload(int position);
+
+    // Sensor units: the poll, the climate unit's answer and the ozone sensor's replies.
+    void CorvikUpdateTimer(int position);
+    void OzoneTcpData(int position, service::RVeridane &device);
+    void OzoneSerialData(int position, service::RVeridane &device);
     void tiHoursTimer();
 
     // Value evaluation and the come and go log.
@@ -179,12 +193,19 @@ private:
     int SettingsTransferDevice(const QString &command, int key);
     // `snapshot`: CONTROL_DATA and SOCKET_DATA of the snapshot to upload.
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
+    void RunTransferSteps(int position, service::RVeridane &device,
+                          const settings_transfer::Steps &steps);
     void StoreLanguage(const QString &code);
     void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.
     bool DeviceBusy(int position) const;
 
     void ConnectLinkSignals(int position);
+    void ConnectSensorUnit(int position);
+    void CorvikAnswer(int position, QNetworkReply *reply);
+    void OzoneTcpReply(int position);
+    void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
+    void SensorUnitOnline(int position, service::RVeridane &device);
     void ConnectTcpLink(int position);
     void ReadTcpLink(int position);
     void TcpSocketError(int position, QAbstractSocket::SocketError error);

@@ -29,6 +29,8 @@ public:
 
     // The bytes arrived together at the given time; returns the commands they complete.
     QList<ReceivedCommand> take(const QByteArray &bytes, std::chrono::nanoseconds at);
+    // A "D" came and its letter not yet.
+    bool waitingForLetter() const { return m_commandStart.has_value(); }
 
 private:
     std::chrono::milliseconds m_minimumPause{0};

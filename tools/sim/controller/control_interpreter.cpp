@@ -102,6 +102,8 @@ const ControlInterpreter::Command ControlInterpreter::commands[] = {
     {"DATE", &ControlInterpreter::date},
     {"MEMORY", &ControlInterpreter::memory},
     {"FIRMWARE", &ControlInterpreter::firmware},
+    {"SETTINGS", &ControlInterpreter::settings},
+    {"UPLOADED", &ControlInterpreter::uploaded},
     {"INTERVAL", &ControlInterpreter::interval},
     {"PAUSE", &ControlInterpreter::pause},
     {"SEND", &ControlInterpreter::send},
@@ -247,7 +249,38 @@ QByteArray ControlInterpreter::firmware(const QString &arguments)
     if (arguments.isEmpty())
         return ok(firmware);
     firmware = arguments;
+    m_simulator.settings().resize(firmware);
     return ok();
+}
+
+QByteArray ControlInterpreter::settings(const QString &arguments)
+{
+    SettingsMemory &memory = m_simulator.settings();
+    const auto [what, value] = splitWord(arguments);
+    if (what.isEmpty())
+        return ok(QStringLiteral("%1 %2 %3")
+                      .arg(memory.imageSize())
+                      .arg(QString::fromLatin1(memory.image().toHex().toUpper()),
+                           QString::fromLatin1(memory.sockets().toHex().toUpper())));
+    if (is(what, "ACKLIMIT")) {
+        const std::optional<int> limit = toInt(value);
+        if (!limit)
+            return error(QStringLiteral("a number expected"));
+        memory.acknowledgeLimit = *limit;
+        return ok();
+    }
+    bool *flag = is(what, "SOCKETSHORT") ? &memory.socketShort
+                 : is(what, "WRONGSUM")  ? &memory.wrongChecksum
+                                         : nullptr;
+    if (!flag || !(is(value, "ON") || is(value, "OFF")))
+        return error(QStringLiteral("SOCKETSHORT|WRONGSUM ON|OFF or ACKLIMIT <n> expected"));
+    *flag = is(value, "ON");
+    return ok();
+}
+
+QByteArray ControlInterpreter::uploaded(const QString &)
+{
+    return ok(QString::fromLatin1(m_simulator.settings().received().toHex().toUpper()));
 }
 
 QByteArray ControlInterpreter::interval(const QString &arguments)

@@ -28,7 +28,14 @@
 //                              10000)
 //   MEMORY <free> <total>      the two numbers of the "DI" answer
 //   MEMORY                     -> OK <percent> <free> <total>
-//   FIRMWARE <text>            text answered to "DV"; without text -> OK <text>
+//   FIRMWARE <text>            text answered to "DV" (it also sizes the settings memory:
+//                              6394 bytes for "veridaneI" from V27, else 6266); without text
+//                              -> OK <text>
+//   SETTINGS SOCKETSHORT|WRONGSUM ON|OFF   "DR" prints the socket table one byte short; an
+//                              upload is answered with a wrong checksum (and not kept)
+//   SETTINGS ACKLIMIT <n>      acknowledges only the first n upload bytes (-1: all)
+//   SETTINGS                   -> OK <image bytes> <image hex text> <socket hex text>
+//   UPLOADED                   -> OK <hex of every byte received since the last "DG">
 //   INTERVAL <ms>              display block period (above 0); without a value -> OK <ms>
 //   PAUSE <ms>                 minimum pause between "D" and the letter; shorter ones are
 //                              violations; 0 checks nothing; without a value -> OK <ms>
@@ -73,6 +80,8 @@ private:
     QByteArray date(const QString &arguments);
     QByteArray memory(const QString &arguments);
     QByteArray firmware(const QString &arguments);
+    QByteArray settings(const QString &arguments);
+    QByteArray uploaded(const QString &arguments);
     QByteArray interval(const QString &arguments);
     QByteArray pause(const QString &arguments);
     QByteArray send(const QString &arguments);

@@ -14,6 +14,7 @@ ControllerSimulator::ControllerSimulator(ControllerState state, std::unique_ptr<
     , m_state(std::move(state))
     , m_link(std::move(link))
     , m_flood(*m_link)
+    , m_settings(m_state.firmware)
 {
     m_started.start();
     m_blockTimer.setInterval(defaultInterval);
@@ -65,6 +66,20 @@ void ControllerSimulator::onReceived(const QByteArray &bytes)
 {
     const auto at = sinceStart();
     m_log.addBytes(bytes, at);
+    // An upload takes every byte; the display stays quiet until it ends.
+    if (m_settings.receiving()) {
+        const QByteArray answer = m_settings.take(bytes);
+        if (!answer.isEmpty() && m_settings.answerDelayMs > 0)
+            QTimer::singleShot(std::chrono::milliseconds(m_settings.answerDelayMs),
+                               Qt::PreciseTimer, this, [this, answer] { writeRaw(answer); });
+        else if (!answer.isEmpty())
+            writeRaw(answer);
+        if (!m_settings.receiving()) {
+            emit event(QStringLiteral("settings upload ended"));
+            m_blockTimer.start();
+        }
+        return;
+    }
     for (const ReceivedCommand &command : m_commandReader.take(bytes, at)) {
         m_log.addCommand(command);
         emit event(
@@ -74,14 +89,18 @@ void ControllerSimulator::onReceived(const QByteArray &bytes)
                 .arg(command.tooShort ? QStringLiteral(", too short") : QString()));
         answer(command);
     }
+    // The display pauses from a "D" until the command is answered, as on the device.
+    if (m_commandReader.waitingForLetter())
+        m_blockTimer.stop();
+    else if (!m_settings.receiving() && !m_blockTimer.isActive())
+        m_blockTimer.start();
 }
 
 void ControllerSimulator::answer(const ReceivedCommand &command)
 {
     if (m_state.mode == DisplayMode::Silent)
         return;
-    // "DR", "DG" and "DS" (settings and history transfer) are not simulated yet; like any
-    // unknown letter they get no answer.
+    // "DS" (history transfer) is not simulated here; like any unknown letter it gets no answer.
     switch (command.letter) {
     case 'V':
         printLine(m_state.firmware.toLatin1());
@@ -91,6 +110,13 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
         break;
     case 'L':
         m_state.memory.clear();
+        break;
+    case 'R':
+        writeRaw(m_settings.downloadText());
+        break;
+    case 'G':
+        m_blockTimer.stop();
+        writeRaw(m_settings.beginUpload());
         break;
     default:
         break;

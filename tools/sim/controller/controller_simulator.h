@@ -5,6 +5,7 @@
 #include "tools/sim/controller/device_link.h"
 #include "tools/sim/controller/line_flood.h"
 #include "tools/sim/controller/receive_log.h"
+#include "tools/sim/controller/settings_memory.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -14,7 +15,8 @@
 
 // The device side of a controller: prints a display block every interval and answers the
 // two-letter commands it receives ("DV" with the firmware text, "DI" with the memory figures,
-// "DL" clears the memory without an answer). Every line ends with CR LF on either link.
+// "DL" clears the memory without an answer, "DR" and "DG" transfer the settings memory). Every
+// line ends with CR LF on either link.
 class ControllerSimulator : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     bool start(QString *error);
 
     ControllerState &state() { return m_state; }
+    SettingsMemory &settings() { return m_settings; }
     DeviceLink &link() { return *m_link; }
 
     std::chrono::milliseconds interval() const;
@@ -64,4 +67,5 @@ private:
     CommandReader m_commandReader;
     ReceiveLog m_log;
     LineFlood m_flood;
+    SettingsMemory m_settings;
 };

@@ -1,0 +1,230 @@
+// The sensor units: the climate unit polled over HTTP and the ozone sensor polled over Modbus
+// RTU. Their answers become controller lines that the device text protocol evaluates.
+
+#include "service/device_configuration.h"
+#include "service/sensor_unit_lines.h"
+#include "service/service_texts.h"
+#include "service/veridane_srv.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+// A climate unit's answer is a small XML file; more is no answer of such a unit.
+constexpr qint64 answerLimit = 64 * 1024;
+constexpr qsizetype loggedAnswerLimit = 1024;
+constexpr int transferTimeoutMs = 1000;
+constexpr int ozoneSilenceMs = 100;
+// Ticks spent offline before a unit that is not online is tried again.
+constexpr int offlineTicks = 10;
+
+QString loggedAnswer(const QByteArray &body)
+{
+    QString text = QString::fromUtf8(body.left(loggedAnswerLimit));
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+} // namespace
+
+void TVeriDane_Srv::ConnectSensorUnit(int position)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (!objects.tiCorvikUpdate)
+        return;
+    connect(objects.tiCorvikUpdate.get(), &QTimer::timeout, this,
+            [this, position] { CorvikUpdateTimer(position); });
+    if (veridaneList_[position].DeviceTyp == ozoneSensorUnit && objects.ipPort) {
+        objects.tiOzoneReply = std::make_unique<QTimer>();
+        objects.tiOzoneReply->setSingleShot(true);
+        objects.tiOzoneReply->setInterval(ozoneSilenceMs);
+        connect(objects.tiOzoneReply.get(), &QTimer::timeout, this,
+                [this, position] { OzoneTcpReply(position); });
+    }
+}
+
+void TVeriDane_Srv::CorvikUpdateTimer(int position)
+{
+    if (position >= veridaneList_.Count())
+        return;
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    service::RVeridane device = veridaneList_[position];
+    const bool online = device.State.text() == ServiceTexts::online();
+    service::RVeridaneComponents components = componentsList_[position];
+
+    if (device.DeviceTyp == climateSensorUnit) {
+        // One poll at a time: a tick that finds one running is skipped.
+        if (components.RESTResponseCorvik)
+            return;
+        if (!online && device.ErrorCountCorvik <= offlineTicks) {
+            ++device.ErrorCountCorvik;
+            veridaneList_.SetVeridane(position, device);
+            return;
+        }
+        device.ErrorCountCorvik = 0;
+        veridaneList_.SetVeridane(position, device);
+        if (!components.RESTRequestCorvik.isValid() || !objects.restClient) {
+            WriteMsg(QStringLiteral("CorvikUpdateTimer ID:%1: no usable address").arg(position));
+            device.ErrorCountCorvik = 1;
+            veridaneList_.SetVeridane(position, device);
+            return;
+        }
+        QNetworkRequest request(components.RESTRequestCorvik);
+        request.setTransferTimeout(transferTimeoutMs);
+        QNetworkReply *reply = objects.restClient->get(request);
+        components.RESTResponseCorvik = reply;
+        componentsList_.SetVeridane(position, components);
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > answerLimit)
+                reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, this,
+                [this, position, reply] { CorvikAnswer(position, reply); });
+        return;
+    }
+
+    if (device.DeviceTyp != ozoneSensorUnit)
+        return;
+    // A serial sensor has no connect that could show it is there: it is asked now and then.
+    const bool serial = objects.comPort != nullptr;
+    if (!online && !(serial && device.ErrorCountCorvik > offlineTicks)) {
+        if (serial)
+            ++device.ErrorCountCorvik;
+        veridaneList_.SetVeridane(position, device);
+        return;
+    }
+    device.ErrorCountCorvik = 0;
+    WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1").arg(position));
+    device.ComRecStr.clear();
+    device.AST.clear();
+    veridaneList_.SetVeridane(position, device);
+    if (objects.tiOzoneReply)
+        objects.tiOzoneReply->stop();
+    objects.steps.eol.clear();
+    if (objects.comPort)
+        objects.comPort->readAll(); // what came unasked is no part of this reply
+    if (!WriteToLink(position, sensor_units::ozoneRequest()))
+        WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1: not sent").arg(position));
+}
+
+void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (position >= componentsList_.Count() ||
+        componentsList_[position].RESTResponseCorvik != reply)
+        return;
+    service::RVeridaneComponents components = componentsList_[position];
+    components.RESTResponseCorvik = nullptr;
+    componentsList_.SetVeridane(position, components);
+    service::RVeridane device = veridaneList_[position];
+    const QString name = device.VeridaneName.toText();
+
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray body = reply->read(answerLimit);
+        WriteMsg(QStringLiteral("CorvikUpdateTimer ID:%1, String= %2")
+                     .arg(position)
+                     .arg(loggedAnswer(body)));
+        if (device.State.text() != ServiceTexts::online())
+            SensorUnitOnline(position, device);
+        QStringList lines = sensor_units::climateLines(QString::fromUtf8(body));
+        lines << sensor_units::dateLine(QDateTime::currentDateTime());
+        FeedSensorLines(position, device, lines);
+    } else {
+        WriteMsg(
+            QStringLiteral("CorvikUpdateTimer ID:%1: %2").arg(position).arg(reply->errorString()));
+        if (device.State.text() != ServiceTexts::offline()) {
+            SetOffline(device);
+            SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOffline"));
+            if (StateMailsAllowed()) {
+                WriteMsg(QStringLiteral("ID:%1, Corvik Status %2")
+                             .arg(position)
+                             .arg(device.State.toText()));
+                SendStateMail(ServiceTexts::sensorUnitOfflineMailText(name));
+            }
+        }
+    }
+    if (device.State.text() == ServiceTexts::offline())
+        ++device.ErrorCountCorvik;
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
+{
+    SetOnline(device);
+    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
+    if (StateMailsAllowed()) {
+        WriteMsg(
+            QStringLiteral("ID:%1, Corvik Status %2").arg(position).arg(device.State.toText()));
+        SendStateMail(ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
+    }
+}
+
+void TVeriDane_Srv::FeedSensorLines(int position, service::RVeridane &device,
+                                    const QStringList &lines)
+{
+    for (const QString &line : lines)
+        HandleReceivedText(device, position, true, line);
+}
+
+void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    if (device.AST.size() >= sensor_units::ozoneReplyLength || !objects.tiOzoneReply) {
+        const QByteArray reply = device.AST.toLatin1();
+        device.AST.clear();
+        if (objects.tiOzoneReply)
+            objects.tiOzoneReply->stop();
+        QStringList lines = sensor_units::ozoneTcpLines(reply);
+        lines << sensor_units::dateLine(QDateTime::currentDateTime());
+        FeedSensorLines(position, device, lines);
+        return;
+    }
+    objects.tiOzoneReply->start();
+}
+
+void TVeriDane_Srv::OzoneTcpReply(int position)
+{
+    if (position >= veridaneList_.Count())
+        return;
+    service::RVeridane device = veridaneList_[position];
+    if (device.AST.isEmpty())
+        return;
+    const QByteArray reply = device.AST.toLatin1();
+    device.AST.clear();
+    QStringList lines = sensor_units::ozoneTcpLines(reply);
+    lines << sensor_units::dateLine(QDateTime::currentDateTime());
+    FeedSensorLines(position, device, lines);
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::OzoneSerialData(int position, service::RVeridane &device)
+{
+    if (device.ComRecStr.size() < sensor_units::ozoneReplyLength)
+        return;
+    std::optional<QString> reply;
+    if (device.ComRecStr.size() == sensor_units::ozoneReplyLength)
+        reply = device.ComRecStr;
+    else
+        reply = sensor_units::lastValidSerialReply(device.ComRecStr);
+    device.ComRecStr.clear();
+    if (!reply) {
+        WriteMsg(QStringLiteral("ID:%1, ozone reply without a valid end dropped").arg(position));
+        return;
+    }
+    const bool valid = sensor_units::CheckCrc16Chars(*reply, 15);
+    // Only a reply with a right CRC shows that the sensor is there.
+    if (!valid && device.State.text() != ServiceTexts::online()) {
+        WriteMsg(QStringLiteral("ID:%1, ozone reply with a wrong CRC while offline").arg(position));
+        return;
+    }
+    if (valid && device.State.text() != ServiceTexts::online()) {
+        SensorUnitOnline(position, device);
+        deviceObjects_.at(size_t(position))->tiReconnect->stop();
+    }
+    QStringList lines = sensor_units::ozoneSerialLines(*reply);
+    lines << sensor_units::dateLine(QDateTime::currentDateTime());
+    FeedSensorLines(position, device, lines);
+}

@@ -1,0 +1,164 @@
+// The service module's side of the settings transfer: it carries out the steps of
+// settings_transfer::SettingsTransfer on the device's link, timer, clients and database.
+
+#include "platform/firebird/transaction.h"
+#include "service/service_texts.h"
+#include "service/veridane_srv.h"
+
+namespace {
+
+using namespace settings_transfer;
+
+int keyOf(const service::RVeridane &device)
+{
+    return int(device.VeridaneID.integer().value_or(-1));
+}
+
+} // namespace
+
+std::optional<QString> TVeriDane_Srv::StartConfigDownload(int position)
+{
+    service::RVeridane device = veridaneList_[position];
+    if (device.DeviceTyp != 0)
+        return ServiceTexts::noSettingsTransfer(keyOf(device));
+    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    RunTransferSteps(position, device,
+                     SettingsTransfer(device, keyOf(device), tcp).startDownload());
+    veridaneList_.SetVeridane(position, device);
+    return std::nullopt;
+}
+
+std::optional<QString> TVeriDane_Srv::StartConfigUpload(int position, const QByteArray &controlData,
+                                                        const QByteArray &socketData)
+{
+    service::RVeridane device = veridaneList_[position];
+    if (auto refusal = uploadRefusal(device, controlData, socketData))
+        return refusal;
+    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    RunTransferSteps(
+        position, device,
+        SettingsTransfer(device, keyOf(device), tcp).startUpload(controlData, socketData));
+    veridaneList_.SetVeridane(position, device);
+    return std::nullopt;
+}
+
+void TVeriDane_Srv::HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
+                                       const QString &text)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    const bool tcp = objects.ipPort != nullptr;
+    const bool commandPending = objects.steps.sender && !objects.steps.sender->isIdle();
+    RunTransferSteps(
+        position, device,
+        SettingsTransfer(device, keyOf(device), tcp).receivedText(lineFlag, text, commandPending));
+}
+
+void TVeriDane_Srv::TakeTransferChunks(int position, service::RVeridane &device)
+{
+    // After an acknowledgement the rest is looked at again: the last acknowledgement and the
+    // verdict may arrive in one read.
+    while (device.DownloadConfig || device.UploadConfig) {
+        const SerialChunk chunk = takeSerialChunk(device.ComRecStr);
+        if (chunk.kind == SerialChunk::Kind::Wait)
+            return;
+        if (chunk.kind == SerialChunk::Kind::Acknowledgement) {
+            WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 3: #06").arg(position));
+            HandleReceivedText(device, position, true, QString());
+        } else {
+            WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 4: %2")
+                         .arg(position)
+                         .arg(chunk.text));
+            HandleReceivedText(device, position, false, chunk.text);
+        }
+    }
+}
+
+void TVeriDane_Srv::StartPendingUpload(int position)
+{
+    service::RVeridane device = veridaneList_[position];
+    if (!device.UploadConfig || !device.SendData)
+        return;
+    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).beginSending());
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::TimeoutUpload(int position)
+{
+    if (position >= veridaneList_.Count())
+        return;
+    service::RVeridane device = veridaneList_[position];
+    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).timedOut());
+    veridaneList_.SetVeridane(position, device);
+}
+
+void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, const Steps &steps)
+{
+    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    const int key = keyOf(device);
+    for (const Step &step : steps) {
+        if (const auto *m = std::get_if<ClientMessage>(&step)) {
+            SendCmdToClient(m->toAll ? -1 : position, m->command, m->data);
+        } else if (const auto *c = std::get_if<DeviceCommand>(&step)) {
+            try {
+                SendDeviceCommand(position, 'D', c->letter);
+            } catch (const std::exception &e) {
+                WriteMsg(QStringLiteral("ID:%1, D%2: %3")
+                             .arg(position)
+                             .arg(QLatin1Char(c->letter))
+                             .arg(QString::fromUtf8(e.what())));
+            }
+        } else if (const auto *w = std::get_if<LinkWrite>(&step)) {
+            if (!WriteToLink(position, w->bytes))
+                WriteMsg(QStringLiteral("ID:%1, HandleReceivedText Exception").arg(position));
+        } else if (const auto *k = std::get_if<LinkMarker>(&step)) {
+            SetEndOfLineMarker(position, k->marker);
+        } else if (const auto *t = std::get_if<TransferTimer>(&step)) {
+            if (!objects.tiTimeoutUpload)
+                continue;
+            if (t->intervalMs > 0)
+                objects.tiTimeoutUpload->start(t->intervalMs);
+            else
+                objects.tiTimeoutUpload->stop();
+        } else if (const auto *r = std::get_if<StoreSnapshot>(&step)) {
+            const StoreSnapshot row = *r;
+            auto done = [this, key, row](bool stored) {
+                for (int i = 0; i < veridaneList_.Count(); ++i) {
+                    if (veridaneList_[i].VeridaneID.integer() != key)
+                        continue;
+                    service::RVeridane d = veridaneList_[i];
+                    const bool tcp = deviceObjects_.at(size_t(i))->ipPort != nullptr;
+                    RunTransferSteps(i, d,
+                                     SettingsTransfer(d, key, tcp).snapshotEnded(row, stored));
+                    veridaneList_.SetVeridane(i, d);
+                    return;
+                }
+            };
+            if (!dbWorker_) {
+                WriteMsg(
+                    QStringLiteral("GERAETE_EINSTELLUNGEN %1: not written: no database").arg(key));
+                done(false);
+                continue;
+            }
+            const QDateTime at = QDateTime::currentDateTime();
+            const QDateTime second = at.addMSecs(-at.time().msec());
+            dbWorker_->post(DatabaseWrite{
+                QStringLiteral("GERAETE_EINSTELLUNGEN %1").arg(key),
+                [key, row, second](fb::Transaction &tr, bool) {
+                    // The key of the row makes a repeated write land on the same row.
+                    tr.execute(QStringLiteral(
+                                   "UPDATE OR INSERT INTO GERAETE_EINSTELLUNGEN (VERIDANE_ID, "
+                                   "GESPEICHERT_AM, FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, "
+                                   "SOCKET_DATA, BEMERKUNGEN, STATUS) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                   "?, ?) MATCHING (VERIDANE_ID, GESPEICHERT_AM)"),
+                               {key, second, row.firmware, row.fwTyp, row.fwVersion,
+                                row.controlData, row.socketData,
+                                QStringLiteral("Download vom Gerät"), row.status});
+                },
+                std::move(done)});
+        } else if (const auto *d = std::get_if<DebugText>(&step)) {
+            WriteMsg(d->text);
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The controller's settings memory and its two transfers as the device plays them: "DR" prints
+// the memory as hex text between its markers, "DG" answers "RECEIVE START", then takes the byte
+// 0 and the upload text one character at a time, acknowledging each with the byte 6, and ends
+// with its own checksum and the word "CHECKSUM". A correct upload replaces the memory.
+class SettingsMemory
+{
+public:
+    // The image size follows the firmware text: 6394 bytes for a "veridaneI" of version 27 or
+    // later, 6266 for anything else.
+    explicit SettingsMemory(const QString &firmware = QStringLiteral("veridaneI V28 EN"));
+
+    static int imageSizeFor(const QString &firmware);
+    void resize(const QString &firmware);
+
+    int imageSize() const { return int(m_image.size()); }
+    static constexpr int socketSize = 119;
+    const QByteArray &image() const { return m_image; }
+    const QByteArray &sockets() const { return m_sockets; }
+
+    // Faults a test asks for: the socket table printed one byte short, a wrong checksum
+    // reported, or acknowledgements that stop after this many bytes, the byte 0 included (-1:
+    // never).
+    bool socketShort = false;
+    bool wrongChecksum = false;
+    int acknowledgeLimit = -1;
+    // Each answer during an upload goes out this much later: a slow line or a far network.
+    int answerDelayMs = 0;
+
+    // The answer to "DR".
+    QByteArray downloadText() const;
+
+    // "DG" was taken: the answer, and the memory now waits for the upload.
+    QByteArray beginUpload();
+    bool receiving() const { return m_receiving; }
+    // Bytes of the upload; returns what the device writes back (acknowledgements, and at the
+    // end the checksum line). The upload ends once the whole text arrived.
+    QByteArray take(const QByteArray &bytes);
+    // Everything received since "DG": the byte 0 first, then the upload text.
+    const QByteArray &received() const { return m_received; }
+
+private:
+    int uploadLength() const;
+    QByteArray finishUpload();
+
+    QByteArray m_image;
+    QByteArray m_sockets;
+    bool m_receiving = false;
+    QByteArray m_received;
+};
