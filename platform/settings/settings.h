@@ -26,6 +26,8 @@ struct VeridaneSettings
     QString exportFolder;
     QString keyFile;
     QString mailCaFile;
+    // The remote-support program the desktop starts, by absolute path; empty when none.
+    QString supportTool;
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 

@@ -1,0 +1,178 @@
+#include "desktop/ui/main_actions.h"
+
+#include "desktop/core/app/main_state.h"
+#include "desktop/core/app/program_paths.h"
+#include "desktop/core/app/startup_decisions.h"
+#include "desktop/ui/charts/graph_dialog.h"
+#include "desktop/ui/main_window.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/settings/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QStyle>
+#include <QToolBar>
+#include <cstring>
+
+namespace desktop {
+
+TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &context)
+{
+    TMainActionHooks hooks;
+    hooks.programFolder = context.programFolder;
+    hooks.database = [&window] {
+        return window.state().database();
+    };
+    hooks.languageId = [&window] {
+        return window.LanguageID();
+    };
+    hooks.openUrl = context.openUrl;
+    hooks.dialogs = context.dialogs;
+    if (const std::shared_ptr<TDesktopSettings> settings = context.settings)
+        hooks.userSettings = [settings] {
+            return settings->openAgain();
+        };
+    hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
+    return hooks;
+}
+
+TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
+    : QObject(window)
+    , window_(window)
+    , hooks_(std::move(hooks))
+{
+    if (!hooks_.startProgram)
+        hooks_.startProgram = [](const QString &program, const QStringList &arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+    if (!hooks_.runModal)
+        hooks_.runModal = [](QDialog &dialog) {
+            return dialog.exec();
+        };
+    if (!hooks_.chartQuestions)
+        hooks_.chartQuestions = std::make_shared<TScreenChartQuestions>();
+
+    aclGrafik_ = new QAction(this);
+    aclGrafik_->setObjectName(QStringLiteral("aclGrafik"));
+    aclGrafik_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    aclGrafik_->setIcon(
+        QIcon::fromTheme(QStringLiteral("office-chart-line"),
+                         window->style()->standardIcon(QStyle::SP_FileDialogInfoView)));
+    connect(aclGrafik_, &QAction::triggered, this, &TMainActions::aclGrafikExecute);
+
+    aclUsermanualSoftware_ = new QAction(this);
+    aclUsermanualVeridane_ = new QAction(this);
+    connect(aclUsermanualSoftware_, &QAction::triggered, this,
+            &TMainActions::aclUsermanualSoftwareExecute);
+    connect(aclUsermanualVeridane_, &QAction::triggered, this,
+            &TMainActions::aclUsermanualVeridaneExecute);
+    aclFirmwareUpdate_ = new QAction(this);
+    connect(aclFirmwareUpdate_, &QAction::triggered, this, &TMainActions::aclFirmwareUpdateExecute);
+    aclSupport_ = new QAction(this);
+    connect(aclSupport_, &QAction::triggered, this, &TMainActions::aclSupportExecute);
+
+    toolBar_ = new QToolBar(window);
+    toolBar_->setObjectName(QStringLiteral("tbMain"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setMovable(false);
+    toolBar_->addAction(aclGrafik_);
+    if (QWidget *button = toolBar_->widgetForAction(aclGrafik_))
+        button->setObjectName(QStringLiteral("btnGraphic"));
+}
+
+TMainActions::~TMainActions() = default;
+
+void TMainActions::addDialogEntries(QMenu *file)
+{
+    file->addAction(aclGrafik_);
+}
+
+void TMainActions::addToolEntries(QMenu *file)
+{
+    miManuals_ = file->addMenu(QString());
+    miManuals_->addAction(aclUsermanualSoftware_);
+    miManuals_->addAction(aclUsermanualVeridane_);
+    file->addAction(aclFirmwareUpdate_);
+    file->addAction(aclSupport_);
+    aclSupport_->setVisible(!supportToolProgram(hooks_.supportTool).isEmpty());
+}
+
+void TMainActions::retranslate()
+{
+    aclGrafik_->setText(tr("&Grafik"));
+    aclGrafik_->setToolTip(tr("Anzeige der gespeicherte Werte in der Grafik"));
+    if (miManuals_)
+        miManuals_->setTitle(tr("Bedienungs&anleitung"));
+    aclUsermanualSoftware_->setText(tr("&Anleitung für Vyk-Veridane-Visual"));
+    aclUsermanualVeridane_->setText(tr("Anleitung für Veridane-&Gerät"));
+    aclFirmwareUpdate_->setText(tr("Firmware-Update"));
+    aclSupport_->setText(tr("Suppor&t"));
+}
+
+void TMainActions::aclGrafikExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params)
+        return;
+    try {
+        // The dialog's own attachment, open while the dialog is.
+        fb::Database database(*params);
+        database.open();
+        TdlgGraph dialog(database, *hooks_.chartQuestions,
+                         hooks_.userSettings ? hooks_.userSettings() : nullptr, window_);
+        dialog.setWindowState(Qt::WindowMaximized);
+        hooks_.runModal(dialog);
+    } catch (const std::exception &e) {
+        if (hooks_.dialogs)
+            hooks_.dialogs->error(window_, QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainActions::aclUsermanualSoftwareExecute()
+{
+    if (hooks_.openUrl)
+        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
+            hooks_.programFolder, Manual::Software, hooks_.languageId ? hooks_.languageId() : 0)));
+}
+
+void TMainActions::aclUsermanualVeridaneExecute()
+{
+    if (hooks_.openUrl)
+        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
+            hooks_.programFolder, Manual::Device, hooks_.languageId ? hooks_.languageId() : 0)));
+}
+
+void TMainActions::aclFirmwareUpdateExecute()
+{
+    int status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
+    if (!IsServiceStopped(status) && hooks_.stopService) {
+        const int code = hooks_.stopService();
+        if (code != 0) {
+            if (hooks_.dialogs)
+                hooks_.dialogs->error(window_, QString::fromLocal8Bit(std::strerror(code)));
+            return;
+        }
+        status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
+    }
+    if (!IsServiceStopped(status)) {
+        if (hooks_.dialogs)
+            hooks_.dialogs->error(window_,
+                                  tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann das "
+                                     "Programm für die Firmware-Update nicht gestartet werden!"));
+        return;
+    }
+    // The service stays stopped; the next start of the desktop program starts it again.
+    hooks_.startProgram(firmwareUpdaterProgram(hooks_.programFolder), {});
+}
+
+void TMainActions::aclSupportExecute()
+{
+    const QString program = supportToolProgram(hooks_.supportTool);
+    if (!program.isEmpty())
+        hooks_.startProgram(program, {});
+}
+
+} // namespace desktop
