@@ -4,12 +4,16 @@
 #include "desktop/core/app/program_paths.h"
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/ui/charts/graph_dialog.h"
+#include "desktop/ui/database_upkeep.h"
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/settings/settings.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QStyle>
@@ -35,6 +39,13 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
             return settings->openAgain();
         };
     hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
+    hooks.endProgram = [&window] {
+        window.Beenden();
+    };
+    hooks.showProgress = [&window](const QString &text) {
+        if (auto *panel = window.findChild<QLabel *>(QStringLiteral("paProgress")))
+            panel->setText(text);
+    };
     return hooks;
 }
 
@@ -72,6 +83,29 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     connect(aclFirmwareUpdate_, &QAction::triggered, this, &TMainActions::aclFirmwareUpdateExecute);
     aclSupport_ = new QAction(this);
     connect(aclSupport_, &QAction::triggered, this, &TMainActions::aclSupportExecute);
+    aclDatabaseBackup_ = new QAction(this);
+    connect(aclDatabaseBackup_, &QAction::triggered, this, &TMainActions::aclDatabaseBackupExecute);
+    aclDatabaseRestore_ = new QAction(this);
+    connect(aclDatabaseRestore_, &QAction::triggered, this,
+            &TMainActions::aclDatabaseRestoreExecute);
+    if (!hooks_.chooseBackupToSave)
+        hooks_.chooseBackupToSave = [](QWidget *parent) {
+            QFileDialog dialog(parent, tr("Datenbank sichern..."), QString(),
+                               tr("Firebird-Backup-Dateien (*.fbk)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("fbk"));
+            dialog.setLabelText(QFileDialog::Accept, tr("Speichern"));
+            dialog.selectFile(proposedBackupName(QDateTime::currentDateTime()));
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
+    if (!hooks_.chooseBackupToRestore)
+        hooks_.chooseBackupToRestore = [](QWidget *parent) {
+            QFileDialog dialog(parent, tr("Datenbank wiederherstellen..."), QString(),
+                               tr("Firebird-Backup-Dateien (*.fbk)"));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setLabelText(QFileDialog::Accept, tr("Wiederherstellen"));
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
 
     toolBar_ = new QToolBar(window);
     toolBar_->setObjectName(QStringLiteral("tbMain"));
@@ -94,6 +128,9 @@ void TMainActions::addToolEntries(QMenu *file)
     miManuals_ = file->addMenu(QString());
     miManuals_->addAction(aclUsermanualSoftware_);
     miManuals_->addAction(aclUsermanualVeridane_);
+    miDatabase_ = file->addMenu(QString());
+    miDatabase_->addAction(aclDatabaseBackup_);
+    miDatabase_->addAction(aclDatabaseRestore_);
     file->addAction(aclFirmwareUpdate_);
     file->addAction(aclSupport_);
     aclSupport_->setVisible(!supportToolProgram(hooks_.supportTool).isEmpty());
@@ -107,6 +144,10 @@ void TMainActions::retranslate()
         miManuals_->setTitle(tr("Bedienungs&anleitung"));
     aclUsermanualSoftware_->setText(tr("&Anleitung für Vyk-Veridane-Visual"));
     aclUsermanualVeridane_->setText(tr("Anleitung für Veridane-&Gerät"));
+    if (miDatabase_)
+        miDatabase_->setTitle(tr("D&atenbank..."));
+    aclDatabaseBackup_->setText(tr("&Sichern"));
+    aclDatabaseRestore_->setText(tr("&Wiederherstellen"));
     aclFirmwareUpdate_->setText(tr("Firmware-Update"));
     aclSupport_->setText(tr("Suppor&t"));
 }
@@ -145,7 +186,7 @@ void TMainActions::aclUsermanualVeridaneExecute()
             hooks_.programFolder, Manual::Device, hooks_.languageId ? hooks_.languageId() : 0)));
 }
 
-void TMainActions::aclFirmwareUpdateExecute()
+std::optional<bool> TMainActions::ensureServiceStopped()
 {
     int status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
     if (!IsServiceStopped(status) && hooks_.stopService) {
@@ -153,11 +194,41 @@ void TMainActions::aclFirmwareUpdateExecute()
         if (code != 0) {
             if (hooks_.dialogs)
                 hooks_.dialogs->error(window_, QString::fromLocal8Bit(std::strerror(code)));
-            return;
+            return std::nullopt;
         }
         status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
     }
-    if (!IsServiceStopped(status)) {
+    return IsServiceStopped(status);
+}
+
+void TMainActions::aclDatabaseBackupExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params || !hooks_.dialogs)
+        return;
+    DatabaseBackup(
+        window_, *params, *hooks_.dialogs,
+        {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress, {}, {}});
+}
+
+void TMainActions::aclDatabaseRestoreExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params || !hooks_.dialogs)
+        return;
+    DatabaseRestore(window_, *params, *hooks_.dialogs,
+                    {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress,
+                     [this] { return ensureServiceStopped().value_or(false); }, hooks_.endProgram});
+}
+
+void TMainActions::aclFirmwareUpdateExecute()
+{
+    const std::optional<bool> stopped = ensureServiceStopped();
+    if (!stopped)
+        return; // the stop failed and said why
+    if (!*stopped) {
         if (hooks_.dialogs)
             hooks_.dialogs->error(window_,
                                   tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann das "

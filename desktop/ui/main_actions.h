@@ -44,6 +44,11 @@ struct TMainActionHooks
     std::shared_ptr<TUserDialogs> dialogs;
     std::shared_ptr<TChartQuestions> chartQuestions;
     QString supportTool; // setting: absolute path of the remote-support program
+    // Backup file choices (empty: cancelled), status panel 2, the end of the program.
+    std::function<QString(QWidget *)> chooseBackupToSave;
+    std::function<QString(QWidget *)> chooseBackupToRestore;
+    std::function<void(const QString &)> showProgress;
+    std::function<void()> endProgram;
 };
 
 // The hooks of the running program: the main window's database, language and dialogs.
@@ -73,14 +78,22 @@ public:
     void aclUsermanualVeridaneExecute();
     void aclFirmwareUpdateExecute();
     void aclSupportExecute();
+    void aclDatabaseBackupExecute();
+    void aclDatabaseRestoreExecute();
 
     QAction *aclGrafik() const { return aclGrafik_; }
     QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
     QAction *aclSupport() const { return aclSupport_; }
     QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
     QAction *aclUsermanualVeridane() const { return aclUsermanualVeridane_; }
+    QAction *aclDatabaseBackup() const { return aclDatabaseBackup_; }
+    QAction *aclDatabaseRestore() const { return aclDatabaseRestore_; }
 
 private:
+    // Stops the service through the service control when it runs: whether it is stopped now,
+    // nothing when the stop failed (its error was shown).
+    std::optional<bool> ensureServiceStopped();
+
     QWidget *window_;
     TMainActionHooks hooks_;
     QToolBar *toolBar_ = nullptr;
@@ -90,6 +103,9 @@ private:
     QAction *aclUsermanualVeridane_ = nullptr;
     QAction *aclFirmwareUpdate_ = nullptr;
     QAction *aclSupport_ = nullptr;
+    QMenu *miDatabase_ = nullptr;
+    QAction *aclDatabaseBackup_ = nullptr;
+    QAction *aclDatabaseRestore_ = nullptr;
 };
 
 } // namespace desktop

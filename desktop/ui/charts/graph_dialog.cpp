@@ -274,7 +274,8 @@ void TdlgGraph::CheckSeries()
             chart_->addGraph(chart_->xAxis, in.axisLeft ? chart_->yAxis : chart_->yAxis2);
         graph->setProperty("tag", in.tag());
         graph->setName(in.title());
-        graph->setPen(QPen(in.colour, 1.5));
+        graph->setPen(QPen(in.colour, 1)); // cosmetic: wide pens are slow with many points
+        graph->setAntialiased(false);
         graph->setVisible(false);
         graph->removeFromLegend();
         entry->LineSeries[n] = graph;
