@@ -3,6 +3,7 @@
 #include "desktop/core/app/main_state.h"
 #include "desktop/core/app/program_paths.h"
 #include "desktop/core/app/startup_decisions.h"
+#include "desktop/ui/about_dialog.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/database_upkeep.h"
 #include "desktop/ui/main_window.h"
@@ -83,6 +84,8 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     connect(aclFirmwareUpdate_, &QAction::triggered, this, &TMainActions::aclFirmwareUpdateExecute);
     aclSupport_ = new QAction(this);
     connect(aclSupport_, &QAction::triggered, this, &TMainActions::aclSupportExecute);
+    aclAbout_ = new QAction(this);
+    connect(aclAbout_, &QAction::triggered, this, &TMainActions::aclAboutExecute);
     aclDatabaseBackup_ = new QAction(this);
     connect(aclDatabaseBackup_, &QAction::triggered, this, &TMainActions::aclDatabaseBackupExecute);
     aclDatabaseRestore_ = new QAction(this);
@@ -133,6 +136,7 @@ void TMainActions::addToolEntries(QMenu *file)
     miDatabase_->addAction(aclDatabaseRestore_);
     file->addAction(aclFirmwareUpdate_);
     file->addAction(aclSupport_);
+    file->addAction(aclAbout_);
     aclSupport_->setVisible(!supportToolProgram(hooks_.supportTool).isEmpty());
 }
 
@@ -150,6 +154,7 @@ void TMainActions::retranslate()
     aclDatabaseRestore_->setText(tr("&Wiederherstellen"));
     aclFirmwareUpdate_->setText(tr("Firmware-Update"));
     aclSupport_->setText(tr("Suppor&t"));
+    aclAbout_->setText(tr("Über..."));
 }
 
 void TMainActions::aclGrafikExecute()
@@ -199,6 +204,12 @@ std::optional<bool> TMainActions::ensureServiceStopped()
         status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
     }
     return IsServiceStopped(status);
+}
+
+void TMainActions::aclAboutExecute()
+{
+    TdlgInfoFenster dialog(QCoreApplication::applicationFilePath(), hooks_.openUrl, window_);
+    hooks_.runModal(dialog);
 }
 
 void TMainActions::aclDatabaseBackupExecute()

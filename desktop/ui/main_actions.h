@@ -78,6 +78,7 @@ public:
     void aclUsermanualVeridaneExecute();
     void aclFirmwareUpdateExecute();
     void aclSupportExecute();
+    void aclAboutExecute();
     void aclDatabaseBackupExecute();
     void aclDatabaseRestoreExecute();
 
@@ -86,6 +87,7 @@ public:
     QAction *aclSupport() const { return aclSupport_; }
     QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
     QAction *aclUsermanualVeridane() const { return aclUsermanualVeridane_; }
+    QAction *aclAbout() const { return aclAbout_; }
     QAction *aclDatabaseBackup() const { return aclDatabaseBackup_; }
     QAction *aclDatabaseRestore() const { return aclDatabaseRestore_; }
 
@@ -104,6 +106,7 @@ private:
     QAction *aclFirmwareUpdate_ = nullptr;
     QAction *aclSupport_ = nullptr;
     QMenu *miDatabase_ = nullptr;
+    QAction *aclAbout_ = nullptr;
     QAction *aclDatabaseBackup_ = nullptr;
     QAction *aclDatabaseRestore_ = nullptr;
 };

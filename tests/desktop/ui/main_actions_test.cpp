@@ -63,6 +63,8 @@ TEST_F(MainActionsTest, MenuEntriesAndTheChartToolButton)
     EXPECT_TRUE(texts.contains("Bedienungs&anleitung"));
     EXPECT_TRUE(texts.contains("Firmware-Update"));
     EXPECT_FALSE(texts.contains("Suppor&t")); // no support tool set
+    EXPECT_TRUE(texts.contains("Über..."));
+    EXPECT_TRUE(texts.contains("D&atenbank..."));
     EXPECT_LT(texts.indexOf("&Grafik"), texts.indexOf("Firmware-Update"));
     EXPECT_EQ(texts.last(), "&Beenden");
 
@@ -90,6 +92,19 @@ TEST_F(MainActionsTest, ChartOpensModallyWithTheStoredValues)
     EXPECT_TRUE(maximized);
     EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
         << desktop.dialogs->errors.join("; ").toStdString();
+}
+
+TEST_F(MainActionsTest, AboutBoxOpensModally)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    QString title;
+    desktop.main().actions().hooks().runModal = [&](QDialog &dialog) {
+        title = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    desktop.main().actions().aclAbout()->trigger();
+    EXPECT_EQ(title, "Infos");
 }
 
 TEST_F(MainActionsTest, ManualsOpenFromTheProgramFolderInTheLanguage)
