@@ -14,6 +14,7 @@
 #include "desktop/ui/dispatcher_binding.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop/ui/service_startup.h"
+#include "desktop/ui/main_actions.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/database.h"
@@ -121,10 +122,14 @@ void TfrmMain::buildMenus()
             [this] { aclChangeLanguage(QStringLiteral("EN")); });
 
     miFile_->addSeparator();
+    actions_ = new TMainActions(this, mainActionHooks(*this, context_));
+    actions_->addDialogEntries(miFile_);
+    addToolBar(actions_->toolBar());
     miFile_->addMenu(deviceMenus_->miClearMemoryMain());
     miFile_->addMenu(deviceMenus_->miDownloadDataMain());
     miFile_->addMenu(deviceMenus_->miDownloadToFileMain());
     miFile_->addSeparator();
+    actions_->addToolEntries(miFile_);
 
     miDebugMessages_ = miFile_->addMenu(QString());
     aclStoreDebugMessages_ = miDebugMessages_->addAction(QString());
@@ -175,6 +180,7 @@ void TfrmMain::retranslate()
     aclClearDebugMessages_->setText(tr("Lösche Aufzeichnung"));
     aclSaveDebugMessages_->setText(tr("Speichere Aufzeichnung"));
     miExit_->setText(tr("&Beenden"));
+    actions_->retranslate();
     dxZoomTrackBar_->setToolTip(tr("Zoom"));
     paWinService_->retranslate();
     deviceMenus_->retranslate();

@@ -27,6 +27,7 @@ class TDeviceCommandMenus;
 class TLinkStatusPanel;
 class TdlgStarting;
 struct ServiceStartupContext;
+class TMainActions;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -76,6 +77,7 @@ public:
     TDeviceGrid &grid() { return *geVeridane_; }
     TLinkStatusPanel &paWinService() { return *paWinService_; }
     TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
+    TMainActions &actions() { return *actions_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<TLanguage> language_;
     TDeviceGrid *geVeridane_;
     TDeviceCommandMenus *deviceMenus_ = nullptr;
+    TMainActions *actions_ = nullptr;
     TLinkStatusPanel *paWinService_ = nullptr;
     QLabel *paProgress_ = nullptr;
     QSlider *dxZoomTrackBar_ = nullptr;

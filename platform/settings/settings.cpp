@@ -66,6 +66,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
     s.mailCaFile = readString(ini, "Mail/CAFile", s.mailCaFile);
     s.elevationCommand = readString(ini, "Elevation/Command", s.elevationCommand);
+    s.supportTool = readString(ini, "Desktop/SupportTool", s.supportTool);
     if (problemsOut)
         *problemsOut = problems;
     return s;
@@ -100,6 +101,7 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Secrets/KeyFile", keyFile);
         ini.setValue("Mail/CAFile", mailCaFile);
         ini.setValue("Elevation/Command", elevationCommand);
+        ini.setValue("Desktop/SupportTool", supportTool);
     }
     QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }

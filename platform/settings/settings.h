@@ -29,6 +29,8 @@ struct VeridaneSettings
     QString mailCaFile;
     // What the desktop program runs its root tasks through.
     QString elevationCommand = QStringLiteral("pkexec");
+    // The remote-support program the desktop starts, by absolute path; empty when none.
+    QString supportTool;
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 

@@ -50,6 +50,11 @@ public:
     void storeWindowLayout(const WindowLayout &layout);
 
     void sync() { settings_->sync(); }
+    // A second handle on the same store, for a dialog that keeps its own group.
+    std::unique_ptr<QSettings> openAgain() const
+    {
+        return std::make_unique<QSettings>(settings_->fileName(), settings_->format());
+    }
 
 private:
     std::unique_ptr<QSettings> settings_;

@@ -1,0 +1,84 @@
+// The chart dialog with 4.2 million points: 525 000 stored rows of one device with eight
+// inputs in a fresh database. Prints the database read in rows per second and the first paint
+// after the data are in memory.
+#include "desktop/ui/charts/graph_dialog.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <qcustomplot.h>
+
+namespace {
+
+class NoQuestions final : public desktop::TChartQuestions
+{
+public:
+    bool confirm(QWidget *, const QString &) override { return false; }
+    std::optional<QString> askText(QWidget *, const QString &, const QString &, int) override
+    {
+        return std::nullopt;
+    }
+    void error(QWidget *, const QString &text) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+};
+
+constexpr int rows = 525'000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing_support::TestDatabase fixture;
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-rows * 10);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, "
+                                  "IP_ADRESSE, PORT, GERAETE_TYP) VALUES (1, TRUE, 'Becken', 0, "
+                                  "'127.0.0.1', 4001, 0)"));
+        tr.execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = TRUE, BEZEICHNUNG = "
+                                  "'Eingang ' || EINGANG_ID, FARBE = 255 * EINGANG_ID "
+                                  "WHERE VERIDANE_ID = 1"));
+        QElapsedTimer fill;
+        fill.start();
+        // Rows every 10 seconds, made by the server.
+        tr.execute(
+            QStringLiteral(
+                "EXECUTE BLOCK (T0 TIMESTAMP = ?, N INTEGER = ?) AS DECLARE I INTEGER = 0; "
+                "BEGIN WHILE (I < N) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, "
+                "DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8) "
+                "VALUES (1, DATEADD(:I * 10 SECOND TO :T0), SIN(:I / 1000.0) * 10 + 25, "
+                "MOD(:I, 97), 7 + COS(:I / 500.0), 300 + MOD(:I, 13), 40 + SIN(:I / 50.0), "
+                "MOD(:I, 1000) / 10.0, 1000 + :I / 1000.0, 5); I = I + 1; END END"),
+            {start, rows});
+        tr.commit();
+        std::printf("filled %d rows in %.1f s\n", rows, fill.elapsed() / 1000.0);
+    }
+
+    NoQuestions questions;
+    QTemporaryDir settingsDir;
+    desktop::TdlgGraph dialog(
+        fixture.database(), questions,
+        std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
+    dialog.resize(1600, 1000);
+    dialog.show();
+    dialog.setChoice({11, 12, 13, 14, 15, 16, 17, 18});
+    dialog.setRange({start, QDateTime::currentDateTime()});
+    for (int round = 1; round <= 3; ++round) {
+        dialog.btnRefreshClick();
+        qsizetype points = 0;
+        for (int tag = 11; tag <= 18; ++tag)
+            points += dialog.series(tag)->dataCount();
+        const double seconds = dialog.lastLoadMs() / 1000.0;
+        std::printf("round %d: %lld points; database read %.2f s = %.0f rows/s; "
+                    "first paint %lld ms (goal < 500 ms)\n",
+                    round, static_cast<long long>(points), seconds, rows / seconds,
+                    static_cast<long long>(dialog.lastDrawMs()));
+    }
+    return 0;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "desktop/core/charts/chart_math.h"
+#include "platform/firebird/database.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+// What the chart draws, read from the database: the inputs to chart, the stored values of a
+// device over a range, the come and go events as bars, and the comments on stored values.
+namespace desktop::charts {
+
+// A line series is addressed by VERIDANE_ID x 10 + input (1..8).
+int seriesTag(int deviceId, int input);
+int tagDevice(int tag);
+int tagInput(int tag); // 0 when the tag names no input 1..8
+
+// An active input of an active device.
+struct ChartInput
+{
+    int deviceId = 0;
+    QString deviceName;
+    int input = 0;
+    QString inputName;
+    QString units;
+    QColor colour;
+    bool axisLeft = true;
+    double axisMin = 0;
+    double axisMax = 0;
+
+    int tag() const { return seriesTag(deviceId, input); }
+    // "Becken, Temperatur"
+    QString title() const;
+    // "A2E3"
+    QString shortText() const;
+    // "Becken : Eingang 3, pH"
+    QString longText() const;
+};
+
+// Stored colours are in the database's blue-green-red byte order.
+QColor colourFromStored(qint32 stored);
+
+// One input's points over the range: x in seconds since the epoch (the chart's time axis),
+// the comment of each point (empty for none). Rows where the input is NULL are left out.
+struct SeriesPoints
+{
+    QVector<double> x;
+    QVector<double> y;
+    QVector<QString> comments;
+};
+
+// The stored values of one device: inputs 1..8 at index 0..7.
+struct DeviceValues
+{
+    int deviceId = 0;
+    int rowCount = 0;
+    SeriesPoints inputs[8];
+};
+
+// A come and go event as a bar.
+struct EventBar
+{
+    int row = 0; // 1 for the first (device, input) group
+    QDateTime start;
+    QDateTime end;
+    QString label;
+    QColor colour;
+    int type = 0;
+};
+
+// The kind's text and colour of LOGGING_SENSOR.TYP.
+QString eventTypeText(int type);
+QColor eventTypeColour(int type);
+
+// One LOGGING_SENSOR row joined with its device and input names.
+struct EventRow
+{
+    int deviceId = 0;
+    QString deviceName;
+    int input = 0;
+    QString inputName; // empty for input 0 or an unknown input
+    int type = 0;
+    QDateTime kommt;
+    QDateTime geht; // invalid when NULL
+};
+
+// Bars of rows in their query order: start = later of KOMMT and from, end = GEHT, now while
+// the event is open, to when GEHT lies after it.
+QList<EventBar> buildEventBars(const QList<EventRow> &rows, const TimeRange &range,
+                               const QDateTime &now);
+// The event axis: 0..20 with at most 19 rows, otherwise scaled to the data (nullopt).
+std::optional<AxisRange> eventAxisRange(const QList<EventBar> &bars);
+
+// x of the chart (seconds since the epoch) and back, exact to the millisecond.
+double chartX(const QDateTime &time);
+QDateTime timeOfChartX(double x);
+
+// Reads for the chart. Each read runs in a read-only read-committed transaction of its own,
+// so that a refresh sees rows stored since the last one. Failures are fb::Error.
+class ChartData
+{
+public:
+    explicit ChartData(fb::Database &database);
+
+    QList<ChartInput> loadInputs();
+    DeviceValues loadValues(int deviceId, const TimeRange &range);
+    QList<EventRow> loadEvents(const TimeRange &range);
+
+    // The comment of input n at the instant, when the row exists (an empty text for NULL).
+    std::optional<QString> comment(int deviceId, int input, const QDateTime &at);
+    // Stores the text (NULL for an empty one) in its own committed transaction; false when
+    // no row of that device and instant exists. Texts longer than 100 characters are refused.
+    bool setComment(int deviceId, int input, const QDateTime &at, const QString &text);
+
+private:
+    fb::Database &database_;
+};
+
+constexpr int maxCommentLength = 100;
+
+} // namespace desktop::charts

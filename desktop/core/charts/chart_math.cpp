@@ -1,0 +1,136 @@
+#include "desktop/core/charts/chart_math.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace desktop::charts {
+
+double InterpolateSeriesValue(const QVector<double> &xs, const QVector<double> &ys, int first,
+                              double x, int last)
+{
+    const int count = int(std::min(xs.size(), ys.size()));
+    if (count < 2 || !std::isfinite(x))
+        return 0;
+    first = std::clamp(first, 0, count - 1);
+    last = std::clamp(last, 0, count - 1);
+    int g = last + 1;
+    for (int i = std::max(first, 1); i <= last; ++i) {
+        if (x < xs[i]) {
+            g = i;
+            break;
+        }
+    }
+    g = std::clamp(g, 1, count - 1);
+    const double dx = xs[g] - xs[g - 1];
+    if (dx == 0)
+        return 0;
+    const double dy = ys[g] - ys[g - 1];
+    const double result = (x - xs[g - 1]) * dy / dx + ys[g - 1];
+    return std::isfinite(result) ? result : 0;
+}
+
+AxisRange resetAxisRange(AxisRange current)
+{
+    // Setting both ends to 0 needs no order here: the result is the same either way.
+    Q_UNUSED(current);
+    return {};
+}
+
+AxisRange fixAxisRange(AxisRange current, double inputMin, double inputMax)
+{
+    const auto setMax = [&current](double value) {
+        if (value < current.min)
+            return false;
+        current.max = value;
+        return true;
+    };
+    const auto setMin = [&current](double value) {
+        if (value > current.max)
+            return false;
+        current.min = value;
+        return true;
+    };
+    if (inputMin < inputMax) {
+        if (setMax(inputMax))
+            setMin(inputMin);
+    } else if (setMin(inputMin)) {
+        setMax(inputMax);
+    }
+    return current;
+}
+
+bool inputFixesAxis(double inputMin, double inputMax)
+{
+    return inputMin != 0 || inputMax > 0;
+}
+
+namespace {
+
+qint64 spanMs(const TimeRange &range)
+{
+    return range.from.msecsTo(range.to) + 1000;
+}
+
+} // namespace
+
+TimeRange pageLeft(const TimeRange &range)
+{
+    const qint64 span = spanMs(range);
+    return {range.from.addMSecs(-span), range.to.addMSecs(-span)};
+}
+
+TimeRange pageRight(const TimeRange &range)
+{
+    const qint64 span = spanMs(range);
+    return {range.from.addMSecs(span), range.to.addMSecs(span)};
+}
+
+TimeRange initialRange(const QDateTime &now)
+{
+    const QDate today = now.date();
+    return {QDateTime(today.addDays(-3), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))};
+}
+
+namespace {
+
+struct Preset
+{
+    const char *text;
+    int seconds;
+};
+
+constexpr Preset presets[] = {
+    {QT_TRANSLATE_NOOP("Charts", "48 h"), 48 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "24 h"), 24 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "12 h"), 12 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "6 h"), 6 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "3 h"), 3 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "1 h"), 3600},
+    {QT_TRANSLATE_NOOP("Charts", "30 Min."), 30 * 60},
+    {QT_TRANSLATE_NOOP("Charts", "15 Min."), 15 * 60},
+};
+
+} // namespace
+
+QStringList rangePresetTexts()
+{
+    QStringList texts;
+    for (const Preset &preset : presets)
+        texts << QCoreApplication::translate("Charts", preset.text);
+    return texts;
+}
+
+TimeRange presetRange(int index, const QDateTime &now)
+{
+    if (index < 0 || index >= int(std::size(presets)))
+        index = 0;
+    return {now.addSecs(-presets[index].seconds), now};
+}
+
+int refreshIntervalMs(double minutes)
+{
+    return int(std::max(minutes, 0.1) * 60000.0);
+}
+
+} // namespace desktop::charts

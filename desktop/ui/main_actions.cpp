@@ -1,0 +1,260 @@
+#include "desktop/ui/main_actions.h"
+
+#include "desktop/core/app/main_state.h"
+#include "desktop/core/app/program_paths.h"
+#include "desktop/core/app/startup_decisions.h"
+#include "desktop/ui/about_dialog.h"
+#include "desktop/ui/charts/graph_dialog.h"
+#include "desktop/ui/database_upkeep.h"
+#include "desktop/ui/main_window.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/settings/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStyle>
+#include <QToolBar>
+#include <cstring>
+
+namespace desktop {
+
+TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &context)
+{
+    TMainActionHooks hooks;
+    hooks.programFolder = context.programFolder;
+    hooks.database = [&window] {
+        return window.state().database();
+    };
+    hooks.languageId = [&window] {
+        return window.LanguageID();
+    };
+    hooks.openUrl = context.openUrl;
+    hooks.dialogs = context.dialogs;
+    if (const std::shared_ptr<TDesktopSettings> settings = context.settings)
+        hooks.userSettings = [settings] {
+            return settings->openAgain();
+        };
+    hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
+    hooks.endProgram = [&window] {
+        window.Beenden();
+    };
+    hooks.showProgress = [&window](const QString &text) {
+        if (auto *panel = window.findChild<QLabel *>(QStringLiteral("paProgress")))
+            panel->setText(text);
+    };
+    return hooks;
+}
+
+TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
+    : QObject(window)
+    , window_(window)
+    , hooks_(std::move(hooks))
+{
+    if (!hooks_.startProgram)
+        hooks_.startProgram = [](const QString &program, const QStringList &arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+    if (!hooks_.runModal)
+        hooks_.runModal = [](QDialog &dialog) {
+            return dialog.exec();
+        };
+    if (!hooks_.chartQuestions)
+        hooks_.chartQuestions = std::make_shared<TScreenChartQuestions>();
+
+    aclGrafik_ = new QAction(this);
+    aclGrafik_->setObjectName(QStringLiteral("aclGrafik"));
+    aclGrafik_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    aclGrafik_->setIcon(
+        QIcon::fromTheme(QStringLiteral("office-chart-line"),
+                         window->style()->standardIcon(QStyle::SP_FileDialogInfoView)));
+    connect(aclGrafik_, &QAction::triggered, this, &TMainActions::aclGrafikExecute);
+
+    aclUsermanualSoftware_ = new QAction(this);
+    aclUsermanualVeridane_ = new QAction(this);
+    connect(aclUsermanualSoftware_, &QAction::triggered, this,
+            &TMainActions::aclUsermanualSoftwareExecute);
+    connect(aclUsermanualVeridane_, &QAction::triggered, this,
+            &TMainActions::aclUsermanualVeridaneExecute);
+    aclFirmwareUpdate_ = new QAction(this);
+    connect(aclFirmwareUpdate_, &QAction::triggered, this, &TMainActions::aclFirmwareUpdateExecute);
+    aclSupport_ = new QAction(this);
+    connect(aclSupport_, &QAction::triggered, this, &TMainActions::aclSupportExecute);
+    aclAbout_ = new QAction(this);
+    connect(aclAbout_, &QAction::triggered, this, &TMainActions::aclAboutExecute);
+    aclDatabaseBackup_ = new QAction(this);
+    connect(aclDatabaseBackup_, &QAction::triggered, this, &TMainActions::aclDatabaseBackupExecute);
+    aclDatabaseRestore_ = new QAction(this);
+    connect(aclDatabaseRestore_, &QAction::triggered, this,
+            &TMainActions::aclDatabaseRestoreExecute);
+    if (!hooks_.chooseBackupToSave)
+        hooks_.chooseBackupToSave = [](QWidget *parent) {
+            QFileDialog dialog(parent, tr("Datenbank sichern..."), QString(),
+                               tr("Firebird-Backup-Dateien (*.fbk)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("fbk"));
+            dialog.setLabelText(QFileDialog::Accept, tr("Speichern"));
+            dialog.selectFile(proposedBackupName(QDateTime::currentDateTime()));
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
+    if (!hooks_.chooseBackupToRestore)
+        hooks_.chooseBackupToRestore = [](QWidget *parent) {
+            QFileDialog dialog(parent, tr("Datenbank wiederherstellen..."), QString(),
+                               tr("Firebird-Backup-Dateien (*.fbk)"));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setLabelText(QFileDialog::Accept, tr("Wiederherstellen"));
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
+
+    toolBar_ = new QToolBar(window);
+    toolBar_->setObjectName(QStringLiteral("tbMain"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setMovable(false);
+    toolBar_->addAction(aclGrafik_);
+    if (QWidget *button = toolBar_->widgetForAction(aclGrafik_))
+        button->setObjectName(QStringLiteral("btnGraphic"));
+}
+
+TMainActions::~TMainActions() = default;
+
+void TMainActions::addDialogEntries(QMenu *file)
+{
+    file->addAction(aclGrafik_);
+}
+
+void TMainActions::addToolEntries(QMenu *file)
+{
+    miManuals_ = file->addMenu(QString());
+    miManuals_->addAction(aclUsermanualSoftware_);
+    miManuals_->addAction(aclUsermanualVeridane_);
+    miDatabase_ = file->addMenu(QString());
+    miDatabase_->addAction(aclDatabaseBackup_);
+    miDatabase_->addAction(aclDatabaseRestore_);
+    file->addAction(aclFirmwareUpdate_);
+    file->addAction(aclSupport_);
+    file->addAction(aclAbout_);
+    aclSupport_->setVisible(!supportToolProgram(hooks_.supportTool).isEmpty());
+}
+
+void TMainActions::retranslate()
+{
+    aclGrafik_->setText(tr("&Grafik"));
+    aclGrafik_->setToolTip(tr("Anzeige der gespeicherte Werte in der Grafik"));
+    if (miManuals_)
+        miManuals_->setTitle(tr("Bedienungs&anleitung"));
+    aclUsermanualSoftware_->setText(tr("&Anleitung für Vyk-Veridane-Visual"));
+    aclUsermanualVeridane_->setText(tr("Anleitung für Veridane-&Gerät"));
+    if (miDatabase_)
+        miDatabase_->setTitle(tr("D&atenbank..."));
+    aclDatabaseBackup_->setText(tr("&Sichern"));
+    aclDatabaseRestore_->setText(tr("&Wiederherstellen"));
+    aclFirmwareUpdate_->setText(tr("Firmware-Update"));
+    aclSupport_->setText(tr("Suppor&t"));
+    aclAbout_->setText(tr("Über..."));
+}
+
+void TMainActions::aclGrafikExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params)
+        return;
+    try {
+        // The dialog's own attachment, open while the dialog is.
+        fb::Database database(*params);
+        database.open();
+        TdlgGraph dialog(database, *hooks_.chartQuestions,
+                         hooks_.userSettings ? hooks_.userSettings() : nullptr, window_);
+        dialog.setWindowState(Qt::WindowMaximized);
+        hooks_.runModal(dialog);
+    } catch (const std::exception &e) {
+        if (hooks_.dialogs)
+            hooks_.dialogs->error(window_, QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainActions::aclUsermanualSoftwareExecute()
+{
+    if (hooks_.openUrl)
+        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
+            hooks_.programFolder, Manual::Software, hooks_.languageId ? hooks_.languageId() : 0)));
+}
+
+void TMainActions::aclUsermanualVeridaneExecute()
+{
+    if (hooks_.openUrl)
+        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
+            hooks_.programFolder, Manual::Device, hooks_.languageId ? hooks_.languageId() : 0)));
+}
+
+std::optional<bool> TMainActions::ensureServiceStopped()
+{
+    int status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
+    if (!IsServiceStopped(status) && hooks_.stopService) {
+        const int code = hooks_.stopService();
+        if (code != 0) {
+            if (hooks_.dialogs)
+                hooks_.dialogs->error(window_, QString::fromLocal8Bit(std::strerror(code)));
+            return std::nullopt;
+        }
+        status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
+    }
+    return IsServiceStopped(status);
+}
+
+void TMainActions::aclAboutExecute()
+{
+    TdlgInfoFenster dialog(QCoreApplication::applicationFilePath(), hooks_.openUrl, window_);
+    hooks_.runModal(dialog);
+}
+
+void TMainActions::aclDatabaseBackupExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params || !hooks_.dialogs)
+        return;
+    DatabaseBackup(
+        window_, *params, *hooks_.dialogs,
+        {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress, {}, {}});
+}
+
+void TMainActions::aclDatabaseRestoreExecute()
+{
+    const std::optional<fb::ConnectionParams> params =
+        hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params || !hooks_.dialogs)
+        return;
+    DatabaseRestore(window_, *params, *hooks_.dialogs,
+                    {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress,
+                     [this] { return ensureServiceStopped().value_or(false); }, hooks_.endProgram});
+}
+
+void TMainActions::aclFirmwareUpdateExecute()
+{
+    const std::optional<bool> stopped = ensureServiceStopped();
+    if (!stopped)
+        return; // the stop failed and said why
+    if (!*stopped) {
+        if (hooks_.dialogs)
+            hooks_.dialogs->error(window_,
+                                  tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann das "
+                                     "Programm für die Firmware-Update nicht gestartet werden!"));
+        return;
+    }
+    // The service stays stopped; the next start of the desktop program starts it again.
+    hooks_.startProgram(firmwareUpdaterProgram(hooks_.programFolder), {});
+}
+
+void TMainActions::aclSupportExecute()
+{
+    const QString program = supportToolProgram(hooks_.supportTool);
+    if (!program.isEmpty())
+        hooks_.startProgram(program, {});
+}
+
+} // namespace desktop

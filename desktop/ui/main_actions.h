@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/firebird/connection_params.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QMenu;
+class QSettings;
+class QToolBar;
+class QWidget;
+
+namespace desktop {
+
+class TUserDialogs;
+class TChartQuestions;
+class TfrmMain;
+struct TStartupContext;
+
+// What the main window's actions reach outside themselves; tests replace each piece.
+struct TMainActionHooks
+{
+    QString programFolder;
+    std::function<std::optional<fb::ConnectionParams>()> database;
+    std::function<int()> languageId;
+    // The service's state (startup_decisions.h values); not available until service control
+    // is built in.
+    std::function<int()> serviceStatus;
+    // The elevated stop: its exit code. Empty while there is no service control.
+    std::function<int()> stopService;
+    // Starts a program by absolute path, never through a shell.
+    std::function<bool(const QString &, const QStringList &)> startProgram;
+    std::function<bool(const QUrl &)> openUrl;
+    std::function<std::unique_ptr<QSettings>()> userSettings;
+    // Shows a dialog modally; tests look at it instead.
+    std::function<int(QDialog &)> runModal;
+    std::shared_ptr<TUserDialogs> dialogs;
+    std::shared_ptr<TChartQuestions> chartQuestions;
+    QString supportTool; // setting: absolute path of the remote-support program
+    // Backup file choices (empty: cancelled), status panel 2, the end of the program.
+    std::function<QString(QWidget *)> chooseBackupToSave;
+    std::function<QString(QWidget *)> chooseBackupToRestore;
+    std::function<void(const QString &)> showProgress;
+    std::function<void()> endProgram;
+};
+
+// The hooks of the running program: the main window's database, language and dialogs.
+TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &context);
+
+// The main window's actions that open dialogs and start programs: the chart, the manuals, the
+// firmware updater and the remote-support tool, with the tool buttons.
+class TMainActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    TMainActions(QWidget *window, TMainActionHooks hooks);
+    ~TMainActions() override;
+
+    // "&Grafik" after the language entries.
+    void addDialogEntries(QMenu *file);
+    // Manuals, "Firmware-Update" and "Support" before the debug entries.
+    void addToolEntries(QMenu *file);
+    QToolBar *toolBar() const { return toolBar_; }
+    void retranslate();
+
+    TMainActionHooks &hooks() { return hooks_; }
+
+    void aclGrafikExecute();
+    void aclUsermanualSoftwareExecute();
+    void aclUsermanualVeridaneExecute();
+    void aclFirmwareUpdateExecute();
+    void aclSupportExecute();
+    void aclAboutExecute();
+    void aclDatabaseBackupExecute();
+    void aclDatabaseRestoreExecute();
+
+    QAction *aclGrafik() const { return aclGrafik_; }
+    QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
+    QAction *aclSupport() const { return aclSupport_; }
+    QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
+    QAction *aclUsermanualVeridane() const { return aclUsermanualVeridane_; }
+    QAction *aclAbout() const { return aclAbout_; }
+    QAction *aclDatabaseBackup() const { return aclDatabaseBackup_; }
+    QAction *aclDatabaseRestore() const { return aclDatabaseRestore_; }
+
+private:
+    // Stops the service through the service control when it runs: whether it is stopped now,
+    // nothing when the stop failed (its error was shown).
+    std::optional<bool> ensureServiceStopped();
+
+    QWidget *window_;
+    TMainActionHooks hooks_;
+    QToolBar *toolBar_ = nullptr;
+    QAction *aclGrafik_ = nullptr;
+    QMenu *miManuals_ = nullptr;
+    QAction *aclUsermanualSoftware_ = nullptr;
+    QAction *aclUsermanualVeridane_ = nullptr;
+    QAction *aclFirmwareUpdate_ = nullptr;
+    QAction *aclSupport_ = nullptr;
+    QMenu *miDatabase_ = nullptr;
+    QAction *aclAbout_ = nullptr;
+    QAction *aclDatabaseBackup_ = nullptr;
+    QAction *aclDatabaseRestore_ = nullptr;
+};
+
+} // namespace desktop

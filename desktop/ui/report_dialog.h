@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace desktop {
+
+class TUserDialogs;
+
+// "Einen Fehler melden..." and "Eine neue Idee melden...": a description and an optional reply
+// address; the main window sends the mail.
+class TdlgReport : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Kind
+    {
+        Bug,        // TdlgReportBug
+        NewFeature, // TdlgReportNewFeature
+    };
+    TdlgReport(Kind kind, TUserDialogs &dialogs, QWidget *parent = nullptr);
+
+    QLineEdit &edEMailAddress() const { return *edEMailAddress_; }
+    QPlainTextEdit &meDescription() const { return *meDescription_; }
+    void btnSendClick();
+
+    // Only a complete address passes: word characters, "-" and "." before the at sign, then
+    // at least one dot between word parts.
+    static bool isAddressAccepted(const QString &address);
+
+private:
+    TUserDialogs &dialogs_;
+    QLineEdit *edEMailAddress_ = nullptr;
+    QPlainTextEdit *meDescription_ = nullptr;
+};
+
+// Keeps a window inside the screen: wider than it, it takes the screen width at the left edge;
+// higher, the screen height at the top edge. Not for maximised windows.
+void fitToScreen(QWidget &window, const QRect &screen);
+
+} // namespace desktop

@@ -1,0 +1,257 @@
+#include "desktop/ui/charts/graph_dialog.h"
+#include "test_environment.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+using namespace desktop;
+using namespace desktop::charts;
+using testing_support::TestDatabase;
+
+namespace {
+
+// Answers the chart's questions and records them.
+class ScriptedQuestions final : public TChartQuestions
+{
+public:
+    bool confirm(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return answerYes;
+    }
+    std::optional<QString> askText(QWidget *, const QString &caption, const QString &prompt,
+                                   int maxLength) override
+    {
+        captions << caption + " / " + prompt;
+        lastMaxLength = maxLength;
+        return text;
+    }
+    void error(QWidget *, const QString &text) override { errors << text; }
+
+    QStringList questions;
+    QStringList captions;
+    QStringList errors;
+    bool answerYes = true;
+    std::optional<QString> text;
+    int lastMaxLength = 0;
+};
+
+QDateTime today(int hour, int minute)
+{
+    return QDateTime(QDate::currentDate(), QTime(hour, minute));
+}
+
+class GraphDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        addDevice(2, "Becken");
+        addDevice(4, "Sump");
+        setInput(2, 1, "Temperatur", true, 0x0000ff, 0, 0);
+        setInput(4, 3, "Redox", false, 0x00ff00, 2, 500);
+        // Values 10 minutes apart: 20, 30, 40 in the aquarium, 300 .. 320 in the sump.
+        for (int i = 0; i < 3; ++i) {
+            addValue(2, today(10, i * 10), 1, 20.0 + 10 * i);
+            addValue(4, today(10, i * 10), 3, 300.0 + 10 * i);
+        }
+    }
+    void addDevice(int id, const QString &name)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, "
+                                  "IP_ADRESSE, PORT, GERAETE_TYP) VALUES (?, TRUE, ?, 0, "
+                                  "'127.0.0.1', 4001, 0)"),
+                   {id, name});
+        tr.commit();
+    }
+    void setInput(int device, int input, const QString &name, bool left, int colour, double min,
+                  double max)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = TRUE, BEZEICHNUNG = ?, "
+                           "FARBE = ?, SKALA_LINKS = ?, SKALA_MIN = ?, SKALA_MAX = ? "
+                           "WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
+            {name, colour, left, min, max, device, input});
+        tr.commit();
+    }
+    void addValue(int device, const QDateTime &time, int input, double value)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT%1) "
+                           "VALUES (?, ?, ?)")
+                .arg(input),
+            {device, time, value});
+        tr.commit();
+    }
+    std::unique_ptr<TdlgGraph> open()
+    {
+        auto dialog = std::make_unique<TdlgGraph>(
+            fixture.database(), questions,
+            std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
+        dialog->resize(1200, 800);
+        dialog->show();
+        // The start-up timer restores the choice and ticks the first entry when none is.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->choice().isEmpty(); }, 5000));
+        return dialog;
+    }
+
+    TestDatabase fixture;
+    QTemporaryDir settingsDir;
+    ScriptedQuestions questions;
+};
+
+} // namespace
+
+TEST_F(GraphDialog, TwoDevicesOnTheirAxesAndTheChoiceRemembered)
+{
+    {
+        auto dialog = open();
+        EXPECT_EQ(dialog->choice(), QList<int>{21}); // the first entry
+        EXPECT_TRUE(dialog->noDataNoticeVisible() == false);
+        dialog->setChoice({21, 43});
+        QCPGraph *temperature = dialog->series(21);
+        QCPGraph *redox = dialog->series(43);
+        ASSERT_TRUE(temperature && redox);
+        EXPECT_TRUE(temperature->visible());
+        EXPECT_TRUE(redox->visible());
+        EXPECT_EQ(temperature->valueAxis(), dialog->chart().yAxis);
+        EXPECT_EQ(redox->valueAxis(), dialog->chart().yAxis2);
+        EXPECT_EQ(temperature->dataCount(), 3);
+        EXPECT_EQ(temperature->name(), "Becken, Temperatur");
+        // The sump's input fixes the right axis to 2 .. 500; the left one scales itself.
+        EXPECT_EQ(dialog->chart().yAxis2->range(), QCPRange(2, 500));
+        EXPECT_LE(dialog->chart().yAxis->range().lower, 20);
+        EXPECT_GE(dialog->chart().yAxis->range().upper, 40);
+        dialog->grab().save(QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog.png"));
+    }
+    auto again = open();
+    EXPECT_EQ(again->choice(), (QList<int>{21, 43}));
+}
+
+TEST_F(GraphDialog, CursorReadsInterpolatedValues)
+{
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    auto dialog = open();
+    dialog->setChoice({21, 43});
+    dialog->cbShowValues().setChecked(true);
+    const double x = chartX(today(10, 2).addSecs(30)); // 2.5 min after the first point
+    const QPointF pixel(dialog->chart().xAxis->coordToPixel(x), 100);
+    dialog->ChartTool1Change(x, pixel);
+    EXPECT_EQ(dialog->series(21)->name(),
+              "Becken, Temperatur  " + QLocale().toString(22.5, 'f', 2));
+    EXPECT_EQ(dialog->series(43)->name(), "Sump, Redox  " + QLocale().toString(302.5, 'f', 2));
+    EXPECT_TRUE(dialog->annotationVisible());
+    dialog->chart().replot();
+    dialog->grab().save(QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog_cursor.png"));
+
+    // Outside the time axis there is no annotation.
+    dialog->ChartTool1Change(chartX(today(0, 0).addDays(-30)), QPointF(10, 10));
+    EXPECT_FALSE(dialog->annotationVisible());
+    dialog->cbShowValues().setChecked(false);
+    EXPECT_EQ(dialog->series(21)->name(), "Becken, Temperatur");
+}
+
+TEST_F(GraphDialog, CommentStoredShownRemovedAndRefusedWithoutRow)
+{
+    auto dialog = open();
+    dialog->cbComment().setChecked(true);
+    QCPGraph *temperature = dialog->series(21);
+    questions.text = QStringLiteral("<b>Futter</b>");
+    dialog->ChartClickSeries(temperature, 1);
+    ASSERT_EQ(questions.captions.size(), 1);
+    EXPECT_EQ(questions.captions[0],
+              "Einfügen am " + today(10, 10).toString("yyyy/MM/dd hh:mm:ss.zzz") + " / Kommentar");
+    EXPECT_EQ(questions.lastMaxLength, 100);
+    EXPECT_EQ(dialog->commentMarks(), QStringList{"<b>Futter</b>"});
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, 10)), "<b>Futter</b>");
+
+    // A second click offers to remove it.
+    dialog->ChartClickSeries(temperature, 1);
+    EXPECT_EQ(
+        questions.questions,
+        QStringList{"Wollen sie den bestehenden Kommentar \"<b>Futter</b>\" wirklich entfernen?"});
+    EXPECT_TRUE(dialog->commentMarks().isEmpty());
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, 10)), QString());
+
+    // The row went away meanwhile: the update touches nothing, an error and no mark.
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = 2 AND "
+                                  "DATUM_ZEIT = ?"),
+                   {today(10, 20)});
+        tr.commit();
+    }
+    questions.text = QStringLiteral("zu spät");
+    dialog->ChartClickSeries(temperature, 2);
+    EXPECT_EQ(questions.errors.size(), 1);
+    EXPECT_TRUE(dialog->commentMarks().isEmpty());
+
+    // Without "Kommentare" a click does nothing.
+    dialog->cbComment().setChecked(false);
+    dialog->ChartClickSeries(temperature, 0);
+    EXPECT_EQ(questions.captions.size(), 2);
+}
+
+TEST_F(GraphDialog, EventBarsFromTheSensorLog)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, "
+                           "GEHT) VALUES (2, 1, 1, ?, ?)"),
+            {today(10, 0), today(10, 5)});
+        tr.execute(
+            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT) "
+                           "VALUES (4, 0, 0, ?)"),
+            {today(9, 0)});
+        tr.commit();
+    }
+    auto dialog = open();
+    EXPECT_EQ(dialog->eventBarCount(), 0);
+    dialog->cbSensors().setChecked(true);
+    EXPECT_EQ(dialog->eventBarCount(), 2);
+    EXPECT_TRUE(dialog->eventAxis()->visible());
+    EXPECT_EQ(dialog->eventAxis()->range(), QCPRange(0, 20));
+    dialog->cbSensors().setChecked(false);
+    EXPECT_EQ(dialog->eventBarCount(), 0);
+}
+
+TEST_F(GraphDialog, RefreshSeesNewRowsAndPagingMovesTheRange)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->series(21)->dataCount(), 3);
+    addValue(2, today(10, 30), 1, 50);
+    dialog->btnRefreshClick();
+    EXPECT_EQ(dialog->series(21)->dataCount(), 4);
+
+    const TimeRange before = dialog->range();
+    dialog->pageRight();
+    EXPECT_EQ(dialog->range(), charts::pageRight(before));
+    EXPECT_EQ(dialog->series(21)->dataCount(), 0);
+    EXPECT_TRUE(dialog->noDataNoticeVisible());
+    dialog->pageLeft();
+    EXPECT_EQ(dialog->range(), before);
+    EXPECT_FALSE(dialog->noDataNoticeVisible());
+}
+
+TEST_F(GraphDialog, PrintsIntoAPdf)
+{
+    auto dialog = open();
+    const QString pdf = QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog.pdf");
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    QFile::remove(pdf);
+    ASSERT_TRUE(dialog->printToPdf(pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    EXPECT_GT(file.size(), 2000);
+}

@@ -1,0 +1,175 @@
+#include "desktop/ui/charts/graph_dialog.h"
+#include "desktop/ui/main_actions.h"
+#include "desktop_window_fixture.h"
+#include "program_folder_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace {
+
+using desktop_testing::DesktopWindow;
+
+class MainActionsTest : public ::testing::Test
+{
+protected:
+    MainActionsTest()
+    {
+        folder.addDevice(1, QStringLiteral("Becken"), 0, QStringLiteral("127.0.0.1"), 1);
+        folder.setInput(1, 1, true, QStringLiteral("Temperatur"), QStringLiteral("°C"));
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, "
+                                  "INPUT1) VALUES (1, ?, 24.5)"),
+                   {QDateTime::currentDateTime().addSecs(-60)});
+        tr.commit();
+    }
+
+    // Started programs, in order.
+    void recordPrograms(desktop::TMainActions &actions)
+    {
+        actions.hooks().startProgram = [this](const QString &program, const QStringList &) {
+            started << program;
+            return true;
+        };
+    }
+
+    testing_support::ProgramFolderFixture folder;
+    QStringList started;
+};
+
+QStringList entryTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator() && action->isVisible())
+            texts << action->text();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(MainActionsTest, MenuEntriesAndTheChartToolButton)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    const QMenu *file = desktop.main().menuBar()->actions().first()->menu();
+    const QStringList texts = entryTexts(file);
+    EXPECT_TRUE(texts.contains("&Grafik"));
+    EXPECT_TRUE(texts.contains("Bedienungs&anleitung"));
+    EXPECT_TRUE(texts.contains("Firmware-Update"));
+    EXPECT_FALSE(texts.contains("Suppor&t")); // no support tool set
+    EXPECT_TRUE(texts.contains("Über..."));
+    EXPECT_TRUE(texts.contains("D&atenbank..."));
+    EXPECT_LT(texts.indexOf("&Grafik"), texts.indexOf("Firmware-Update"));
+    EXPECT_EQ(texts.last(), "&Beenden");
+
+    auto *button = desktop.main().findChild<QToolButton *>("btnGraphic");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction()->toolTip(), "Anzeige der gespeicherte Werte in der Grafik");
+    EXPECT_EQ(desktop.main().actions().aclGrafik()->shortcut(), QKeySequence("Ctrl+G"));
+}
+
+TEST_F(MainActionsTest, ChartOpensModallyWithTheStoredValues)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    int points = -1;
+    bool maximized = false;
+    desktop.main().actions().hooks().runModal = [&](QDialog &dialog) {
+        auto &graph = dynamic_cast<desktop::TdlgGraph &>(dialog);
+        maximized = dialog.windowState() & Qt::WindowMaximized;
+        graph.setChoice({11});
+        points = graph.series(11)->dataCount();
+        return int(QDialog::Rejected);
+    };
+    desktop.main().findChild<QToolButton *>("btnGraphic")->click();
+    EXPECT_EQ(points, 1);
+    EXPECT_TRUE(maximized);
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
+}
+
+TEST_F(MainActionsTest, AboutBoxOpensModally)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    QString title;
+    desktop.main().actions().hooks().runModal = [&](QDialog &dialog) {
+        title = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    desktop.main().actions().aclAbout()->trigger();
+    EXPECT_EQ(title, "Infos");
+}
+
+TEST_F(MainActionsTest, ManualsOpenFromTheProgramFolderInTheLanguage)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().actions().aclUsermanualSoftware()->trigger();
+    desktop.main().actions().aclUsermanualVeridane()->trigger();
+    ASSERT_GE(desktop.openedUrls.size(), 2);
+    const QString dir = QDir(folder.path()).absolutePath();
+    EXPECT_EQ(desktop.openedUrls[desktop.openedUrls.size() - 2].toLocalFile(),
+              dir + "/Bedienungsanleitung_DE.pdf");
+    EXPECT_EQ(desktop.openedUrls.last().toLocalFile(), dir + "/Veridaneanleitung_DE.pdf");
+}
+
+TEST_F(MainActionsTest, FirmwareUpdateOnlyWithTheServiceStopped)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TMainActions &actions = desktop.main().actions();
+    recordPrograms(actions);
+
+    // No service control: the service is not known to be stopped.
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_EQ(desktop.dialogs->errors[0],
+              "Der Veridane-Dienst wurde nicht beendet! Deshalb kann das Programm für die "
+              "Firmware-Update nicht gestartet werden!");
+
+    // A refused elevation: its error, no updater.
+    int status = 4;
+    actions.hooks().serviceStatus = [&] {
+        return status;
+    };
+    actions.hooks().stopService = [] {
+        return 1223;
+    };
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_EQ(desktop.dialogs->errors.size(), 2);
+    EXPECT_TRUE(started.isEmpty());
+
+    // Stopped by the elevated copy: the updater starts by its full path.
+    actions.hooks().stopService = [&] {
+        status = 1;
+        return 0;
+    };
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_EQ(started, QStringList{QDir(folder.path()).absoluteFilePath("Flashdeck")});
+}
+
+TEST_F(MainActionsTest, SupportToolFromTheSetting)
+{
+    const QString tool = folder.filePath("remote-help");
+    QFile file(tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    folder.settings().supportTool = tool;
+    folder.saveSettings();
+
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    recordPrograms(desktop.main().actions());
+    EXPECT_TRUE(desktop.main().actions().aclSupport()->isVisible());
+    desktop.main().actions().aclSupport()->trigger();
+    EXPECT_EQ(started, QStringList{tool});
+}
