@@ -38,6 +38,8 @@ QString storedLanguage()
 TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     : QObject(parent)
     , env_(std::move(environment))
+    , recorder_([this](DatabaseWrite write) { PostDatabaseWrite(std::move(write)); },
+                [this](const QString &line) { WriteMsg(line); })
 {
     tiStartup_.setInterval(5000);
     tiSecond_.setInterval(1000);
@@ -303,8 +305,13 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     CreateLinkObjects(row, *objects, components);
     veridaneList_.Add(device);
     componentsList_.Add(components);
+    QTimer *dataSave = objects->tiDataSave.get();
     deviceObjects_.push_back(std::move(objects));
     ConnectLinkSignals(position);
+    connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
+        recorder_.tiDataSaveTimer(position, veridaneList_[position], dataSave->isActive(),
+                                  ServiceTexts::online(), QDateTime::currentDateTime());
+    });
 }
 
 void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,

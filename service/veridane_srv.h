@@ -12,6 +12,7 @@
 #include "service/secret_mask.h"
 #include "service/service_mailer.h"
 #include "service/service_options.h"
+#include "service/value_recorder.h"
 #include "shared/service_records.h"
 
 #include <QHash>
@@ -265,4 +266,5 @@ private:
     bool Receiveing_ = false;
     bool CheckingText_ = false;
     ComeGoLog comeGoLog_;
+    ValueRecorder recorder_;
 };
