@@ -260,13 +260,6 @@ bool TVeriDane_Srv::DeviceBusy(int position) const
 
 // Entry points of the device work that this service does not carry out yet.
 
-void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fileName)
-{
-    WriteMsg(QStringLiteral("StartDownload %1 %2: history download is not available")
-                 .arg(position)
-                 .arg(fileName.value_or(QString())));
-}
-
 bool TVeriDane_Srv::StartConfigDownload(int position)
 {
     WriteMsg(QStringLiteral("DownloadConfig %1: settings transfer is not available").arg(position));

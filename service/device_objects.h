@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/device_link_steps.h"
+#include "service/history_download.h"
 
 #include <QNetworkAccessManager>
 #include <QSerialPort>
@@ -28,6 +29,8 @@ struct DeviceObjects
     std::unique_ptr<QTimer> tiCorvikUpdate;
     std::unique_ptr<QNetworkAccessManager> restClient;
     DeviceLinkSteps steps;
+    // Last: it uses tiTimeout and goes first.
+    std::unique_ptr<HistoryDownload> history;
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is
     // being rebuilt.

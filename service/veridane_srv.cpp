@@ -308,6 +308,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     QTimer *dataSave = objects->tiDataSave.get();
     deviceObjects_.push_back(std::move(objects));
     ConnectLinkSignals(position);
+    SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
         recorder_.tiDataSaveTimer(position, veridaneList_[position], dataSave->isActive(),
                                   ServiceTexts::online(), QDateTime::currentDateTime());
@@ -534,6 +535,8 @@ void TVeriDane_Srv::Suspend()
     AddLogging(QStringLiteral("PC: Suspend"));
     if (dbWorker_)
         dbWorker_->closeWhenIdle();
+    if (historyDb_)
+        historyDb_->closeWhenIdle();
     emit suspendHandled();
 }
 

@@ -103,6 +103,7 @@ public:
     bool DatabaseOpen() const;
     // Null until the service started with a database file.
     DatabaseWorker *Database() const { return dbWorker_.get(); }
+    DatabaseWorker *HistoryDatabase() const { return historyDb_.get(); }
     QString DatabaseFile() const { return databaseFile_; }
     const ServiceEnvironment &Environment() const { return env_; }
 
@@ -229,9 +230,14 @@ private:
     void Resume();
     void SaveKeptMessagesAtShutdown();
     QString ExceptionFolder() const;
+    // History download (veridane_srv_history.cpp).
+    void SetupHistoryDownload(int position);
+    QString ExportFolder() const;
 
     ServiceEnvironment env_;
     std::unique_ptr<DatabaseWorker> dbWorker_;
+    // History rows: their own attachment, a commit per portion.
+    std::unique_ptr<DatabaseWorker> historyDb_;
     // Bumped by every load and clear: a load whose rows come back later is not applied.
     quint64 configurationLoad_ = 0;
     QString databaseFile_;

@@ -79,8 +79,8 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
 {
     if (m_state.mode == DisplayMode::Silent)
         return;
-    // "DR", "DG" and "DS" (settings and history transfer) are not simulated yet; like any
-    // unknown letter they get no answer.
+    // "DR" and "DG" (settings transfer) are not simulated yet; like any unknown letter they
+    // get no answer.
     switch (command.letter) {
     case 'V':
         printLine(m_state.firmware.toLatin1());
@@ -90,6 +90,12 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
         break;
     case 'L':
         m_state.memory.clear();
+        break;
+    case 'S':
+        for (const QByteArray &line : m_history.answer())
+            printLine(line);
+        if (m_history.hangsAfterAnswer())
+            m_state.mode = DisplayMode::Silent;
         break;
     default:
         break;

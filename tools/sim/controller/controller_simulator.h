@@ -3,6 +3,7 @@
 #include "tools/sim/controller/command_reader.h"
 #include "tools/sim/controller/controller_state.h"
 #include "tools/sim/controller/device_link.h"
+#include "tools/sim/controller/history_store.h"
 #include "tools/sim/controller/receive_log.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@ public:
     bool start(QString *error);
 
     ControllerState &state() { return m_state; }
+    HistoryStore &history() { return m_history; }
     DeviceLink &link() { return *m_link; }
 
     std::chrono::milliseconds interval() const;
@@ -60,4 +62,5 @@ private:
     QElapsedTimer m_started;
     CommandReader m_commandReader;
     ReceiveLog m_log;
+    HistoryStore m_history;
 };
