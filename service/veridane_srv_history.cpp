@@ -1,6 +1,7 @@
 // The service module's side of the history download: one HistoryDownload per device, started
 // by the clients' "StartDownload" and "StartDownloadToFile".
 
+#include "service/history_file.h"
 #include "service/veridane_srv.h"
 
 #include <QDir>
@@ -27,6 +28,22 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
             historyDb_->post(std::move(write));
         else
             WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
+    };
+    shell.writeFile = [this](const QString &name, const std::vector<HistoryRecord> &records,
+                             QString *error) {
+        const QString folder = ExportFolder();
+        const std::optional<QString> path = exportFilePath(folder, name);
+        if (!path) {
+            *error = QStringLiteral("'%1' is not a file name").arg(name);
+            return QString();
+        }
+        // The export folder itself may be made, nothing above or below it.
+        if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+            *error = QStringLiteral("%1 cannot be created").arg(folder);
+            return QString();
+        }
+        *error = writeHistoryFile(*path, records);
+        return error->isEmpty() ? *path : QString();
     };
     objects.history = std::make_unique<HistoryDownload>(position, veridaneList_, *objects.tiTimeout,
                                                         std::move(shell));

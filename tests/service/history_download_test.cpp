@@ -4,6 +4,12 @@
 
 #include "history_download_fixture.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
 namespace {
 
 QString month(int offset = 0)
@@ -105,5 +111,33 @@ TEST_F(HistoryDownloadTest, AnAnswerOfOnlyEndStoresNothingAndFinishes)
     EXPECT_FALSE(module->VeridaneList()[0].SaveToFile); // every device: database only
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 30000));
     EXPECT_TRUE(messages.contains("0,Update,Action,Fertig,6;"));
+    EXPECT_TRUE(storedRows().isEmpty());
+}
+
+TEST_F(HistoryDownloadTest, ToFileWritesTheSpreadsheetIntoTheExportFolderOnly)
+{
+    startController();
+    storeHistory(*sim);
+    const qsizetype from = messages.size();
+    module->StartDownload(0, QStringLiteral("C:\\Daten\\Verlauf.xlsx"));
+    ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Export/Verlauf.xlsx"));
+    const QStringList got = downloadMessages(from);
+    const qsizetype open = got.indexOf(QStringLiteral("-1,OpenFile,%1;").arg(path));
+    ASSERT_GE(open, 0) << got.join(' ').toStdString();
+    EXPECT_EQ(got.mid(open + 1),
+              (QStringList{"0,Update,Action,Fertig,6;", "0,Update,DownloadFinished;",
+                           "0,Update,ActionLine,;"}));
+    // Every line with a date, the faulty one too; inputs 4 to 8 are read although inactive.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VERIDANE_SOURCE_DIR "/tests/service/read_xlsx.py"), path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QJsonArray rows =
+        QJsonDocument::fromJson(python.readAllStandardOutput()).object()["rows"].toArray();
+    ASSERT_EQ(rows.size(), 1 + 27);
+    EXPECT_EQ(rows[1].toArray()[4].toObject()["value"].toDouble(), 9.0);
+    EXPECT_TRUE(rows[2].toArray()[1].toObject()["value"].isNull()); // "7,2"
+    EXPECT_EQ(rows[2].toArray()[2].toObject()["value"].toDouble(), 1.0);
     EXPECT_TRUE(storedRows().isEmpty());
 }
