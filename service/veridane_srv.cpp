@@ -40,6 +40,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     , env_(std::move(environment))
     , recorder_([this](DatabaseWrite write) { PostDatabaseWrite(std::move(write)); },
                 [this](const QString &line) { WriteMsg(line); })
+    , emoncms_([this](const QString &line) { WriteMsg(line); })
 {
     tiStartup_.setInterval(5000);
     tiSecond_.setInterval(1000);
@@ -51,6 +52,9 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
             &TVeriDane_Srv::tiCheckReceivedTextTimer);
     connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
+    connect(&tiMonitoring_, &QTimer::timeout, this, [this] {
+        emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online());
+    });
     SetupMail();
     tiHours_.start();
     languageFolderExists_ =
@@ -252,6 +256,8 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
     if (monitoring) {
+        emoncms_.configure(options_.Mon_Homepage, options_.Mon_ApiKey,
+                           env_.settings.emoncmsCaFile);
         tiMonitoring_.start();
     } else {
         tiMonitoring_.stop();

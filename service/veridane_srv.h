@@ -7,6 +7,7 @@
 #include "service/database_worker.h"
 #include "service/device_configuration.h"
 #include "service/device_objects.h"
+#include "service/emoncms_export.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"
 #include "service/secret_mask.h"
@@ -104,6 +105,8 @@ public:
     // Null until the service started with a database file.
     DatabaseWorker *Database() const { return dbWorker_.get(); }
     DatabaseWorker *HistoryDatabase() const { return historyDb_.get(); }
+    QTimer &tiMonitoring() { return tiMonitoring_; }
+    const EmoncmsExporter &Emoncms() const { return emoncms_; }
     QString DatabaseFile() const { return databaseFile_; }
     const ServiceEnvironment &Environment() const { return env_; }
 
@@ -273,4 +276,5 @@ private:
     bool CheckingText_ = false;
     ComeGoLog comeGoLog_;
     ValueRecorder recorder_;
+    EmoncmsExporter emoncms_;
 };

@@ -64,6 +64,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
     s.mailCaFile = readString(ini, "Mail/CAFile", s.mailCaFile);
+    s.emoncmsCaFile = readString(ini, "Emoncms/CAFile", s.emoncmsCaFile);
     if (problemsOut)
         *problemsOut = problems;
     return s;
@@ -95,6 +96,8 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Export/Folder", exportFolder);
         ini.setValue("Secrets/KeyFile", keyFile);
         ini.setValue("Mail/CAFile", mailCaFile);
+        if (!emoncmsCaFile.isEmpty())
+            ini.setValue("Emoncms/CAFile", emoncmsCaFile);
     }
     QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -26,6 +26,8 @@ struct VeridaneSettings
     QString exportFolder;
     QString keyFile;
     QString mailCaFile;
+    // A private certificate authority of the emoncms server; empty: the system's.
+    QString emoncmsCaFile;
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 
