@@ -1,6 +1,5 @@
 #include "service/history_download.h"
 
-#include "platform/firebird/error.h"
 #include "platform/firebird/transaction.h"
 #include "service/history_texts.h"
 #include "service/value_rows.h"
@@ -23,24 +22,19 @@ struct StoredLine
     QString line;
 };
 
-// Writes one portion with one prepared statement. A line the database refuses loses only
-// itself: Firebird undoes the failed statement and the others stay in the transaction. A lost
-// link is left to the worker, which writes the whole portion again.
+// A lost link is left to the worker, which writes the whole portion again.
 void writePortion(fb::Transaction &tr, const std::vector<StoredLine> &lines, int position,
                   const std::function<void(const QString &)> &report)
 {
-    fb::Statement statement = tr.prepare(valueRowStatement());
-    for (const StoredLine &l : lines) {
-        try {
-            writeValueRow(statement, tr, l.row);
-        } catch (const fb::Error &e) {
-            if (e.connectionLost())
-                throw;
-            report(QStringLiteral("ID:%1, SaveDownload Exception 1: %2: %3")
-                       .arg(position)
-                       .arg(l.line, e.message()));
-        }
-    }
+    std::vector<ValueRow> rows;
+    rows.reserve(lines.size());
+    for (const StoredLine &l : lines)
+        rows.push_back(l.row);
+    writeValueRowsEach(tr, rows, [&](size_t index, const QString &error) {
+        report(QStringLiteral("ID:%1, SaveDownload Exception 1: %2: %3")
+                   .arg(position)
+                   .arg(lines[index].line, error));
+    });
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace fb {
 class Transaction;
@@ -28,3 +30,14 @@ void writeValueRow(fb::Transaction &transaction, const ValueRow &row);
 // The same with the statement of valueRowStatement() prepared once, for many rows.
 void writeValueRow(fb::Statement &prepared, const fb::Transaction &transaction,
                    const ValueRow &row);
+
+// Many rows, a group of them a statement. A group the database refuses is written again row by
+// row, so that a bad row loses only itself (Firebird undoes the failed statement alone);
+// `refused` hears of each such row. A lost link is thrown.
+void writeValueRowsEach(fb::Transaction &transaction, const std::vector<ValueRow> &rows,
+                        const std::function<void(size_t index, const QString &error)> &refused);
+
+// The same for `count` rows in one statement (one round trip); all or none are written.
+QString valueRowsStatement(int count);
+void writeValueRows(fb::Statement &prepared, const fb::Transaction &transaction,
+                    const ValueRow *rows, int count);

@@ -112,8 +112,9 @@ protected:
     fb::Rows rows()
     {
         fb::Transaction tr = db.database().begin();
-        return tr.query(QStringLiteral("SELECT DATUM_ZEIT, INPUT1, INPUT2, INPUT8, TEXT1 FROM "
-                                       "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = 7"));
+        return tr.query(
+            QStringLiteral("SELECT DATUM_ZEIT, INPUT1, INPUT2, INPUT8, TEXT1 FROM "
+                           "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = 7 ORDER BY DATUM_ZEIT"));
     }
 
     TestDatabase db;
@@ -201,3 +202,21 @@ TEST_F(RecordingServiceTest, RowsWhileOnlineWithNullForInputsWithoutNumberNoneWh
 }
 
 } // namespace
+TEST_F(ValueRowDatabaseTest, ManyRowsInGroupsABadRowLosesOnlyItself)
+{
+    const QDateTime at(QDate(2026, 3, 15), QTime(12, 0));
+    std::vector<ValueRow> rows;
+    for (int i = 0; i < 45; ++i)
+        rows.push_back({7, at.addSecs(i * 60), Values{double(i), N, N, N, N, N, N, N}});
+    rows[23].deviceKey = 70000; // beyond the column's range: refused
+    QList<size_t> refused;
+    fb::Transaction tr = db.database().begin();
+    writeValueRowsEach(tr, rows, [&](size_t index, const QString &) { refused << index; });
+    tr.commit();
+    EXPECT_EQ(refused, QList<size_t>{23});
+    const fb::Rows stored = this->rows();
+    ASSERT_EQ(stored.size(), 44);
+    EXPECT_DOUBLE_EQ(stored[22][1].toDouble(), 22.0);
+    EXPECT_DOUBLE_EQ(stored[23][1].toDouble(), 24.0);
+    EXPECT_DOUBLE_EQ(stored[43][1].toDouble(), 44.0);
+}

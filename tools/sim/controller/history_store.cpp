@@ -53,13 +53,16 @@ QByteArray HistoryStore::control(const QString &arguments, const QDateTime &devi
         bool countOk = false;
         bool inputsOk = true;
         const int count = numbers.value(0).toInt(&countOk);
+        bool stepOk = true;
         const int inputs = numbers.size() > 1 ? numbers.at(1).toInt(&inputsOk) : 8;
-        if (!countOk || !inputsOk || count < 0 || inputs < 0 || inputs > 8)
-            return reply(QStringLiteral("ERR GENERATE <n> [<inputs 0 to 8>] expected"));
+        const int minutes = numbers.size() > 2 ? numbers.at(2).toInt(&stepOk) : 15;
+        if (!countOk || !inputsOk || !stepOk || count < 0 || inputs < 0 || inputs > 8 ||
+            minutes < 1)
+            return reply(QStringLiteral("ERR GENERATE <n> [<inputs 0 to 8> [<minutes>]] expected"));
         const QDateTime last = deviceNow.addSecs(-deviceNow.time().second());
         for (int i = count - 1; i >= 0; --i) {
             QString line =
-                last.addSecs(-qint64(i) * 15 * 60).toString(QStringLiteral("dd.MM. HH:mm"));
+                last.addSecs(-qint64(i) * minutes * 60).toString(QStringLiteral("dd.MM. HH:mm"));
             for (int k = 1; k <= 8; ++k)
                 line += k <= inputs ? QStringLiteral("\t%1").arg(k + (i % 100) / 100.0, 0, 'f', 2)
                                     : QStringLiteral("\tx");

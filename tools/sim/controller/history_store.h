@@ -13,8 +13,9 @@
 // Control commands (the word HISTORY and then):
 //   (nothing)                    -> OK <number of stored lines>
 //   CLEAR                        forgets every line
-//   GENERATE <n> [<inputs>]      n lines 15 minutes apart up to the device clock, inputs 1 to
-//                                <inputs> (default 8) with values, the others "x"
+//   GENERATE <n> [<inputs> [<minutes>]]  n lines <minutes> (default 15) apart up to the device
+//                                clock, inputs 1 to <inputs> (default 8) with values, the
+//                                others "x"
 //   ADD <text>                   one line as given; "\t" in the text stands for a TAB
 //   ENDING END|NONE|DISPLAY      how "DS" ends: with "END" (default), with no "END" and the
 //                                device silent afterwards (MODE SILENT), or
