@@ -65,6 +65,8 @@ void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fi
         HistoryDownload &history = *deviceObjects_.at(size_t(i))->history;
         if (DeviceBusy(i) || history.storing()) {
             WriteMsg(QStringLiteral("StartDownload ID:%1: refused while a transfer runs").arg(i));
+            // The client waits for the end of the download it asked for.
+            SendCmdToClient(i, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
             continue;
         }
         service::RVeridane device = veridaneList_[i];

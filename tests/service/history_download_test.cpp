@@ -141,3 +141,15 @@ TEST_F(HistoryDownloadTest, ToFileWritesTheSpreadsheetIntoTheExportFolderOnly)
     EXPECT_EQ(rows[2].toArray()[2].toObject()["value"].toDouble(), 1.0);
     EXPECT_TRUE(storedRows().isEmpty());
 }
+
+TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
+{
+    startController();
+    ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ENDING DISPLAY")));
+    module->StartDownload(0, std::nullopt);
+    const qsizetype from = messages.size();
+    module->StartDownload(0, std::nullopt);
+    EXPECT_EQ(messages.mid(from), QStringList{"0,Update,DownloadFinished;"});
+    EXPECT_EQ(logged(QStringLiteral("StartDownload ID:0: refused while a transfer runs")), 1);
+    ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
+}
