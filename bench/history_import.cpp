@@ -2,7 +2,8 @@
 // keep reporting: the service module in this process (its main thread measured), the
 // controller simulators in a thread of their own on loopback TCP. Reports the rows stored per
 // second (from the end of the download to the last row committed) and the longest stall of the
-// main thread from the start of the download to the last row.
+// main thread from the start of the download to the last row, and from the start of the
+// storing ("Importieren") on.
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login).
 //
 //   bench_history_import [--lines 100000] [--devices 50]
@@ -89,13 +90,13 @@ int main(int argc, char **argv)
     }
     auto module = makeServiceModule(folder.path());
     module->SetStoreMsgToMemo(false);
-    int othersReported = 0;
     bool finished = false;
+    bool storing = false;
     QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
+        if (text.startsWith(QLatin1String("0,Update,Action,Importieren")))
+            storing = true;
         if (text.startsWith(QLatin1String("0,Update,DownloadFinished")))
             finished = true;
-        else if (!text.startsWith(QLatin1String("0,")) && text.contains(QLatin1String(",Value,")))
-            ++othersReported;
     });
     if (!startWithoutDelay(*module)) {
         std::fprintf(stderr, "the service module did not load\n");
@@ -109,16 +110,18 @@ int main(int argc, char **argv)
     clock.start();
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestStoring = 0;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
+        if (storing)
+            longestStoring = std::max(longestStoring, now - last);
         last = now;
     });
     last = clock.nsecsElapsed();
     ticker.start();
-    const int othersBefore = othersReported;
     module->StartDownload(0, std::nullopt);
     if (!QTest::qWaitFor([&] { return finished; }, 600000)) {
         std::fprintf(stderr, "the download did not finish\n");
@@ -139,9 +142,8 @@ int main(int argc, char **argv)
     std::printf("download to last row %.2f s, rows after the download %.0f per s (goal 10000)\n",
                 (storedAt) / 1e9, rows / std::max(1e-9, (storedAt - receivedAt) / 1e9));
     std::printf("rows per second from the start %.0f\n", rows / (storedAt / 1e9));
-    std::printf("longest main-thread stall %.1f ms (goal 50)\n", longest / 1e6);
-    std::printf("value reports of the other controllers meanwhile %d\n",
-                othersReported - othersBefore);
+    std::printf("longest main-thread stall %.1f ms (goal 50), while storing %.1f ms\n",
+                longest / 1e6, longestStoring / 1e6);
 
     module->ServiceShutdown();
     QMetaObject::invokeMethod(
