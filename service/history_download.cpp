@@ -146,23 +146,37 @@ void HistoryDownload::SaveDownload()
     setAction(device, HistoryTexts::extracting(), 4);
     shell_.log(
         QStringLiteral("ID:%1, SaveDownload Count1: %2").arg(position_).arg(DownLoaded.size()));
-    QStringList kept;
-    for (const QString &line : std::as_const(DownLoaded)) {
+    devices_.SetVeridane(position_, device);
+    storing_ = true;
+    next_ = 0;
+    kept_.clear();
+    CheckPortion();
+}
+
+void HistoryDownload::CheckPortion()
+{
+    const int end = std::min(int(DownLoaded.size()), next_ + checkPortion);
+    for (; next_ < end; ++next_) {
+        const QString &line = DownLoaded.at(next_);
         if (!isHistoryLine(line))
             continue;
-        kept.append(line);
-        device.ActionLine = int(kept.size());
-        if (kept.size() % 10 == 0)
+        kept_.append(line);
+        if (kept_.size() % 10 == 0)
             shell_.send(position_, QStringLiteral("Update"),
-                        QStringLiteral("ActionLine,%1").arg(kept.size()));
+                        QStringLiteral("ActionLine,%1").arg(kept_.size()));
     }
-    DownLoaded = kept;
+    if (next_ < DownLoaded.size()) {
+        QTimer::singleShot(0, this, &HistoryDownload::CheckPortion);
+        return;
+    }
+    DownLoaded = std::exchange(kept_, {});
+    service::RVeridane device = devices_[position_];
+    device.ActionLine = int(DownLoaded.size());
     setAction(device, HistoryTexts::importing(), 5);
     shell_.log(
         QStringLiteral("ID:%1, SaveDownload Count2: %2").arg(position_).arg(DownLoaded.size()));
     devices_.SetVeridane(position_, device);
 
-    storing_ = true;
     next_ = 0;
     deviceKey_ = int(device.VeridaneID.integer().value_or(0));
     toFile_ = device.SaveToFile;

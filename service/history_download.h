@@ -21,6 +21,8 @@ class HistoryDownload : public QObject
 
 public:
     static constexpr int portion = 100;
+    // Lines of the checking pass per event-loop turn.
+    static constexpr int checkPortion = 2000;
 
     // What the download needs of the service module.
     struct Shell
@@ -56,6 +58,7 @@ public:
 private:
     void TimeoutTimer();
     void SaveDownload();
+    void CheckPortion();
     void StorePortion();
     void FinishDownload();
     void setAction(service::RVeridane &device, const QString &text, int code);
@@ -65,6 +68,7 @@ private:
     QTimer &tiTimeout_;
     Shell shell_;
     QStringList DownLoaded;
+    QStringList kept_; // lines the checking pass kept so far
     // The storing pass.
     bool storing_ = false;
     int next_ = 0;
