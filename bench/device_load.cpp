@@ -2,7 +2,7 @@
 // (the controller simulator's own classes, in this process), each printing one display block
 // per second, a desktop-side client on the message link, the real Firebird database. After the
 // devices have come online and answered their queries, a measured window of S seconds gives:
-//   - the service's CPU seconds per thousand evaluated display lines (from /proc),
+//   - the service's CPU seconds per thousand printed display lines (from /proc),
 //   - its peak resident memory (VmHWM),
 //   - the delay from a simulator printing a line to the client receiving its "Value" report,
 //     median and 99th percentile.
@@ -101,37 +101,6 @@ qint64 statusKb(qint64 pid, const QByteArray &field)
     return 0;
 }
 
-// Counts lines holding a fragment in a growing log file, reading only what is new.
-class LogCounter
-{
-public:
-    LogCounter(QString path, QByteArray fragment)
-        : file_(std::move(path))
-        , fragment_(std::move(fragment))
-    {}
-
-    qint64 count()
-    {
-        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly))
-            return count_;
-        rest_ += file_.readAll();
-        const qsizetype lastLineEnd = rest_.lastIndexOf('\n');
-        if (lastLineEnd < 0)
-            return count_;
-        for (qsizetype at = rest_.indexOf(fragment_); at >= 0 && at < lastLineEnd;
-             at = rest_.indexOf(fragment_, at + fragment_.size()))
-            ++count_;
-        rest_.remove(0, lastLineEnd + 1);
-        return count_;
-    }
-
-private:
-    QFile file_;
-    QByteArray fragment_;
-    QByteArray rest_;
-    qint64 count_ = 0;
-};
-
 // The desktop side of the message link, as plain as it gets: 4-byte big-endian length, UTF-8
 // text, 0 a keep-alive (answered). Every text is timed when its frame is complete.
 class TimedClient : public QObject
@@ -139,11 +108,19 @@ class TimedClient : public QObject
 public:
     std::function<void(const QString &, Clock::time_point)> onMessage;
 
-    bool connectTo(quint16 port)
+    // The message link listens once the devices are loaded: tried until then.
+    bool connectTo(quint16 port, std::chrono::seconds limit)
     {
         connect(&socket_, &QTcpSocket::readyRead, this, &TimedClient::read);
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        return socket_.waitForConnected(5000);
+        const auto deadline = Clock::now() + limit;
+        do {
+            socket_.connectToHost(QHostAddress::LocalHost, port);
+            if (socket_.waitForConnected(1000))
+                return true;
+            socket_.abort();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (Clock::now() < deadline);
+        return false;
     }
 
 private:
@@ -262,11 +239,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     const qint64 pid = service.processId();
-    LogCounter started(logFile, "tiStartup: erfolgreich gestartet");
-    if (!serveUntil([&] { return started.count() > 0; }, std::chrono::seconds(30))) {
-        std::fprintf(stderr, "the service did not start; see %s\n", qPrintable(logFile));
-        return 1;
-    }
 
     // Each device prints once a second, the devices spread evenly over the second.
     bool measuring = false;
@@ -312,8 +284,8 @@ int main(int argc, char *argv[])
                         .count());
         }
     };
-    if (!client.connectTo(quint16(folder.settings().messageLinkPort))) {
-        std::fprintf(stderr, "the message link does not answer\n");
+    if (!client.connectTo(quint16(folder.settings().messageLinkPort), std::chrono::seconds(60))) {
+        std::fprintf(stderr, "the message link does not answer; see %s\n", qPrintable(logFile));
         return 1;
     }
 
@@ -323,8 +295,6 @@ int main(int argc, char *argv[])
     std::printf("online with memory answered: %d of %d after %.1f s\n", onlineCount,
                 options.devices, std::chrono::duration<double>(Clock::now() - warmUp).count());
 
-    LogCounter evaluated(logFile, "SetVeridaneValues ");
-    const qint64 evaluatedBefore = evaluated.count();
     const double cpuBefore = cpuSeconds(pid);
     measuring = true;
     windowStart = Clock::now();
@@ -333,7 +303,6 @@ int main(int argc, char *argv[])
     const double cpu = cpuSeconds(pid) - cpuBefore;
     // Reports of the last prints may still be on their way.
     serveUntil([] { return false; }, std::chrono::milliseconds(500));
-    const qint64 evaluatedLines = evaluated.count() - evaluatedBefore;
     const qint64 peakKb = statusKb(pid, "VmHWM");
     for (auto &d : devices)
         d->printer.stop();
@@ -345,12 +314,10 @@ int main(int argc, char *argv[])
     serveUntil([] { return false; }, std::chrono::milliseconds(200));
 
     std::printf("display lines printed in the window: %lld\n", (long long)printedInWindow);
-    std::printf("display lines evaluated in the window: %lld (%.0f per second)\n",
-                (long long)evaluatedLines, double(evaluatedLines) / options.seconds);
     std::printf("service CPU in the window: %.2f s (%.1f %% of one core)\n", cpu,
                 100.0 * cpu / options.seconds);
-    std::printf("service CPU per 1000 evaluated lines: %.4f s\n",
-                evaluatedLines > 0 ? cpu * 1000.0 / double(evaluatedLines) : 0.0);
+    std::printf("service CPU per 1000 printed lines: %.4f s\n",
+                printedInWindow > 0 ? cpu * 1000.0 / double(printedInWindow) : 0.0);
     std::printf("service peak memory (VmHWM): %.1f MiB\n", double(peakKb) / 1024.0);
     std::printf("line to \"Value\" report: %zu samples, median %.1f ms, 99th percentile %.1f ms, "
                 "max %.1f ms\n",

@@ -31,8 +31,11 @@ const QString uploadTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
 
 void TVeriDane_Srv::SendCmdToClient(int device, const QString &command, const QString &data)
 {
-    WriteMsg(
-        QStringLiteral("SendCmdToClient ID:%1, Cmd=%2, Data=%3").arg(device).arg(command, data));
+    WriteMsgIfWanted([&] {
+        return QStringLiteral("SendCmdToClient ID:%1, Cmd=%2, Data=%3")
+            .arg(device)
+            .arg(command, data);
+    });
     emit clientMessage(QStringLiteral("%1,%2,%3;").arg(device).arg(command, data));
 }
 

@@ -13,17 +13,3 @@ QString serviceDatabaseFile(const QString &programFolder, const QString &configu
         return {};
     return QDir::cleanPath(folder.absoluteFilePath(configuredFile));
 }
-
-QStringList connectionParameterLines(const fb::ConnectionParams &params, const QString &mask)
-{
-    return {
-        QStringLiteral("Protocol=TCPIP"),
-        QStringLiteral("Server=%1").arg(params.server),
-        QStringLiteral("Database=%1").arg(params.database),
-        QStringLiteral("Port=%1").arg(params.port),
-        QStringLiteral("User_Name=%1").arg(params.user),
-        QStringLiteral("Password=%1").arg(mask),
-        QStringLiteral("CharacterSet=%1").arg(params.charset),
-        QStringLiteral("Pooled=True"),
-    };
-}

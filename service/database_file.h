@@ -9,6 +9,3 @@
 // most one "*.fdb" file (counted without regard to case); with more, the file named by
 // [Database] File (relative to the program folder), else none.
 QString serviceDatabaseFile(const QString &programFolder, const QString &configuredFile);
-
-// The connection parameters as the debug log shows them, the password masked.
-QStringList connectionParameterLines(const fb::ConnectionParams &params, const QString &mask);

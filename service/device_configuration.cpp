@@ -1,28 +1,9 @@
 #include "service/device_configuration.h"
 
-namespace {
-
-int intOf(const QVariant &v)
-{
-    return fb::isNull(v) ? 0 : v.toInt();
-}
-
-QString textOf(const QVariant &v)
-{
-    return fb::isNull(v) ? QString() : v.toString();
-}
-
-double doubleOf(const QVariant &v)
-{
-    return fb::isNull(v) ? 0.0 : v.toDouble();
-}
-
-bool boolOf(const QVariant &v)
-{
-    return !fb::isNull(v) && v.toBool();
-}
-
-} // namespace
+using fb::boolOf;
+using fb::doubleOf;
+using fb::intOf;
+using fb::textOf;
 
 LinkKind linkKindOf(const DeviceRow &row)
 {

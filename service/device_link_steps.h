@@ -2,6 +2,7 @@
 
 #include "service/device_command_sender.h"
 #include "service/eol_splitter.h"
+#include "service/received_line_limit.h"
 
 #include <QTimer>
 #include <memory>
@@ -17,6 +18,8 @@ struct DeviceLinkSteps
     QTimer reopenPause;    // between closing a link and opening it again
     // A line grew past its limit and was dropped: the rest of it up to its end goes too.
     bool skipToLineEnd = false;
+    // Bounds the device's queue of received lines (ReceivedText of its components).
+    ReceivedLineLimit lineLimit;
 
     DeviceLinkSteps()
     {

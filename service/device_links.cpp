@@ -63,8 +63,12 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     connect(objects.tiReconnect.get(), &QTimer::timeout, this,
             [this, position] { ReconnectTimer(position); });
-    connect(objects.tiCheckReceivingData.get(), &QTimer::timeout, this,
-            [this, position] { tiCheckReceivingDataTimer(position); });
+    objects.watchdog = std::make_unique<ReceiveWatchdog>(*objects.tiCheckReceivingData);
+    connect(objects.tiCheckReceivingData.get(), &QTimer::timeout, this, [this, position] {
+        DeviceObjects &device = *deviceObjects_.at(size_t(position));
+        if (device.watchdog->expired(ReceiveWatchdog::Clock::now()))
+            tiCheckReceivingDataTimer(position);
+    });
     connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
             [this, position] { TcpConnectTimedOut(position); });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
@@ -73,15 +77,16 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
         [this, position](const QByteArray &bytes) { return WriteToLink(position, bytes); },
         [this, position] { LinkWriteFailed(position); });
 
-    if (QTcpSocket *socket = objects.ipPort.get()) {
+    if (DeviceTcpSocket *socket = objects.ipPort.get()) {
         const bool ozone = veridaneList_[position].DeviceTyp == ozoneSensorUnit;
         objects.steps.eol.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
-        connect(socket, &QTcpSocket::connected, this,
+        connect(socket, &DeviceTcpSocket::connected, this,
                 [this, position] { ipwIPPortConnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &QTcpSocket::disconnected, this,
+        connect(socket, &DeviceTcpSocket::disconnected, this,
                 [this, position] { ipwIPPortDisconnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, position] { ReadTcpLink(position); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
+        connect(socket, &DeviceTcpSocket::readyRead, this,
+                [this, position] { ReadTcpLink(position); });
+        connect(socket, &DeviceTcpSocket::errorOccurred, this,
                 [this, position](QAbstractSocket::SocketError e) { TcpSocketError(position, e); });
     }
     if (QSerialPort *port = objects.comPort.get()) {
@@ -124,7 +129,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
     if (!objects.comPort || !objects.comPort->isOpen())
         return;
     FlagGuard receiving(Receiveing_);
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane &device = veridaneList_.Change(position);
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
@@ -141,7 +146,6 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
                      .arg(position)
                      .arg(QString::fromUtf8(e.what())));
     }
-    veridaneList_.SetVeridane(position, device);
 }
 
 // Line mode: every text before CR LF is a line; the rest waits for its line end. A lone CR or
@@ -149,19 +153,24 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
 void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
 {
     DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
-    for (qsizetype end = device.ComRecStr.indexOf(QLatin1String("\r\n")); end >= 0;
-         end = device.ComRecStr.indexOf(QLatin1String("\r\n"))) {
-        const QString line = device.ComRecStr.left(end);
-        device.ComRecStr.remove(0, end + 2);
+    // The lines are cut off the front all at once, not one by one.
+    qsizetype from = 0;
+    for (qsizetype end = device.ComRecStr.indexOf(QLatin1String("\r\n"), from); end >= 0;
+         end = device.ComRecStr.indexOf(QLatin1String("\r\n"), from)) {
+        const QString line = device.ComRecStr.mid(from, end - from);
+        from = end + 2;
         if (std::exchange(steps.skipToLineEnd, false))
             continue;
         if (line.size() > lineBufferLimit) {
             WriteMsg(overlongLineText(position, line.size()));
             continue;
         }
-        WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line));
+        WriteMsgIfWanted([&] {
+            return QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line);
+        });
         HandleReceivedText(device, position, true, line);
     }
+    device.ComRecStr.remove(0, from);
     if (!steps.skipToLineEnd && device.ComRecStr.size() > lineBufferLimit) {
         WriteMsg(overlongLineText(position, device.ComRecStr.size()));
         steps.skipToLineEnd = true;
@@ -245,7 +254,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
         return;
     FlagGuard receiving(Receiveing_);
     DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane &device = veridaneList_.Change(position);
     try {
         device.AST += text;
         if (steps.skipToLineEnd || device.AST.size() > lineBufferLimit) {
@@ -259,9 +268,11 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
                          .arg(device.AST));
             device.AST.clear();
         } else {
-            WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
-                         .arg(position)
-                         .arg(text, endOfLine ? QStringLiteral("True") : QStringLiteral("False")));
+            WriteMsgIfWanted([&] {
+                return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
+                    .arg(position)
+                    .arg(text, endOfLine ? QStringLiteral("True") : QStringLiteral("False"));
+            });
             if (endOfLine) {
                 const QString line = device.AST;
                 device.AST.clear();
@@ -273,7 +284,6 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
                      .arg(position)
                      .arg(QString::fromUtf8(e.what())));
     }
-    veridaneList_.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QString &description)
@@ -285,8 +295,6 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     objects.steps.connectTimeout.stop();
     if (statusCode == 0) {
-        objects.ipPort->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        objects.ipPort->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // What an earlier connection left unfinished is no part of this one.
         objects.steps.eol.clear();
         service::RVeridane device = veridaneList_[position];
@@ -440,9 +448,7 @@ void TVeriDane_Srv::tiCheckReceivingDataTimer(int position)
 
 void TVeriDane_Srv::RestartWatchdog(int position)
 {
-    QTimer *watchdog = deviceObjects_.at(size_t(position))->tiCheckReceivingData.get();
-    watchdog->stop();
-    watchdog->start();
+    deviceObjects_.at(size_t(position))->watchdog->restart(ReceiveWatchdog::Clock::now());
 }
 
 // Online and offline
@@ -477,7 +483,7 @@ void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
 {
     device.VeridaneVersion = QString();
     SetOffline(device);
-    deviceObjects_.at(size_t(position))->tiCheckReceivingData->stop();
+    deviceObjects_.at(size_t(position))->watchdog->stop();
     veridaneList_.SetVeridane(position, device);
 }
 
@@ -525,13 +531,9 @@ void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)
 bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
 {
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
-    if (QTcpSocket *socket = objects.ipPort.get()) {
-        if (socket->state() != QAbstractSocket::ConnectedState ||
-            socket->write(bytes) != bytes.size())
-            return false;
-        socket->flush();
-        return true;
-    }
+    if (DeviceTcpSocket *socket = objects.ipPort.get())
+        return socket->state() == QAbstractSocket::ConnectedState &&
+               socket->write(bytes) == bytes.size();
     if (QSerialPort *port = objects.comPort.get()) {
         if (!port->isOpen() || port->write(bytes) != bytes.size())
             return false;
@@ -555,13 +557,10 @@ void TVeriDane_Srv::DropDeviceQueues(int position)
 {
     if (size_t(position) < deviceObjects_.size() && deviceObjects_[size_t(position)]->steps.sender)
         deviceObjects_[size_t(position)]->steps.sender->clear();
-    if (position >= componentsList_.Count())
+    if (position >= componentsList_.Count() || componentsList_.At(position).ReceivedText.isEmpty())
         return;
-    service::RVeridaneComponents components = componentsList_[position];
-    if (components.ReceivedText.isEmpty())
-        return;
-    components.ReceivedText.clear();
-    componentsList_.SetVeridane(position, components);
+    deviceObjects_.at(size_t(position))
+        ->steps.lineLimit.clear(componentsList_.Change(position).ReceivedText);
 }
 
 void TVeriDane_Srv::ResumePendingReads()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "service/device_link_steps.h"
+#include "service/device_tcp_socket.h"
 #include "service/history_download.h"
+#include "service/receive_watchdog.h"
 
 #include <QNetworkAccessManager>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 #include <memory>
 
@@ -20,7 +21,7 @@ struct DeviceObjects
     int port = 0;
 
     std::unique_ptr<QSerialPort> comPort;
-    std::unique_ptr<QTcpSocket> ipPort;
+    std::unique_ptr<DeviceTcpSocket> ipPort;
     std::unique_ptr<QTimer> tiReconnect;
     std::unique_ptr<QTimer> tiTimeout;
     std::unique_ptr<QTimer> tiTimeoutUpload;
@@ -28,6 +29,8 @@ struct DeviceObjects
     std::unique_ptr<QTimer> tiCheckReceivingData;
     std::unique_ptr<QTimer> tiCorvikUpdate;
     std::unique_ptr<QNetworkAccessManager> restClient;
+    // Works tiCheckReceivingData: a received text only notes its time.
+    std::unique_ptr<ReceiveWatchdog> watchdog;
     DeviceLinkSteps steps;
     // Last: it uses tiTimeout and goes first.
     std::unique_ptr<HistoryDownload> history;

@@ -13,11 +13,20 @@ namespace {
 // A query is given up after this many lines without its answer.
 constexpr int queryLineLimit = 5;
 
-QString withoutLineEnds(QString text)
+constexpr int passInterval = 250;
+// A pass handles at most this many lines of one device, so that a device printing without
+// pause cannot hold the main thread. What is left waits for the next pass, which then
+// follows as soon as the other events have had their turn.
+constexpr qsizetype linesPerPass = 100;
+
+QString withoutLineEnds(const QString &text)
 {
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString line = text;
+    line.remove(QLatin1Char('\r'));
+    line.remove(QLatin1Char('\n'));
+    return line;
 }
 
 } // namespace
@@ -25,10 +34,14 @@ QString withoutLineEnds(QString text)
 void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
                                        const QString &text)
 {
-    WriteMsg(QStringLiteral("ID:%1, HandleReceivedText %2").arg(position).arg(text));
+    WriteMsgIfWanted(
+        [&] { return QStringLiteral("ID:%1, HandleReceivedText %2").arg(position).arg(text); });
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     objects.tiTimeoutUpload->stop();
-    RestartWatchdog(position);
+    if (objects.tiCheckReceivingData->isActive())
+        objects.watchdog->noteText(ReceiveWatchdog::Clock::now());
+    else
+        RestartWatchdog(position);
     if (device.DeviceTyp == 0 && objects.tiReconnect->isActive())
         objects.tiReconnect->stop();
 
@@ -44,10 +57,12 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
         return;
 
     if (device.CheckVersion) {
-        WriteMsg(QStringLiteral("HandleReceivedText Check Version: %1, Count: %2, Text: %3")
-                     .arg(position)
-                     .arg(device.ErrorCoundCheckVersion)
-                     .arg(text));
+        WriteMsgIfWanted([&] {
+            return QStringLiteral("HandleReceivedText Check Version: %1, Count: %2, Text: %3")
+                .arg(position)
+                .arg(device.ErrorCoundCheckVersion)
+                .arg(text);
+        });
         if (isFirmwareAnswer(text)) {
             device.VeridaneVersion = text;
             CheckFirmware(text, device);
@@ -58,10 +73,12 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
             device.CheckVersion = false;
         }
     } else if (device.CheckMemory) {
-        WriteMsg(QStringLiteral("HandleReceivedText Check Memory: %1, Count: %2, Text: %3")
-                     .arg(position)
-                     .arg(device.ErrorCoundCheckMemory)
-                     .arg(text));
+        WriteMsgIfWanted([&] {
+            return QStringLiteral("HandleReceivedText Check Memory: %1, Count: %2, Text: %3")
+                .arg(position)
+                .arg(device.ErrorCoundCheckMemory)
+                .arg(text);
+        });
         if (text.contains(QLatin1String("END"))) {
             if (const auto percent = memoryPercent(text))
                 device.Memory = *percent;
@@ -74,9 +91,9 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     } else {
         device.ErrorCoundCheckVersion = 0;
         device.ErrorCoundCheckMemory = 0;
-        service::RVeridaneComponents components = componentsList_[position];
-        components.ReceivedText.append(withoutLineEnds(text));
-        componentsList_.SetVeridane(position, components);
+        // A full queue counts the line as dropped; the pass reports it.
+        objects.steps.lineLimit.append(componentsList_.Change(position).ReceivedText,
+                                       withoutLineEnds(text));
     }
 }
 
@@ -93,56 +110,73 @@ void TVeriDane_Srv::CheckFirmware(const QString &text, service::RVeridane &devic
 void TVeriDane_Srv::tiCheckReceivedTextTimer()
 {
     tiCheckReceivedText_.stop();
+    bool linesLeft = false;
     if (!Receiveing_) {
         CheckingText_ = true;
+        // One time for the whole pass: reading the clock is dear when every line does it.
+        passTime_ = QDateTime::currentDateTime();
+        const auto now = ReceivedLineLimit::Clock::now();
         for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i)
-            ProcessQueuedLines(i);
+            linesLeft = ProcessQueuedLines(i, now) || linesLeft;
+        passTime_ = QDateTime();
         CheckingText_ = false;
         ResumePendingReads();
     }
-    tiCheckReceivedText_.start();
+    tiCheckReceivedText_.start(linesLeft ? 0 : passInterval);
 }
 
-void TVeriDane_Srv::ProcessQueuedLines(int position)
+bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now)
 {
-    const QStringList lines = componentsList_[position].ReceivedText;
-    if (lines.isEmpty())
-        return;
-    service::RVeridane device = veridaneList_[position];
+    ReceivedLineLimit &limit = deviceObjects_.at(size_t(position))->steps.lineLimit;
+    if (const auto dropped = limit.takeDropReport(now))
+        debugLog_.report(QStringLiteral("ID:%1, %2 received lines dropped: the device prints "
+                                        "faster than its lines are handled")
+                             .arg(position)
+                             .arg(*dropped));
+    if (componentsList_.At(position).ReceivedText.isEmpty())
+        return false;
+    service::RVeridane &device = veridaneList_.Change(position);
+    QStringList &queue = componentsList_.Change(position).ReceivedText;
+    // Lines queued while an upload runs are dropped unread.
+    if (device.UploadConfig) {
+        limit.clear(queue);
+        return false;
+    }
+    // Taken off the queue first: what a line sets off may empty the queue (a link that closes).
+    const QStringList lines = limit.takeFirst(queue, linesPerPass);
     try {
-        if (!device.UploadConfig) {
-            for (const QString &line : lines) {
-                WriteMsg(QStringLiteral("ID:%1, CheckReceivedText %2").arg(position).arg(line));
-                if (device.Download) {
-                    deviceObjects_.at(size_t(position))->history->HistoryStep(device, line);
-                } else if (device.DeviceTyp != 0) {
-                    SetVeridaneValues(device, line);
-                } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {
-                    SendDeviceCommand(position, 'D', 'V');
-                    device.CheckVersion = true;
-                    device.ErrorCoundCheckVersion = 0;
-                    WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DV").arg(position));
-                } else if (device.ReadMemory || device.FW_Typ != tComputerTyp::ctVeridaneI ||
-                           device.FW_Version < 28) {
-                    SetVeridaneValues(device, line);
-                } else {
-                    SendDeviceCommand(position, 'D', 'I');
-                    device.ReadMemory = true;
-                    device.CheckMemory = true;
-                    WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DI").arg(position));
-                }
+        for (const QString &line : lines) {
+            WriteMsgIfWanted([&] {
+                return QStringLiteral("ID:%1, CheckReceivedText %2").arg(position).arg(line);
+            });
+            if (device.Download) {
+                deviceObjects_.at(size_t(position))->history->HistoryStep(device, line);
+            } else if (device.DeviceTyp != 0) {
+                SetVeridaneValues(device, line);
+            } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {
+                SendDeviceCommand(position, 'D', 'V');
+                device.CheckVersion = true;
+                device.ErrorCoundCheckVersion = 0;
+                WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DV").arg(position));
+            } else if (device.ReadMemory || device.FW_Typ != tComputerTyp::ctVeridaneI ||
+                       device.FW_Version < 28) {
+                SetVeridaneValues(device, line);
+            } else {
+                SendDeviceCommand(position, 'D', 'I');
+                device.ReadMemory = true;
+                device.CheckMemory = true;
+                WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DI").arg(position));
             }
         }
     } catch (const std::exception &e) {
-        // Only this device's lines are lost; the other devices are handled as usual.
+        // Only this pass's lines of this device are lost; the other devices are handled as
+        // usual.
         WriteMsg(QStringLiteral("ID:%1, CheckReceivedText Exception %2")
                      .arg(position)
                      .arg(QString::fromUtf8(e.what())));
     }
-    service::RVeridaneComponents components = componentsList_[position];
-    components.ReceivedText.clear();
-    componentsList_.SetVeridane(position, components);
-    veridaneList_.SetVeridane(position, device);
+    return position < componentsList_.Count() &&
+           !componentsList_.At(position).ReceivedText.isEmpty();
 }
 
 void TVeriDane_Srv::ClearMemory(int position)

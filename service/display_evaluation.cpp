@@ -5,6 +5,8 @@
 #include "service/service_texts.h"
 #include "shared/variant_text.h"
 
+#include <optional>
+
 namespace {
 
 using service::RInputs;
@@ -55,7 +57,6 @@ public:
     LineEvaluation(RVeridane &device, const EvaluationContext &context)
         : device_(device)
         , context_(context)
-        , now_(context.now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
     {}
 
     void inputLine(const QString &line);
@@ -80,20 +81,27 @@ private:
     void reportLevels(RInputs &in, int n);
     void reportSummary();
 
+    // Only mail texts print the time, so it is formatted only for them.
+    const QString &now() const
+    {
+        if (!now_)
+            now_ = context_.now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        return *now_;
+    }
     QString normalisedText(const RInputs &in) const
     {
-        return ServiceTexts::normalisedMailText(now_, in.Remark.toText(), valueText(in.Value),
+        return ServiceTexts::normalisedMailText(now(), in.Remark.toText(), valueText(in.Value),
                                                 in.Units.toText());
     }
     QString limitMailText(const RInputs &in, bool warning, bool above, double limit) const
     {
-        return ServiceTexts::limitMailText(warning, now_, in.Remark.toText(), valueText(in.Value),
+        return ServiceTexts::limitMailText(warning, now(), in.Remark.toText(), valueText(in.Value),
                                            in.Units.toText(), above, limitText(limit));
     }
 
     RVeridane &device_;
     const EvaluationContext &context_;
-    const QString now_;
+    mutable std::optional<QString> now_;
     EvaluationSteps steps_;
 };
 
@@ -181,7 +189,7 @@ void LineEvaluation::readStatus(RInputs &in, int n, QChar status, LineMails &mai
         event(n, true, s.type);
         report(QStringLiteral("InputStatus,%1,%2").arg(n).arg(c));
         if (s.type == come_go::hardwareAlarm)
-            mails.first = ServiceTexts::hardwareMailText(now_, in.Remark.toText(),
+            mails.first = ServiceTexts::hardwareMailText(now(), in.Remark.toText(),
                                                          valueText(in.Value), in.Units.toText());
     }
     in.Status = c;
@@ -279,16 +287,27 @@ void LineEvaluation::reportSummary()
 void LineEvaluation::dateLine(const QString &line)
 {
     endNoControl();
-    const QString time = line.mid(1, 5) + QStringLiteral(":00");
-    const QString date = line.mid(14, 6) + QString::number(context_.now.date().year());
-    const QDateTime at = QDateTime::fromString(date + QLatin1Char(' ') + time,
-                                               QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // Read by hand, and a date-time made only when the clock moved on: the conversions of a
+    // local date-time are the dearest part of a line.
+    const auto clock = readDisplayClock(line);
+    const QDate date =
+        clock ? QDate(context_.now.date().year(), clock->month, clock->day) : QDate();
+    const QTime time = clock ? QTime(clock->hour, clock->minute) : QTime();
+    if (!date.isValid() || !time.isValid()) {
+        debug(QStringLiteral("ID:%1, SetVeridaneValues no date in %2").arg(id()).arg(line));
+        return;
+    }
+    if (const auto stamp = device_.TimeStamp.dateTime();
+        stamp && stamp->date() == date && stamp->time() == time)
+        return;
+    const QDateTime at(date, time);
     if (!at.isValid()) {
         debug(QStringLiteral("ID:%1, SetVeridaneValues no date in %2").arg(id()).arg(line));
         return;
     }
-    if (device_.TimeStamp != Variant(at))
-        report(QStringLiteral("DateTime,%1,%2").arg(date, time));
+    report(QStringLiteral("DateTime,%1,%2")
+               .arg(date.toString(QStringLiteral("dd.MM.yyyy")),
+                    time.toString(QStringLiteral("HH:mm:ss"))));
     device_.TimeStamp = at;
 }
 

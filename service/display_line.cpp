@@ -22,7 +22,7 @@ bool isDateLineStart(const QString &line)
 
 bool isNoControlLine(const QString &line)
 {
-    return line.toUpper().contains(QLatin1String("NO CONTROL"));
+    return line.contains(QLatin1String("NO CONTROL"), Qt::CaseInsensitive);
 }
 
 DisplayLineKind classifyDisplayLine(const QString &line)
@@ -35,6 +35,31 @@ DisplayLineKind classifyDisplayLine(const QString &line)
     if (isNoControlLine(line))
         return DisplayLineKind::NoControl;
     return DisplayLineKind::Ignored;
+}
+
+namespace {
+
+// The two-digit number at the index, or -1.
+int twoDigits(const QString &line, qsizetype at)
+{
+    const QChar tens = line.at(at);
+    const QChar ones = line.at(at + 1);
+    if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9')
+        return -1;
+    return (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
+}
+
+} // namespace
+
+std::optional<DisplayClock> readDisplayClock(const QString &line)
+{
+    if (line.size() < 20 || line.at(3) != u':' || line.at(16) != u'.' || line.at(19) != u'.')
+        return std::nullopt;
+    const DisplayClock clock{twoDigits(line, 1), twoDigits(line, 4), twoDigits(line, 14),
+                             twoDigits(line, 17)};
+    if (clock.hour < 0 || clock.minute < 0 || clock.day < 0 || clock.month < 0)
+        return std::nullopt;
+    return clock;
 }
 
 QString ExtractNumber(const QString &text)

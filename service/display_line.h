@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The lines a controller prints on its display. Positions in the comments count from 1.
 
@@ -28,6 +29,18 @@ enum class DisplayLineKind
 // "E" with a blank at position 3 is an input line only with "(" at 4 and ")" at 8, and never
 // anything else.
 DisplayLineKind classifyDisplayLine(const QString &line);
+
+// The controller's clock as a date line shows it: the time "hh:mm" at positions 2 to 6 and the
+// day and month "dd.mm." at positions 15 to 20. Nothing when a field is not two digits or a
+// separator is missing; the values themselves are not checked.
+struct DisplayClock
+{
+    int hour = 0;
+    int minute = 0;
+    int day = 0;
+    int month = 0;
+};
+std::optional<DisplayClock> readDisplayClock(const QString &line);
 
 // The characters "-", "." and "0".."9" of the text, in their order.
 QString ExtractNumber(const QString &text);

@@ -23,16 +23,25 @@ public:
     void setMarker(const QByteArray &marker) { marker_ = marker; }
     const QByteArray &marker() const { return marker_; }
 
-    void append(const QByteArray &bytes) { pending_ += bytes; }
+    void append(const QByteArray &bytes);
     // The next piece, or nothing while no byte waits. Only the start of a marker that may
     // still be completed stays behind.
     std::optional<Piece> takePiece();
-    void clear() { pending_.clear(); }
+    void clear()
+    {
+        pending_.clear();
+        begin_ = 0;
+    }
+    // Bytes waiting to be handed on.
+    qsizetype pendingSize() const { return pending_.size() - begin_; }
 
 private:
     // How many bytes at the end of the pending text could begin the marker.
     qsizetype markerStartAtEnd() const;
 
     QByteArray marker_ = crLf();
+    // The pieces are taken from begin_ on; the bytes before it are dropped only when more
+    // arrive, so a chunk of many lines is not moved once per line.
     QByteArray pending_;
+    qsizetype begin_ = 0;
 };

@@ -7,7 +7,7 @@
 #include "platform/service_host/systemd_notify.h"
 #include "platform/service_host/unit_install.h"
 #include "platform/settings/program_folder.h"
-#include "service/command_line.h"
+#include "platform/settings/command_switch.h"
 #include "service/message_server/client_access.h"
 #include "service/veridane_srv.h"
 
@@ -81,6 +81,9 @@ int runService(QCoreApplication &app)
     logging::LogOptions logOptions;
     logOptions.bindAddress = env.settings.logBindAddress;
     logOptions.port = quint16(env.settings.logPort.value_or(defaultLogPort));
+    // Debug lines describe every received line; stderr and the journal get them on request.
+    logOptions.stderrDebug = env.settings.logDebug || args.contains(QStringLiteral("--debug")) ||
+                             hasSwitch(args, QStringLiteral("Debug"));
     logging::setupLogger(logOptions);
     // First, so that a stop request during the start is not lost to the default action.
     SignalWatcher signalWatcher;

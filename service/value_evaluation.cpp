@@ -7,10 +7,12 @@
 void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString &line)
 {
     const int id = int(device.ID.integer().value_or(-1));
-    WriteMsg(QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line));
-    const QTimer *reconnect = componentsList_[id].tiReconnect;
+    WriteMsgIfWanted(
+        [&] { return QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line); });
+    const QTimer *reconnect =
+        id >= 0 && id < componentsList_.Count() ? componentsList_.At(id).tiReconnect : nullptr;
     EvaluationContext context;
-    context.now = QDateTime::currentDateTime();
+    context.now = passTime_.isValid() ? passTime_ : QDateTime::currentDateTime();
     context.mailsOn = options_.AktiveEMail;
     context.configurationMailAllowed = StateMailsAllowed() && !(reconnect && reconnect->isActive());
     const int key = int(device.VeridaneID.integer().value_or(0));

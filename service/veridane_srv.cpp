@@ -2,6 +2,7 @@
 
 #include "db/connection_settings.h"
 #include "db/program_options.h"
+#include "platform/firebird/connection_lines.h"
 #include "platform/logging/logger.h"
 #include "platform/secrets/secret_box.h"
 #include "platform/settings/serial_port_path.h"
@@ -47,6 +48,8 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     tiSuspendEMail_.setInterval(10000);
     tiHours_.setInterval(3600000);
     tiCheckReceivedText_.setInterval(250);
+    // A coarse timer may run late by a twentieth of its interval, which every line waits for.
+    tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
     connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
@@ -82,7 +85,7 @@ void TVeriDane_Srv::SetupMessageServer()
     });
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
             [this](const QString &, const QString &line) { WriteMsg(line); });
-    connect(this, &TVeriDane_Srv::clientMessage, &TcpMsgServer_, &TTcpMsgServer::BroadcastMessage);
+    connect(this, &TVeriDane_Srv::clientMessage, &clientOutbox_, &ClientOutbox::post);
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -121,7 +124,7 @@ void TVeriDane_Srv::SetupDatabaseParameters()
     databaseFile_ = serviceDatabaseFile(env_.programFolder, env_.settings.database.file);
     const fb::ConnectionParams params = db::connectionParams(env_.settings.database, databaseFile_);
     WriteMsg(QStringLiteral("Config FireDAC"));
-    for (const QString &p : connectionParameterLines(params, SecretMask::mask()))
+    for (const QString &p : fb::connectionDefinitionLines(params, SecretMask::mask()))
         WriteMsg(QStringLiteral("oParams: ") + p);
     SetupDatabaseWorker(params);
     try {
@@ -181,6 +184,7 @@ void TVeriDane_Srv::DoShutdown()
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
     meMsg_.clear();
+    clientOutbox_.flush();
     TcpMsgServer_.setActive(false);
     emit stopped();
 }
@@ -239,7 +243,7 @@ void TVeriDane_Srv::BeginCreateProperties()
         ClearProperty(); // a second load must not link any device twice
     OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
-    for (const QString &p : connectionParameterLines(
+    for (const QString &p : fb::connectionDefinitionLines(
              db::connectionParams(env_.settings.database, databaseFile_), SecretMask::mask()))
         WriteMsg(QStringLiteral("Connectionparameter: ") + p);
     AddLogging(ServiceTexts::serviceStarted());
@@ -369,7 +373,7 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     case LinkKind::Tcp:
         objects.host = row.IP_ADRESSE;
         objects.port = row.PORT;
-        objects.ipPort = std::make_unique<QTcpSocket>();
+        objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
         components.IPPort = objects.ipPort.get();
         break;
     }
@@ -501,7 +505,7 @@ void TVeriDane_Srv::FreeDevice(int position)
         if (timer)
             timer->stop();
     if (objects.ipPort)
-        disconnect(objects.ipPort.get(), &QIODevice::readyRead, nullptr, nullptr);
+        disconnect(objects.ipPort.get(), &DeviceTcpSocket::readyRead, nullptr, nullptr);
     // Closing raises the link's own closing event for this device while the lists still
     // hold it; after that nothing of the link may reach the lists again.
     objects.closeLinks();
@@ -565,9 +569,7 @@ void TVeriDane_Srv::Resume()
 
 void TVeriDane_Srv::WriteMsg(const QString &text)
 {
-    const QString line = secretMask_.apply(text);
-    meMsg_.keep(line);
-    logging::logDebug(line);
+    debugLog_.write(text);
 }
 
 void TVeriDane_Srv::AddLogging(const QString &text)

@@ -2,20 +2,25 @@
 
 #include "platform/firebird/connection_params.h"
 #include "platform/settings/settings.h"
+#include "service/client_outbox.h"
 #include "service/client_text.h"
 #include "service/come_go_log.h"
 #include "service/database_worker.h"
 #include "service/device_configuration.h"
+#include "service/debug_log.h"
 #include "service/device_objects.h"
 #include "service/emoncms_export.h"
+#include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"
+#include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/service_mailer.h"
 #include "service/service_options.h"
 #include "service/value_recorder.h"
 #include "shared/service_records.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -64,6 +69,11 @@ public:
 
     // Logging.
     void WriteMsg(const QString &text);
+    // The same, with the text made by make() only when someone receives debug lines: for the
+    // lines of every received line and every report.
+    template<typename Make>
+    requires std::invocable<Make &>
+    void WriteMsgIfWanted(Make &&make) { debugLog_.write(std::forward<Make>(make)); }
     void AddLogging(const QString &text);
     void WriteDebugInfo(const QString &prefix, const QStringList &sql);
     void WriteDebugInfo(const QString &prefix, const QString &sql);
@@ -193,7 +203,8 @@ private:
     void RestartWatchdog(int position);
     void DropDeviceQueues(int position);
     void ResumePendingReads();
-    void ProcessQueuedLines(int position);
+    // Handles a share of the device's queued lines; true when lines are left for the next pass.
+    bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
     void TakeOffline(int position, service::RVeridane &device);
     // State mails: event mails on and outside the window after a load, reload or stop.
     bool StateMailsAllowed() const;
@@ -249,11 +260,14 @@ private:
 
     KeptMessages meMsg_;
     SecretMask secretMask_;
+    DebugLog debugLog_{meMsg_, secretMask_};
     ServiceOptions options_;
     std::array<bool, 5> DailySent_{};
 
     TVeridanesList<service::RVeridane> veridaneList_;
     service::TVeridanesComponentsList componentsList_;
+    // The TCP device links' sockets; before the link objects, which leave it when they go.
+    EpollSocketSet deviceSockets_;
     std::vector<std::unique_ptr<DeviceObjects>> deviceObjects_;
 
     QTimer tiStartup_;
@@ -265,6 +279,9 @@ private:
     ServiceMailer mailer_;
 
     TTcpMsgServer TcpMsgServer_;
+    ClientOutbox clientOutbox_{[this](const QStringList &messages) {
+        TcpMsgServer_.BroadcastMessages(messages);
+    }};
     QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
 
     QTranslator translator_;
@@ -274,6 +291,8 @@ private:
     // A receive handler runs; the line pass runs. Each keeps the other out.
     bool Receiveing_ = false;
     bool CheckingText_ = false;
+    // The time of the running line pass, invalid outside it.
+    QDateTime passTime_;
     ComeGoLog comeGoLog_;
     ValueRecorder recorder_;
     EmoncmsExporter emoncms_;

@@ -16,7 +16,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSerialPort;
-class QTcpSocket;
+class DeviceTcpSocket;
 
 // The service's device records: the whole run-time state of every configured device. The
 // desktop program has records of its own under the same names (desktop_records.h).
@@ -124,7 +124,7 @@ struct RVeridaneComponents
     QStringList DownLoaded;   // history lines received
     QStringList ReceivedText; // device lines waiting for the protocol cycle
     QPointer<QSerialPort> ComPort;
-    QPointer<QTcpSocket> IPPort;
+    QPointer<DeviceTcpSocket> IPPort;
     QPointer<QTimer> tiReconnect;
     QPointer<QTimer> tiCorvikUpdate;
     QPointer<QTimer> tiTimeout;

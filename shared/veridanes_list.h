@@ -71,12 +71,31 @@ public:
     }
     Record operator[](qsizetype index) const { return GetVeridane(index); }
 
+    // The record itself, to read it without a copy; std::out_of_range outside the list.
+    const Record &At(qsizetype index) const
+    {
+        checkPosition("At", index);
+        return FList.at(index);
+    }
+
+    // The record itself, changed in place by the per-line work of one handler instead of a
+    // copy and its write-back. The reference is not kept beyond that handler, and nothing it
+    // calls adds or removes records meanwhile. std::out_of_range outside the list.
+    Record &Change(qsizetype index)
+    {
+        checkPosition("Change", index);
+        FModified = true;
+        return FList[index];
+    }
+
     // Replaces the record with a copy of the given one. Outside the list std::out_of_range and
     // nothing changes, so a caller that may hold a stale position checks it first.
     void SetVeridane(qsizetype index, const Record &record)
     {
         checkPosition("SetVeridane", index);
-        FList[index] = record;
+        // A record changed in place is written back onto itself.
+        if (&FList.at(index) != &record)
+            FList[index] = record;
         FModified = true;
     }
 

@@ -99,8 +99,9 @@ public:
         case extendedLinearAddressRecord:
             if (record.data.size() != 2)
                 return tr("Datensatz mit falscher Länge");
-            m_base = record.type == extendedSegmentAddressRecord ? wordValue(record) << 4
-                                                                 : wordValue(record) << 16;
+            // In 64 bits: a linear base of 2 GiB or more must not turn negative.
+            m_base = qint64(wordValue(record))
+                     << (record.type == extendedSegmentAddressRecord ? 4 : 16);
             return true;
         case startSegmentAddressRecord:
         case startLinearAddressRecord:

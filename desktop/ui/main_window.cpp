@@ -1,7 +1,7 @@
 #include "desktop/ui/main_window.h"
 
 #include "db/schema.h"
-#include "desktop/core/app/command_switches.h"
+#include "platform/settings/command_switch.h"
 #include "desktop/core/app/database_login.h"
 #include "desktop/core/app/home_location.h"
 #include "desktop/core/app/language.h"

@@ -29,6 +29,27 @@ inline bool isNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
+// Column values with NULL read as zero, empty or false, as both programs read their tables.
+inline int intOf(const QVariant &v)
+{
+    return isNull(v) ? 0 : v.toInt();
+}
+
+inline QString textOf(const QVariant &v)
+{
+    return isNull(v) ? QString() : v.toString();
+}
+
+inline double doubleOf(const QVariant &v)
+{
+    return isNull(v) ? 0.0 : v.toDouble();
+}
+
+inline bool boolOf(const QVariant &v)
+{
+    return !isNull(v) && v.toBool();
+}
+
 // Rows of an open statement, fetched one at a time.
 class Cursor
 {

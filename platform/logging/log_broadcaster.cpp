@@ -124,8 +124,7 @@ void LogBroadcaster::publish(std::string_view bytes)
 
 std::size_t LogBroadcaster::viewerCount() const
 {
-    std::lock_guard lock(mutex_);
-    return viewers_.size();
+    return viewerCount_.load(std::memory_order_relaxed);
 }
 
 void LogBroadcaster::stop()
@@ -197,6 +196,7 @@ void LogBroadcaster::preparePoll(std::vector<pollfd> &fds, std::vector<Viewer *>
         polled.push_back(&*it);
         ++it;
     }
+    viewerCount_.store(viewers_.size(), std::memory_order_relaxed);
 }
 
 // Returns false when accepting must pause because of a lasting error.
@@ -212,6 +212,7 @@ bool LogBroadcaster::acceptViewers()
         ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(mutex_);
         viewers_.emplace_back(std::move(socket));
+        viewerCount_.store(viewers_.size(), std::memory_order_relaxed);
     }
 }
 
@@ -280,6 +281,7 @@ void LogBroadcaster::sendAndCloseAll()
     }
     std::lock_guard lock(mutex_);
     viewers_.clear();
+    viewerCount_.store(0, std::memory_order_relaxed);
     listener_.reset();
 }
 

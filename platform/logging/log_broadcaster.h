@@ -41,7 +41,7 @@ public:
     LogBroadcaster &operator=(const LogBroadcaster &) = delete;
 
     std::uint16_t port() const { return port_; }
-    // Viewers accepted and not yet found gone.
+    // Viewers accepted and not yet found gone. Cheap enough to ask before every entry.
     std::size_t viewerCount() const;
 
     // Queues the bytes for every viewer; never waits on the network. Thread-safe.
@@ -84,6 +84,7 @@ private:
     mutable std::mutex mutex_;
     // Only the I/O thread adds and removes viewers, under mutex_; writers touch their queues.
     std::list<Viewer> viewers_;
+    std::atomic<std::size_t> viewerCount_ = 0;
     std::thread thread_;
 };
 

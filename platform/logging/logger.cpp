@@ -1,14 +1,11 @@
 #include "platform/logging/logger.h"
 
-#include "platform/logging/line_format.h"
-#include "platform/logging/tcp_log_sink.h"
+#include "platform/logging/output_sink.h"
 
 #include <memory>
 #include <mutex>
 #include <spdlog/logger.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <vector>
 
 namespace logging {
 
@@ -16,20 +13,16 @@ namespace {
 
 const QString loopback = QStringLiteral("127.0.0.1");
 
-std::shared_ptr<spdlog::logger> makeLogger(std::vector<spdlog::sink_ptr> sinks)
+std::shared_ptr<spdlog::logger> makeLogger(std::shared_ptr<OutputSink> sink)
 {
-    auto logger = std::make_shared<spdlog::logger>("veridane", sinks.begin(), sinks.end());
+    auto logger = std::make_shared<spdlog::logger>("veridane", std::move(sink));
     logger->set_level(spdlog::level::trace);
     return logger;
 }
 
-std::vector<spdlog::sink_ptr> stderrSinks(bool toStderr)
+spdlog::level::level_enum stderrLevel(bool debug)
 {
-    if (!toStderr)
-        return {};
-    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    sink->set_formatter(makeLineFormatter("\n"));
-    return {sink};
+    return debug ? spdlog::level::trace : spdlog::level::info;
 }
 
 // The one process logger. Setting up swaps in a whole new spdlog logger, so a writer on another
@@ -50,6 +43,12 @@ public:
         return logger_;
     }
 
+    bool takes(spdlog::level::level_enum level) const
+    {
+        std::lock_guard lock(mutex_);
+        return sink_->takes(level);
+    }
+
     quint16 port() const
     {
         std::lock_guard lock(mutex_);
@@ -64,17 +63,15 @@ public:
             std::lock_guard lock(mutex_);
             stopTcpOutput();
             toStderr_ = options.toStderr;
-            auto sinks = stderrSinks(toStderr_);
+            stderrDebug_ = options.stderrDebug;
             try {
                 const QString address =
                     options.bindAddress.isEmpty() ? loopback : options.bindAddress;
-                tcpOutput_ = std::make_shared<TcpLogSink>(address.toStdString(), options.port);
-                sinks.push_back(tcpOutput_);
+                tcpOutput_ = std::make_shared<LogBroadcaster>(address.toStdString(), options.port);
             } catch (const std::exception &e) {
                 failure = e.what();
             }
-            logger = makeLogger(std::move(sinks));
-            install(logger);
+            logger = install();
         }
         if (!failure.empty())
             logger->error("Log output: {}", failure);
@@ -87,14 +84,13 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopTcpOutput();
-            logger = makeLogger(stderrSinks(toStderr_));
-            install(logger);
+            logger = install();
         }
         logger->flush();
     }
 
 private:
-    ProcessLogger() { install(makeLogger(stderrSinks(true))); }
+    ProcessLogger() { install(); }
 
     void stopTcpOutput()
     {
@@ -103,28 +99,37 @@ private:
         tcpOutput_.reset();
     }
 
-    // Also the spdlog default logger, so that any direct use of spdlog shares the outputs.
-    void install(std::shared_ptr<spdlog::logger> logger)
+    // A logger over the current outputs, also the spdlog default logger, so that any direct use
+    // of spdlog shares them.
+    std::shared_ptr<spdlog::logger> install()
     {
-        logger_ = logger;
-        spdlog::set_default_logger(std::move(logger));
+        sink_ = std::make_shared<OutputSink>(toStderr_, stderrLevel(stderrDebug_), tcpOutput_);
+        logger_ = makeLogger(sink_);
+        spdlog::set_default_logger(logger_);
+        return logger_;
     }
 
     mutable std::mutex mutex_;
     std::shared_ptr<spdlog::logger> logger_;
-    std::shared_ptr<TcpLogSink> tcpOutput_;
+    std::shared_ptr<OutputSink> sink_;
+    std::shared_ptr<LogBroadcaster> tcpOutput_;
     bool toStderr_ = true;
+    bool stderrDebug_ = true;
 };
 
 void write(spdlog::level::level_enum level, const QString &text) noexcept
 {
     try {
+        ProcessLogger &logger = ProcessLogger::instance();
+        if (!logger.takes(level))
+            return;
         // One entry is one line: texts from clients and devices must not forge further lines.
         QString line = text;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QByteArray utf8 = line.toUtf8();
-        ProcessLogger::instance().current()->log(
-            level, spdlog::string_view_t(utf8.constData(), std::size_t(utf8.size())));
+        logger.current()->log(level,
+                              spdlog::string_view_t(utf8.constData(), std::size_t(utf8.size())));
     } catch (...) {
         // A log entry that cannot be written must not take its caller down.
     }
@@ -140,6 +145,11 @@ bool setupLogger(const LogOptions &options)
 quint16 logPort()
 {
     return ProcessLogger::instance().port();
+}
+
+bool debugWanted()
+{
+    return ProcessLogger::instance().takes(spdlog::level::debug);
 }
 
 void logDebug(const QString &text)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// The process logger: every entry goes to stderr (journald under systemd) and to the TCP log
+// The process logger: entries go to stderr (journald under systemd) and to the TCP log
 // output that log viewers connect to. An entry is one line: local time
 // "dd.mm.yyyy hh:nn:ss.zzz", the level name and the text, separated by ", "; it ends with "\n"
 // on stderr and "\r\n" on the TCP output.
@@ -16,6 +16,9 @@ struct LogOptions
     QString bindAddress = QStringLiteral("127.0.0.1");
     quint16 port = 0; // 0 chooses a free port
     bool toStderr = true;
+    // Debug entries go to stderr too; without it stderr takes Info and above. The TCP output
+    // takes every entry.
+    bool stderrDebug = true;
 };
 
 // Sets up the outputs; a later call replaces them. Returns false when the TCP output cannot
@@ -25,6 +28,10 @@ bool setupLogger(const LogOptions &options);
 
 // The port the TCP output listens on, 0 when there is none.
 quint16 logPort();
+
+// Whether a debug entry written now reaches anyone: stderr takes debug entries or a log viewer
+// is connected. Cheap, so that a caller can skip making entries nobody reads.
+bool debugWanted();
 
 // Callable from any thread; they never throw. A viewer receives the entries written after the
 // output accepted it. A viewer that falls more than a megabyte behind is disconnected instead

@@ -60,6 +60,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     if (!s.logBindAddress.isEmpty() && QHostAddress(s.logBindAddress).isNull())
         problems << QStringLiteral("%1: \"%2\" is not an IP address")
                         .arg(keyName("Log/BindAddress"), s.logBindAddress);
+    s.logDebug = ini.value(QLatin1String("Log/Debug"), s.logDebug).toBool();
     s.serialPortPattern = readString(ini, "Serial/PortPattern", s.serialPortPattern);
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
@@ -92,6 +93,8 @@ void VeridaneSettings::save(const QString &iniPath) const
         if (logPort)
             ini.setValue("Log/Port", *logPort);
         ini.setValue("Log/BindAddress", logBindAddress);
+        if (logDebug)
+            ini.setValue("Log/Debug", true);
         ini.setValue("Serial/PortPattern", serialPortPattern);
         ini.setValue("Export/Folder", exportFolder);
         ini.setValue("Secrets/KeyFile", keyFile);

@@ -22,6 +22,7 @@ struct VeridaneSettings
     QString allowedClients;
     std::optional<int> logPort; // each program has its own default port
     QString logBindAddress = QStringLiteral("127.0.0.1");
+    bool logDebug = false; // debug entries on stderr (the journal) too
     QString serialPortPattern;
     QString exportFolder;
     QString keyFile;

@@ -16,13 +16,13 @@ std::optional<QPair<QHostAddress, int>> readNetwork(const QString &entry)
         const auto network = QHostAddress::parseSubnet(entry);
         if (network.first.isNull())
             return std::nullopt;
-        return QPair{plainAddress(network.first), network.second};
+        return QPair<QHostAddress, int>{plainAddress(network.first), network.second};
     }
     const QHostAddress address(entry);
     if (address.isNull())
         return std::nullopt;
     const QHostAddress plain = plainAddress(address);
-    return QPair{plain, fullPrefix(plain)};
+    return QPair<QHostAddress, int>{plain, fullPrefix(plain)};
 }
 
 } // namespace

@@ -81,13 +81,20 @@ MsgConnection::~MsgConnection()
 
 void MsgConnection::send(const QByteArray &utf8)
 {
+    sendAll({utf8});
+}
+
+void MsgConnection::sendAll(const std::vector<QByteArray> &messages)
+{
     {
         std::lock_guard lock(queueMutex_);
         if (stopWriter_)
             return;
-        const std::size_t size = frameHeaderSize + static_cast<std::size_t>(utf8.size());
+        std::size_t size = 0;
+        for (const QByteArray &utf8 : messages)
+            size += frameHeaderSize + static_cast<std::size_t>(utf8.size());
         if (queuedBytes_ + size <= timing_.sendQueueLimit) {
-            queue_.push_back(utf8);
+            queue_.insert(queue_.end(), messages.begin(), messages.end());
             queuedBytes_ += size;
             queueChanged_.notify_one();
             return;

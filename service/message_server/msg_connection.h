@@ -68,6 +68,9 @@ public:
     void send(const QByteArray &utf8);
     // The oldest text handed over was dealt with; the reader may go on. Thread-safe.
     void textHandled();
+    // Queues several messages at once, so that the writer takes them together and sends them
+    // in one write.
+    void sendAll(const std::vector<QByteArray> &messages);
     // Shuts the socket down; the reader reports `ended` soon after. Thread-safe.
     void close();
 

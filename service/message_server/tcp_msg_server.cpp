@@ -126,6 +126,18 @@ void TTcpMsgServer::BroadcastMessage(const QString &msg)
         connection->send(utf8);
 }
 
+void TTcpMsgServer::BroadcastMessages(const QStringList &messages)
+{
+    if (connections_.empty() || messages.isEmpty())
+        return;
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(messages.size()));
+    for (const QString &message : messages)
+        utf8.push_back(message.toUtf8());
+    for (const auto &[id, connection] : connections_)
+        connection->sendAll(utf8);
+}
+
 void TTcpMsgServer::SendMessage(const QString &msg, const QString &ip)
 {
     const QByteArray utf8 = msg.toUtf8();

@@ -69,6 +69,9 @@ public:
     // several frames cut between characters; an empty one as a keep-alive. With no client it
     // does nothing.
     void BroadcastMessage(const QString &msg);
+    // The same for several messages in order, each in frames of its own; a client gets them
+    // in one write where its socket takes them.
+    void BroadcastMessages(const QStringList &messages);
     // The same for every connection whose address is exactly ip.
     void SendMessage(const QString &msg, const QString &ip);
     // The address of every connection.

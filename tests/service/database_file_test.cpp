@@ -1,3 +1,4 @@
+#include "platform/firebird/connection_lines.h"
 #include "service/database_file.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ TEST(DatabaseFile, ParameterLinesMaskThePassword)
     fb::ConnectionParams p;
     p.database = QStringLiteral("/srv/v/Veridane.FDB");
     p.password = QStringLiteral("geheim123");
-    const QStringList lines = connectionParameterLines(p, QStringLiteral("***"));
+    const QStringList lines = fb::connectionDefinitionLines(p, QStringLiteral("***"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Password=***")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Database=/srv/v/Veridane.FDB")));
     EXPECT_FALSE(lines.join(' ').contains(QLatin1String("geheim123")));

@@ -7,7 +7,9 @@
 #include "service/firmware_text.h"
 #include "service/memory_answer.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -168,5 +170,56 @@ TEST(MemoryAnswer, UsedShareInPercent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
         EXPECT_EQ(memoryPercent(c.answer), c.percent);
+    }
+}
+
+TEST(EolSplitter, AChunkOfManyLinesComesApartInOrder)
+{
+    EolSplitter splitter;
+    QByteArray chunk;
+    for (int i = 0; i < 5000; ++i)
+        chunk += "E1 (Te )" + QByteArray::number(i).rightJustified(7, ' ') + "\r\n";
+    splitter.append(chunk + "E1 (Te )   ");
+    int n = 0;
+    while (const auto piece = splitter.takePiece()) {
+        if (!piece->endOfLine) {
+            EXPECT_EQ(piece->data, "E1 (Te )   ");
+            break;
+        }
+        EXPECT_EQ(piece->data.mid(8).trimmed().toInt(), n++);
+    }
+    EXPECT_EQ(n, 5000);
+    EXPECT_EQ(splitter.pendingSize(), 0);
+    splitter.append("21.0\r\n");
+    const auto rest = splitter.takePiece();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->data, "21.0");
+    EXPECT_TRUE(rest->endOfLine);
+}
+
+TEST(DisplayClock, ReadsTheFixedFieldsOfADateLine)
+{
+    struct Case
+    {
+        const char *line;
+        std::optional<std::array<int, 4>> clock; // hour, minute, day, month
+    };
+    const Case cases[] = {
+        {"E14:05    Mi, 05.03.", std::array{14, 5, 5, 3}},
+        {"E00:00    So, 31.12.", std::array{0, 0, 31, 12}},
+        {"E99:99    So, 99.99.", std::array{99, 99, 99, 99}}, // checked by the caller
+        {"E14:05    Mi, 05.03", std::nullopt},                // too short
+        {"E14:05    Mi, 05/03.", std::nullopt},
+        {"E14-05    Mi, 05.03.", std::nullopt},
+        {"E1a:05    Mi, 05.03.", std::nullopt},
+        {"E14:05    Mi,  5.03.", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto clock = readDisplayClock(QString::fromLatin1(c.line));
+        ASSERT_EQ(clock.has_value(), c.clock.has_value());
+        if (clock) {
+            EXPECT_EQ((std::array{clock->hour, clock->minute, clock->day, clock->month}), *c.clock);
+        }
     }
 }

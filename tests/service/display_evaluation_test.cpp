@@ -394,6 +394,11 @@ TEST(DisplayEvaluation, DateLineSetsTheDeviceClockOnce)
     EXPECT_TRUE(bad.reports.isEmpty());
     EXPECT_EQ(bad.debug.size(), 1);
     EXPECT_EQ(d.TimeStamp.dateTime(), QDateTime(QDate(2026, 12, 31), QTime(23, 59)));
+    // Nor does a time that does not exist.
+    EXPECT_EQ(evaluate(d, QStringLiteral("E24:00    Mi, 05.03.")).debug.size(), 1);
+    // A minute later is a new time stamp.
+    EXPECT_EQ(evaluate(d, QStringLiteral("E00:00    Do, 01.01."), true, newYear).reports,
+              QStringList{"DateTime,01.01.2026,00:00:00"});
 }
 
 TEST(DisplayEvaluation, EnglishTextsPutTheWordsInTheirOrder)

@@ -54,7 +54,11 @@ bool ServiceProcess::start()
             ::setrlimit(RLIMIT_NOFILE, &wanted);
         });
     }
-    process_.start(program, QStringList{QStringLiteral("--home"), folder_} + arguments_);
+    // The tests follow the service by its debug lines, which stderr gets only on request.
+    QStringList arguments{QStringLiteral("--home"), folder_};
+    if (debugLines_)
+        arguments << QStringLiteral("--debug");
+    process_.start(program, arguments + arguments_);
     return process_.waitForStarted(5000);
 }
 

@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-// The service program run by a test: started with --home, its stderr collected line by line.
+// The service program run by a test: started with --home and (unless told otherwise) --debug,
+// its stderr collected line by line.
 class ServiceProcess
 {
 public:
@@ -21,6 +22,8 @@ public:
     void setOpenFileLimit(rlim_t limit) { openFileLimit_ = limit; }
     // Sends the program's stderr nowhere: for runs whose log would fill the test's memory.
     void discardOutput() { discardOutput_ = true; }
+    // Without --debug stderr gets Info and above only, as in production.
+    void setDebugLines(bool on) { debugLines_ = on; }
     bool start();
     // Waits (running the event loop) until a stderr line contains the text.
     bool waitForLine(const QString &fragment, int timeoutMs = 15000);
@@ -47,6 +50,7 @@ private:
     QString output_;
     std::optional<rlim_t> openFileLimit_;
     bool discardOutput_ = false;
+    bool debugLines_ = true;
 };
 
 } // namespace testing_support

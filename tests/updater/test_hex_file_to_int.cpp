@@ -148,6 +148,19 @@ const LoadCase loadCases[] = {
      intelHexRecord(4, 0, QByteArray::fromHex("000000")),
      {},
      "Zeile 1: Datensatz mit falscher Länge"},
+    // A base of 2 GiB or more must not wrap round to an address before the image.
+    {"HighLinearBaseLeavesTheImage",
+     intelHexRecord(4, 0, QByteArray::fromHex("8000")) + "\n" + intelHexRecord(0, 0, "\x01"),
+     {},
+     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+    {"HighestLinearBaseLeavesTheImage",
+     intelHexRecord(4, 0, QByteArray::fromHex("FFFF")) + "\n" + intelHexRecord(0, 0xFFFF, "\x01"),
+     {},
+     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+    {"HighestSegmentLeavesTheImage",
+     intelHexRecord(2, 0, QByteArray::fromHex("FFFF")) + "\n" + intelHexRecord(0, 0x0010, "\x01"),
+     {},
+     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
     {"UnknownType", intelHexRecord(6, 0, {}), {}, "Zeile 1: unbekannter Datensatztyp 6"},
 };
 

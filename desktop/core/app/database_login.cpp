@@ -1,6 +1,7 @@
 #include "desktop/core/app/database_login.h"
 
 #include "db/connection_settings.h"
+#include "platform/firebird/connection_lines.h"
 
 #include <QDir>
 
@@ -34,16 +35,7 @@ fb::ConnectionParams desktopConnectionParams(const DatabaseSettings &settings, c
 
 QStringList oParamsLines(const fb::ConnectionParams &params)
 {
-    return {
-        QStringLiteral("Protocol=TCPIP"),
-        QStringLiteral("Server=%1").arg(params.server),
-        QStringLiteral("Database=%1").arg(params.database),
-        QStringLiteral("Port=%1").arg(params.port),
-        QStringLiteral("User_Name=%1").arg(params.user),
-        QStringLiteral("Password="),
-        QStringLiteral("CharacterSet=%1").arg(params.charset),
-        QStringLiteral("Pooled=True"),
-    };
+    return fb::connectionDefinitionLines(params, {});
 }
 
 } // namespace desktop

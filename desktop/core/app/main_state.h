@@ -46,6 +46,8 @@ public:
     ServiceMessenger &messenger() { return *messenger_; }
     TDebugTrace &trace() { return trace_; }
     MainWindowOptions &options() { return options_; }
+    // The installation key for protected options; null when the key file is missing.
+    const SecretBox *secrets() const { return secrets_.get(); }
 
     // Table view, card view and overview.
     TVeridanesDataSource &VeridanesDataSource() { return *dataSources_[0]; }

@@ -12,25 +12,10 @@ namespace desktop {
 
 namespace {
 
-int intOf(const QVariant &v)
-{
-    return fb::isNull(v) ? 0 : v.toInt();
-}
-
-QString textOf(const QVariant &v)
-{
-    return fb::isNull(v) ? QString() : v.toString();
-}
-
-double doubleOf(const QVariant &v)
-{
-    return fb::isNull(v) ? 0.0 : v.toDouble();
-}
-
-bool boolOf(const QVariant &v)
-{
-    return !fb::isNull(v) && v.toBool();
-}
+using fb::boolOf;
+using fb::doubleOf;
+using fb::intOf;
+using fb::textOf;
 
 DeviceRow deviceRowOf(const fb::Row &r)
 {

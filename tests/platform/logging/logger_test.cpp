@@ -122,6 +122,49 @@ TEST_F(Logger, StalledViewerDoesNotHoldUpWriting)
     synchronise({&fresh});
 }
 
+TEST_F(Logger, WithoutStderrDebugStderrTakesInfoAndAboveAndViewersEverything)
+{
+    StderrCapture capture;
+    ASSERT_TRUE(logging::setupLogger({.stderrDebug = false}));
+    // Nobody takes a debug entry yet: a caller can skip making it.
+    EXPECT_FALSE(logging::debugWanted());
+    logging::logDebug(QStringLiteral("für niemanden"));
+
+    LogViewer viewer(logging::logPort());
+    ASSERT_TRUE(viewer.connected());
+    ASSERT_TRUE(waitFor([] { return logging::debugWanted(); }));
+    synchronise({&viewer});
+    logging::logDebug(QStringLiteral("nur für den Betrachter"));
+    logging::logInfo(QStringLiteral("für beide"));
+    ASSERT_TRUE(viewer.skipUntil("für beide"));
+    logging::shutdownLogger();
+
+    std::vector<std::string> stderrTexts;
+    for (const std::string &line : linesOf(capture.text())) {
+        const auto entry = parseEntry(line, "\n");
+        ASSERT_TRUE(entry) << line;
+        stderrTexts.push_back(entry->text);
+    }
+    EXPECT_EQ(stderrTexts, std::vector<std::string>{"für beide"});
+    // The viewer got the debug entry, formatted as stderr would have had it.
+    const std::vector<std::string> &seen = viewer.received();
+    ASSERT_GE(seen.size(), 2u);
+    const auto debug = parseEntry(seen[seen.size() - 2], "\r\n");
+    ASSERT_TRUE(debug) << seen[seen.size() - 2];
+    EXPECT_EQ(debug->level, "debug");
+    EXPECT_EQ(debug->text, "nur für den Betrachter");
+    for (const std::string &line : seen)
+        EXPECT_EQ(line.find("für niemanden"), std::string::npos) << line;
+}
+
+TEST_F(Logger, DebugIsWantedWhileStderrTakesIt)
+{
+    ASSERT_TRUE(logging::setupLogger(tcpOnly));
+    EXPECT_FALSE(logging::debugWanted());
+    ASSERT_TRUE(logging::setupLogger({.stderrDebug = true}));
+    EXPECT_TRUE(logging::debugWanted());
+}
+
 struct ListenFailure
 {
     const char *name;

@@ -295,6 +295,34 @@ TEST_F(SimulatedTcpController, NewerConnectionTakesOver)
     EXPECT_EQ(newer->readLine(2s).outcome, PlainLink::Outcome::Line);
 }
 
+TEST_F(SimulatedTcpController, FloodGoesAtThePaceOfItsReader)
+{
+    start(LinkKind::Tcp);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
+    QThread::msleep(50);
+    link->drain();
+
+    constexpr int lines = 1000000;
+    ASSERT_TRUE(sim->set(QStringLiteral("FLOOD %1").arg(lines)));
+    // Nobody reads: the device waits with most of its lines.
+    QThread::msleep(300);
+    const QStringList left = sim->command(QStringLiteral("FLOOD"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_GT(left.first().section(' ', 1).toInt(), lines / 2) << left.first().toStdString();
+
+    for (int i = 0; i < lines; ++i) {
+        const PlainLink::Reading reading = link->readLine(5s);
+        ASSERT_EQ(reading.outcome, PlainLink::Outcome::Line) << "line " << i;
+        if (i % 10007 == 0 || i == lines - 1) {
+            ASSERT_TRUE(reading.line.startsWith("E1 (Te )")) << reading.line.constData();
+            EXPECT_EQ(reading.line.mid(8).trimmed().toInt(), i % 100000) << "line " << i;
+        }
+    }
+    EXPECT_EQ(sim->command(QStringLiteral("FLOOD")), QStringList{"OK 0"});
+    EXPECT_TRUE(link->staysQuietFor(200ms));
+}
+
 using SimulatedSerialController = ControllerFixture;
 
 TEST_F(SimulatedSerialController, SwitchedOffLineStaysQuietUntilSwitchedOn)

@@ -107,6 +107,7 @@ const ControlInterpreter::Command ControlInterpreter::commands[] = {
     {"SEND", &ControlInterpreter::send},
     {"RAW", &ControlInterpreter::raw},
     {"BLOCK", &ControlInterpreter::block},
+    {"FLOOD", &ControlInterpreter::flood},
     {"CLOSE", &ControlInterpreter::close},
     {"RESET", &ControlInterpreter::reset},
     {"OFF", &ControlInterpreter::off},
@@ -291,6 +292,18 @@ QByteArray ControlInterpreter::raw(const QString &arguments)
 QByteArray ControlInterpreter::block(const QString &)
 {
     m_simulator.printBlock();
+    return ok();
+}
+
+QByteArray ControlInterpreter::flood(const QString &arguments)
+{
+    if (arguments.trimmed().isEmpty())
+        return ok(QString::number(m_simulator.flood().linesLeft()));
+    bool valid = false;
+    const qint64 lines = arguments.trimmed().toLongLong(&valid);
+    if (!valid || lines < 0)
+        return error(QStringLiteral("a number of lines expected"));
+    m_simulator.flood().start(lines);
     return ok();
 }
 

@@ -35,6 +35,9 @@
 //   SEND <text>                prints one line now, with CR LF, in any mode
 //   RAW <hex>                  writes these bytes now as they are (blanks between allowed)
 //   BLOCK                      prints a display block now
+//   FLOOD <n>                  prints n input lines for input 1 (values 0, 1, 2, ...) as fast
+//                              as the link takes them, in any mode; 0 stops; without a value
+//                              -> OK <lines left>
 //   CLOSE                      TCP: closes the connection (FIN); the device keeps listening
 //   RESET                      TCP: aborts the connection (RST); the device keeps listening
 //   OFF                        switched off: TCP connection closed and no new one accepted,
@@ -76,6 +79,7 @@ private:
     QByteArray send(const QString &arguments);
     QByteArray raw(const QString &arguments);
     QByteArray block(const QString &arguments);
+    QByteArray flood(const QString &arguments);
     QByteArray close(const QString &arguments);
     QByteArray reset(const QString &arguments);
     QByteArray off(const QString &arguments);

@@ -13,6 +13,7 @@ ControllerSimulator::ControllerSimulator(ControllerState state, std::unique_ptr<
     : QObject(parent)
     , m_state(std::move(state))
     , m_link(std::move(link))
+    , m_flood(*m_link)
 {
     m_started.start();
     m_blockTimer.setInterval(defaultInterval);

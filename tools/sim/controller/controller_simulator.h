@@ -4,6 +4,7 @@
 #include "tools/sim/controller/controller_state.h"
 #include "tools/sim/controller/device_link.h"
 #include "tools/sim/controller/history_store.h"
+#include "tools/sim/controller/line_flood.h"
 #include "tools/sim/controller/receive_log.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,8 @@ public:
     void printLine(const QByteArray &line);
     // Writes the bytes as they are.
     void writeRaw(const QByteArray &bytes);
+    // Prints that many input lines as fast as the link takes them (0 stops a run).
+    LineFlood &flood() { return m_flood; }
 
 signals:
     // What happened on the link, for the simulator's own log.
@@ -62,5 +65,6 @@ private:
     QElapsedTimer m_started;
     CommandReader m_commandReader;
     ReceiveLog m_log;
+    LineFlood m_flood;
     HistoryStore m_history;
 };

@@ -18,6 +18,8 @@ public:
     // Switched off: the line is closed, or the connection closed and no new one accepted.
     virtual void shutDown() = 0;
     virtual void write(const QByteArray &bytes) = 0;
+    // Bytes written and not yet taken by the line or the peer.
+    virtual qint64 bytesToWrite() const { return 0; }
     // Ends the current connection in an orderly way, or with a reset; false when the link has
     // no connection of its own (a serial line).
     virtual bool closeConnection() = 0;

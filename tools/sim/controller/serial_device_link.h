@@ -16,6 +16,7 @@ public:
     bool open(QString *error) override;
     void shutDown() override;
     void write(const QByteArray &bytes) override;
+    qint64 bytesToWrite() const override { return m_port.bytesToWrite(); }
     bool closeConnection() override { return false; }
     bool resetConnection() override { return false; }
     QString stateText() const override;

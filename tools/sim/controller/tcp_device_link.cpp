@@ -41,6 +41,11 @@ void TcpDeviceLink::write(const QByteArray &bytes)
         m_peer->write(bytes);
 }
 
+qint64 TcpDeviceLink::bytesToWrite() const
+{
+    return m_peer ? m_peer->bytesToWrite() : 0;
+}
+
 bool TcpDeviceLink::closeConnection()
 {
     if (m_peer) {

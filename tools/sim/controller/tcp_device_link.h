@@ -19,6 +19,7 @@ public:
     bool open(QString *error) override;
     void shutDown() override;
     void write(const QByteArray &bytes) override;
+    qint64 bytesToWrite() const override;
     bool closeConnection() override;
     bool resetConnection() override;
     QString stateText() const override;

@@ -1,0 +1,112 @@
+#include "desktop/core/options/devices_model.h"
+
+namespace desktop {
+
+namespace {
+
+QList<ColumnSpec> deviceColumns()
+{
+    const auto tr = [](const char *text) {
+        return TDevicesModel::tr(text);
+    };
+    return {
+        {tr("ID")},
+        {tr("Aktiv"), ColumnKind::Check},
+        {tr("Bezeichnung"), ColumnKind::Text, 0, 0, 50},
+        {tr("Com-Port"), ColumnKind::Integer, 0, 32767},
+        {tr("IP-Adresse"), ColumnKind::Text, 0, 0, 50},
+        // The column is a SMALLINT.
+        {tr("Port"), ColumnKind::Integer, 0, 32767},
+        {tr("Bild"), ColumnKind::Picture},
+        {tr("Speicher Interval [s]"), ColumnKind::Integer, 0, 32767},
+        {tr("Gerätetyp"),
+         ColumnKind::Choice,
+         0,
+         2,
+         0,
+         {tr("Veridane"), tr("Corvik"), tr("Ozongenerator")}},
+    };
+}
+
+const QString deviceColumnsSql = QStringLiteral(
+    "VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, IMAGE, UPDATE_INTERVAL, "
+    "GERAETE_TYP");
+
+} // namespace
+
+TDevicesModel::TDevicesModel(fb::Transaction &transaction, QObject *parent)
+    : TRowEditModel(transaction, deviceColumns(), parent)
+{
+    reload();
+}
+
+void TDevicesModel::reload()
+{
+    QList<QVariantList> rows;
+    for (const fb::Row &row : transaction().query(QStringLiteral("SELECT ") + deviceColumnsSql +
+                                                  QStringLiteral(" FROM VERIDANE ORDER BY "
+                                                                 "VERIDANE_ID")))
+        rows.append(row);
+    resetRows(std::move(rows));
+}
+
+int TDevicesModel::nextId()
+{
+    const QVariant max =
+        transaction().queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    int id = fb::isNull(max) ? 1 : max.toInt() + 1;
+    // Rows added here but not stored yet hold their ids too.
+    for (int row = 0; row < rowCount(); ++row)
+        if (isNewRow(row))
+            id = std::max(id, value(row, IdColumn).toInt() + 1);
+    return id;
+}
+
+int TDevicesModel::addDevice()
+{
+    return appendNewRow(
+        {nextId(), false, QString(), 0, QString(), 0, QVariant::fromValue(nullptr), 0, 0});
+}
+
+void TDevicesModel::setPicture(int row, const QByteArray &picture)
+{
+    setData(index(row, PictureColumn), picture.isEmpty() ? QVariant::fromValue(nullptr) : picture);
+}
+
+int TDevicesModel::StorableInterval(int seconds)
+{
+    return seconds == 1 || seconds == 2 ? 0 : seconds;
+}
+
+void TDevicesModel::writeRow(int row, bool isNew)
+{
+    setValue(row, IntervalColumn, StorableInterval(value(row, IntervalColumn).toInt()));
+    const QVariantList values{
+        value(row, ActiveColumn).toBool(), value(row, NameColumn), value(row, ComPortColumn),
+        value(row, AddressColumn),         value(row, PortColumn), value(row, PictureColumn),
+        value(row, IntervalColumn),        value(row, TypeColumn), value(row, IdColumn)};
+    if (isNew)
+        transaction().execute(
+            QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
+                           "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            values);
+    else
+        transaction().execute(
+            QStringLiteral("UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, "
+                           "IP_ADRESSE = ?, PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, "
+                           "GERAETE_TYP = ? WHERE VERIDANE_ID = ?"),
+            values);
+}
+
+void TDevicesModel::insertRefused(int row)
+{
+    // Another desktop may have taken the id meanwhile: the retry asks for a new one.
+    const QVariant max =
+        transaction().queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    const int id = fb::isNull(max) ? 1 : max.toInt() + 1;
+    if (id > value(row, IdColumn).toInt())
+        setValue(row, IdColumn, id);
+}
+
+} // namespace desktop

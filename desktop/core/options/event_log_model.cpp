@@ -1,0 +1,121 @@
+#include "desktop/core/options/event_log_model.h"
+
+#include "platform/firebird/error.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace desktop {
+
+TEventLogModel::TEventLogModel(fb::Database &database, QObject *parent)
+    : QAbstractTableModel(parent)
+    , transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+{}
+
+TEventLogModel::~TEventLogModel() = default;
+
+QString TEventLogModel::open(const QDateTime &from, const QDateTime &to)
+{
+    beginResetModel();
+    clearRows();
+    open_ = false;
+    QString error;
+    try {
+        loadRows(from, to);
+        open_ = true;
+    } catch (const fb::Error &e) {
+        clearRows();
+        error = QString::fromUtf8(e.what());
+    }
+    endResetModel();
+    return error;
+}
+
+void TEventLogModel::close()
+{
+    beginResetModel();
+    clearRows();
+    open_ = false;
+    endResetModel();
+}
+
+DeleteRowsResult TEventLogModel::deleteRows(QList<int> rows)
+{
+    DeleteRowsResult result;
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
+        if (row < 0 || row >= storedRows())
+            continue;
+        try {
+            if (deleteFromDatabase(row) > 0)
+                ++result.deleted;
+            else
+                ++result.missing;
+        } catch (const fb::Error &e) {
+            result.error = QString::fromUtf8(e.what());
+            break;
+        }
+        beginRemoveRows({}, row, row);
+        dropRow(row);
+        endRemoveRows();
+    }
+    return result;
+}
+
+QString TEventLogModel::commit()
+{
+    try {
+        if (transaction_.isActive())
+            transaction_.commit();
+    } catch (const fb::Error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+void TEventLogModel::rollback()
+{
+    try {
+        if (transaction_.isActive())
+            transaction_.rollback();
+    } catch (const fb::Error &) {
+        // The server drops the transaction with a lost link anyway.
+    }
+}
+
+int TEventLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : storedRows();
+}
+
+int TEventLogModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(headers().size());
+}
+
+QVariant TEventLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return headers().value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant TEventLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= storedRows())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cell(index.row(), index.column());
+    return {};
+}
+
+QString LogTimeText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return {};
+    return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           when.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace desktop

@@ -1,0 +1,70 @@
+#include "desktop/core/options/inputs_model.h"
+
+namespace desktop {
+
+namespace {
+
+QList<ColumnSpec> inputColumns()
+{
+    const auto tr = [](const char *text) {
+        return TInputsModel::tr(text);
+    };
+    return {
+        {tr("Gerät")},
+        {tr("Eingang")},
+        {tr("Aktiv"), ColumnKind::Check},
+        {tr("Bezeichnung"), ColumnKind::Text, 0, 0, 100},
+        {tr("Masseinheit"), ColumnKind::Text, 0, 0, 20},
+        {tr("Hochalarm"), ColumnKind::Number2},
+        {tr("Tiefalarm"), ColumnKind::Number2},
+        {tr("Hysterese"), ColumnKind::Number2},
+        {tr("Warnung Hoch"), ColumnKind::Number2},
+        {tr("Warnung Tief"), ColumnKind::Number2},
+        {tr("Warnung Hysterese"), ColumnKind::Number2},
+        {tr("Farbe"), ColumnKind::Colour},
+        {tr("Skala links"), ColumnKind::Check},
+        {tr("Nachkommast."), ColumnKind::Integer, 0, 3},
+        {tr("Exportieren (Vyk-Cloud)"), ColumnKind::Check},
+        {tr("Skalierung Min."), ColumnKind::Number3},
+        {tr("Skalierung Max."), ColumnKind::Number3},
+    };
+}
+
+} // namespace
+
+TInputsModel::TInputsModel(fb::Transaction &transaction, QObject *parent)
+    : TRowEditModel(transaction, inputColumns(), parent)
+{
+    reload();
+}
+
+void TInputsModel::reload()
+{
+    QList<QVariantList> rows;
+    for (const fb::Row &row : transaction().query(QStringLiteral(
+             "SELECT V.BEZEICHNUNG, E.EINGANG_ID, E.AKTIV, E.BEZEICHNUNG, E.MASSEINHEIT, "
+             "E.ALARM_HL, E.ALARM_LL, E.HYSTERESE, E.WARNUNG_HL, E.WARNUNG_LL, E.WARNUNG_HYST, "
+             "E.FARBE, E.SKALA_LINKS, E.NACHKOMMASTELLEN, E.EXPORT_EMONCMS, E.SKALA_MIN, "
+             "E.SKALA_MAX, E.VERIDANE_ID FROM VERIDANE_EINSTELLUNGEN E "
+             "JOIN VERIDANE V ON V.VERIDANE_ID = E.VERIDANE_ID WHERE V.AKTIV = TRUE "
+             "ORDER BY V.BEZEICHNUNG, E.EINGANG_ID")))
+        rows.append(row);
+    resetRows(std::move(rows));
+}
+
+void TInputsModel::writeRow(int row, bool)
+{
+    QVariantList values;
+    for (int column = ActiveColumn; column <= ScaleMaxColumn; ++column)
+        values << value(row, column);
+    values << value(row, DeviceIdColumn) << value(row, InputColumn);
+    transaction().execute(
+        QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, "
+                       "MASSEINHEIT = ?, ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, "
+                       "WARNUNG_HL = ?, WARNUNG_LL = ?, WARNUNG_HYST = ?, FARBE = ?, "
+                       "SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
+                       "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
+        values);
+}
+
+} // namespace desktop

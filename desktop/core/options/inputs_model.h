@@ -1,0 +1,45 @@
+#pragma once
+
+#include "desktop/core/options/row_edit_model.h"
+
+namespace desktop {
+
+// The inputs of the active devices (VERIDANE_EINSTELLUNGEN), by device name and input. Only
+// updates: inputs come and go with their device.
+class TInputsModel : public TRowEditModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        DeviceColumn,
+        InputColumn,
+        ActiveColumn,
+        NameColumn,
+        UnitColumn,
+        AlarmHighColumn,
+        AlarmLowColumn,
+        HysteresisColumn,
+        WarningHighColumn,
+        WarningLowColumn,
+        WarningHysteresisColumn,
+        ColourColumn,
+        ScaleLeftColumn,
+        DecimalsColumn,
+        ExportColumn,
+        ScaleMinColumn,
+        ScaleMaxColumn,
+        DeviceIdColumn, // hidden key
+    };
+
+    explicit TInputsModel(fb::Transaction &transaction, QObject *parent = nullptr);
+
+    // Reads the inputs again (devices stored or activated meanwhile show up).
+    void reload();
+
+protected:
+    void writeRow(int row, bool isNew) override;
+};
+
+} // namespace desktop

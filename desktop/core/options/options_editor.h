@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/core/options/devices_model.h"
+#include "desktop/core/options/inputs_model.h"
+#include "desktop/core/options/options_form.h"
+#include "platform/firebird/database.h"
+#include "platform/secrets/secret_box.h"
+
+#include <memory>
+
+namespace desktop {
+
+// The options dialog's data: one transaction from opening to OK or Cancel, the device and
+// input grids over it, and the option rows. Destroyed without save(), it rolls back.
+class TOptionsEditor
+{
+public:
+    // Throws fb::Error when the transaction cannot start or the tables cannot be read.
+    TOptionsEditor(fb::Database &database, SecretBox secrets);
+    ~TOptionsEditor();
+
+    TDevicesModel &devices() { return *devices_; }
+    TInputsModel &inputs() { return *inputs_; }
+
+    // The stored options as the form shows them; skins are the names the skin list offers.
+    OptionsFormRead readOptions(const QStringList &skins);
+
+    // OK: stores pending rows of both grids, writes every option row (protected rows in
+    // protected form) and commits. Returns an error text; on error nothing is committed and
+    // the transaction stays open for a correction or Cancel.
+    QString save(const TOptionsForm &form);
+    void cancel();
+    bool isActive() const { return transaction_.isActive(); }
+
+private:
+    fb::Transaction transaction_;
+    db::ProgramOptionsStore store_;
+    std::unique_ptr<TDevicesModel> devices_;
+    std::unique_ptr<TInputsModel> inputs_;
+};
+
+} // namespace desktop

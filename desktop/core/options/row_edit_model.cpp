@@ -1,0 +1,226 @@
+#include "desktop/core/options/row_edit_model.h"
+
+#include "platform/firebird/error.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLocale>
+#include <algorithm>
+
+namespace desktop {
+
+TRowEditModel::TRowEditModel(fb::Transaction &transaction, QList<ColumnSpec> columns,
+                             QObject *parent)
+    : QAbstractTableModel(parent)
+    , transaction_(transaction)
+    , columns_(std::move(columns))
+{}
+
+void TRowEditModel::resetRows(QList<QVariantList> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    pending_.clear();
+    newRows_.clear();
+    endResetModel();
+}
+
+int TRowEditModel::appendNewRow(QVariantList values)
+{
+    const int row = int(rows_.size());
+    beginInsertRows({}, row, row);
+    rows_.append(std::move(values));
+    newRows_.insert(row);
+    pending_.insert(row);
+    endInsertRows();
+    return row;
+}
+
+QString TRowEditModel::storeRow(int row)
+{
+    if (!pending_.contains(row))
+        return {};
+    const bool isNew = newRows_.contains(row);
+    try {
+        writeRow(row, isNew);
+    } catch (const fb::Error &e) {
+        if (isNew) {
+            insertRefused(row);
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
+        return QString::fromUtf8(e.what());
+    }
+    pending_.remove(row);
+    newRows_.remove(row);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return {};
+}
+
+QString TRowEditModel::storeAll()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const QString error = storeRow(row);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+QString TRowEditModel::removeRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        if (!newRows_.contains(row)) {
+            try {
+                deleteRow(row);
+            } catch (const fb::Error &e) {
+                return QString::fromUtf8(e.what());
+            }
+        }
+        beginRemoveRows({}, row, row);
+        rows_.removeAt(row);
+        const auto shifted = [row](const QSet<int> &set) {
+            QSet<int> result;
+            for (const int r : set)
+                if (r != row)
+                    result.insert(r > row ? r - 1 : r);
+            return result;
+        };
+        pending_ = shifted(pending_);
+        newRows_ = shifted(newRows_);
+        endRemoveRows();
+    }
+    return {};
+}
+
+int TRowEditModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TRowEditModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant TRowEditModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return columns_.value(section).caption;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant TRowEditModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
+        return {};
+    const ColumnSpec &spec = columns_.at(index.column());
+    const QVariant &v = rows_.at(index.row()).at(index.column());
+    if (role == Qt::EditRole)
+        return v;
+    switch (spec.kind) {
+    case ColumnKind::Check:
+        if (role == Qt::CheckStateRole)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case ColumnKind::Number2:
+    case ColumnKind::Number3:
+        if (role == Qt::DisplayRole && !fb::isNull(v))
+            return QLocale().toString(v.toDouble(), 'f', spec.kind == ColumnKind::Number2 ? 2 : 3);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case ColumnKind::Colour:
+        if (role == Qt::DecorationRole || role == Qt::BackgroundRole)
+            return ColourFromStored(v.toInt());
+        return {};
+    case ColumnKind::Picture:
+        if (role == Qt::DecorationRole && !fb::isNull(v)) {
+            const QImage image = QImage::fromData(v.toByteArray());
+            return image.isNull() ? QVariant() : QVariant(image.scaledToHeight(32));
+        }
+        return {};
+    case ColumnKind::Choice:
+        if (role == Qt::DisplayRole)
+            return spec.choices.value(v.toInt());
+        return {};
+    case ColumnKind::DateTime:
+        if (role == Qt::DisplayRole && !fb::isNull(v))
+            return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat) +
+                   QLatin1Char(' ') + v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+        return {};
+    default:
+        if (role == Qt::DisplayRole)
+            return fb::isNull(v) ? QVariant() : v;
+        return {};
+    }
+}
+
+bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const ColumnSpec &spec = columns_.at(index.column());
+    QVariant stored = value;
+    if (spec.kind == ColumnKind::Check) {
+        if (role == Qt::CheckStateRole)
+            stored = value.toInt() == Qt::Checked;
+        else
+            stored = value.toBool();
+    } else if (role != Qt::EditRole) {
+        return false;
+    } else if (spec.kind == ColumnKind::Integer || spec.kind == ColumnKind::Choice) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < spec.minimum || number > spec.maximum)
+            return false;
+        stored = number;
+    } else if (spec.kind == ColumnKind::Number2 || spec.kind == ColumnKind::Number3) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            return false;
+        stored = number;
+    } else if (spec.kind == ColumnKind::Text) {
+        stored = value.toString();
+    } else if (spec.kind == ColumnKind::DateTime) {
+        const QDateTime when = value.toDateTime();
+        if (!when.isValid())
+            return false;
+        stored = when;
+    }
+    rows_[index.row()][index.column()] = stored;
+    pending_.insert(index.row());
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TRowEditModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    switch (columns_.at(index.column()).kind) {
+    case ColumnKind::ReadOnly:
+        return base;
+    case ColumnKind::Check:
+        return base | Qt::ItemIsUserCheckable;
+    default:
+        return base | Qt::ItemIsEditable;
+    }
+}
+
+QColor ColourFromStored(int stored)
+{
+    return QColor(stored & 0xff, (stored >> 8) & 0xff, (stored >> 16) & 0xff);
+}
+
+int StoredFromColour(const QColor &colour)
+{
+    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+}
+
+} // namespace desktop

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/firebird/transaction.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+namespace desktop {
+
+// How a column is shown and edited.
+enum class ColumnKind
+{
+    ReadOnly,
+    Check,
+    Text,
+    Integer,
+    Number2, // shown and edited as "0.00"
+    Number3, // shown and edited as "0.000"
+    Colour,  // a colour in the database's BGR integer form
+    Picture, // an image file's bytes
+    Choice,  // an index into the column's choices
+    DateTime,
+};
+
+struct ColumnSpec
+{
+    QString caption;
+    ColumnKind kind = ColumnKind::ReadOnly;
+    int minimum = 0;
+    int maximum = 0;
+    int maxLength = 0; // text columns
+    QStringList choices;
+};
+
+// A grid of database rows edited in the dialog's transaction: edits stay in the model until a
+// row is stored (storeRow), which runs the subclass's insert or update. A row the database
+// refuses stays in edit with its values, and the error goes back to the caller.
+class TRowEditModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    TRowEditModel(fb::Transaction &transaction, QList<ColumnSpec> columns,
+                  QObject *parent = nullptr);
+
+    const QList<ColumnSpec> &columns() const { return columns_; }
+    bool isPending(int row) const { return pending_.contains(row); }
+    bool hasPending() const { return !pending_.isEmpty(); }
+    QVariant value(int row, int column) const { return rows_.at(row).value(column); }
+
+    // Stores one row when it has edits; returns the database's error or "".
+    QString storeRow(int row);
+    // Stores every row with edits, stopping at the first error.
+    QString storeAll();
+    // Deletes rows (stored ones through deleteRow); returns the database's error or "".
+    QString removeRows(QList<int> rows);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+protected:
+    fb::Transaction &transaction() { return transaction_; }
+    // Replaces all rows (each with one value per column, then any hidden key values).
+    void resetRows(QList<QVariantList> rows);
+    // Appends a row that is stored with insertRow; returns its index.
+    int appendNewRow(QVariantList values);
+    bool isNewRow(int row) const { return newRows_.contains(row); }
+    void setValue(int row, int column, const QVariant &value) { rows_[row][column] = value; }
+
+    // Writes the row; throws fb::Error when the database refuses it.
+    virtual void writeRow(int row, bool isNew) = 0;
+    // Deletes a stored row; throws fb::Error when the database refuses it.
+    virtual void deleteRow(int row) { Q_UNUSED(row) }
+    // After a refused insert (another user may have taken the key).
+    virtual void insertRefused(int row) { Q_UNUSED(row) }
+
+private:
+    fb::Transaction &transaction_;
+    QList<ColumnSpec> columns_;
+    QList<QVariantList> rows_;
+    QSet<int> pending_;
+    QSet<int> newRows_;
+};
+
+// Colours are stored as 0x00BBGGRR.
+QColor ColourFromStored(int stored);
+int StoredFromColour(const QColor &colour);
+
+} // namespace desktop

@@ -1,0 +1,158 @@
+#include "desktop/core/options/values_model.h"
+
+#include "platform/firebird/error.h"
+
+namespace desktop {
+
+namespace {
+
+QList<ColumnSpec> valueColumns()
+{
+    QList<ColumnSpec> columns{{TValuesModel::tr("Datum / Zeit"), ColumnKind::DateTime}};
+    for (int i = 1; i <= 8; ++i)
+        columns.append({TValuesModel::tr("Input %1").arg(i), ColumnKind::Number2});
+    for (int i = 1; i <= 8; ++i)
+        columns.append({TValuesModel::tr("Text %1").arg(i), ColumnKind::Text, 0, 0, 100});
+    return columns;
+}
+
+const QString valueColumnsSql = QStringLiteral(
+    "DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, TEXT1, TEXT2, "
+    "TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8");
+
+} // namespace
+
+TValuesModel::TValuesModel(fb::Database &database, qint64 rowLimit, QObject *parent)
+    // The base only keeps the reference; the transaction exists before its first use.
+    : TRowEditModel(transaction_, valueColumns(), parent)
+    , transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+    , rowLimit_(rowLimit)
+{}
+
+TValuesModel::~TValuesModel() = default;
+
+QStringList TValuesModel::deviceNames()
+{
+    QStringList names;
+    for (const fb::Row &row :
+         transaction_.query(QStringLiteral("SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE")))
+        names << row[0].toString();
+    return names;
+}
+
+std::optional<int> TValuesModel::deviceId(const QString &name)
+{
+    const fb::Rows rows = transaction_.query(
+        QStringLiteral("SELECT VERIDANE_ID FROM VERIDANE WHERE BEZEICHNUNG = ?"), {name});
+    if (rows.size() != 1)
+        return std::nullopt;
+    return rows[0][0].toInt();
+}
+
+TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, const QDateTime &to,
+                                            QString *error)
+{
+    clear();
+    try {
+        const qint64 count =
+            transaction_
+                .queryValue(QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE "
+                                           "VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ?"),
+                            {device, from, to})
+                .toLongLong();
+        if (count > rowLimit_)
+            return LoadResult::TooManyRows;
+        QList<QVariantList> rows;
+        rows.reserve(count);
+        fb::Statement statement = transaction_.prepare(
+            QStringLiteral("SELECT ") + valueColumnsSql +
+            QStringLiteral(" FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT "
+                           "BETWEEN ? AND ? ORDER BY DATUM_ZEIT"));
+        fb::Cursor cursor = statement.open(transaction_, {device, from, to});
+        while (cursor.next()) {
+            QVariantList row = cursor.row();
+            row << device << row.first();
+            rows.append(std::move(row));
+        }
+        resetRows(std::move(rows));
+        device_ = device;
+        return LoadResult::Loaded;
+    } catch (const fb::Error &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return LoadResult::Failed;
+    }
+}
+
+void TValuesModel::clear()
+{
+    resetRows({});
+    device_.reset();
+}
+
+int TValuesModel::addRow(const QDateTime &now)
+{
+    const QDateTime second(now.date(),
+                           QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    QVariantList row{second};
+    for (int i = 0; i < 16; ++i)
+        row << QVariant::fromValue(nullptr);
+    row << device_.value_or(0) << QVariant::fromValue(nullptr);
+    return appendNewRow(std::move(row));
+}
+
+void TValuesModel::writeRow(int row, bool isNew)
+{
+    QVariantList values{value(row, DeviceKey)};
+    for (int column = TimeColumn; column < DeviceKey; ++column)
+        values << value(row, column);
+    if (isNew) {
+        transaction_.execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") +
+                                 valueColumnsSql +
+                                 QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                "?, ?, ?, ?, ?)"),
+                             values);
+    } else {
+        values << value(row, DeviceKey) << value(row, TimeKey);
+        transaction_.execute(
+            QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET VERIDANE_ID = ?, DATUM_ZEIT = ?, "
+                           "INPUT1 = ?, INPUT2 = ?, INPUT3 = ?, INPUT4 = ?, INPUT5 = ?, "
+                           "INPUT6 = ?, INPUT7 = ?, INPUT8 = ?, TEXT1 = ?, TEXT2 = ?, TEXT3 = ?, "
+                           "TEXT4 = ?, TEXT5 = ?, TEXT6 = ?, TEXT7 = ?, TEXT8 = ? "
+                           "WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
+            values);
+    }
+    setValue(row, TimeKey, value(row, TimeColumn));
+}
+
+void TValuesModel::deleteRow(int row)
+{
+    transaction_.execute(
+        QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
+        {value(row, DeviceKey), value(row, TimeKey)});
+}
+
+QString TValuesModel::commit()
+{
+    const QString error = storeAll();
+    if (!error.isEmpty())
+        return error;
+    try {
+        transaction_.commit();
+    } catch (const fb::Error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+void TValuesModel::rollback()
+{
+    try {
+        if (transaction_.isActive())
+            transaction_.rollback();
+    } catch (const fb::Error &) {
+        // A lost link ends the transaction on the server as well.
+    }
+}
+
+} // namespace desktop

@@ -1,0 +1,182 @@
+#include "desktop/settings_editor/core/snapshot_store.h"
+
+#include "platform/firebird/error.h"
+#include "platform/logging/logger.h"
+
+namespace settings_editor {
+
+namespace {
+
+const QString snapshotColumns = QStringLiteral(
+    "VERIDANE_ID, GESPEICHERT_AM, FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, SOCKET_DATA, "
+    "BEMERKUNGEN, STATUS");
+
+SnapshotRow rowOf(const fb::Row &r)
+{
+    auto text = [](const QVariant &v) {
+        return fb::isNull(v) ? QString() : v.toString();
+    };
+    auto bytes = [](const QVariant &v) {
+        return fb::isNull(v) ? QByteArray() : v.toByteArray();
+    };
+    SnapshotRow row;
+    row.veridaneId = r.value(0).toInt();
+    row.gespeichertAm = r.value(1).toDateTime();
+    row.firmware = text(r.value(2));
+    row.fwTyp = r.value(3).toInt();
+    row.fwVersion = r.value(4).toInt();
+    row.controlData = bytes(r.value(5));
+    row.socketData = bytes(r.value(6));
+    row.bemerkungen = text(r.value(7));
+    row.status = fb::isNull(r.value(8)) ? QVariant() : QVariant(r.value(8).toInt());
+    return row;
+}
+
+QVariantList paramsOf(const SnapshotRow &row)
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    return {row.veridaneId, row.gespeichertAm, row.firmware,
+            row.fwTyp,      row.fwVersion,     row.controlData,
+            row.socketData, row.bemerkungen,   row.status.isValid() ? row.status : null};
+}
+
+} // namespace
+
+SnapshotStore::SnapshotStore(fb::Transaction &transaction)
+    : m_transaction(transaction)
+{}
+
+QStringList SnapshotStore::activeDeviceNames()
+{
+    QStringList names;
+    for (const fb::Row &row : m_transaction.query(QStringLiteral(
+             "SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE ORDER BY BEZEICHNUNG"))) {
+        names << row.value(0).toString();
+    }
+    return names;
+}
+
+std::optional<int> SnapshotStore::deviceId(const QString &name)
+{
+    const fb::Rows rows = m_transaction.query(
+        QStringLiteral("SELECT VERIDANE_ID FROM VERIDANE WHERE BEZEICHNUNG = ?"), {name});
+    if (rows.size() != 1) {
+        return std::nullopt;
+    }
+    return rows.first().value(0).toInt();
+}
+
+QStringList SnapshotStore::socketNames(int veridaneId)
+{
+    QStringList names{QStringLiteral("Nicht ausgewählt")};
+    const fb::Rows rows = m_transaction.query(
+        QStringLiteral("SELECT DOSE, BEZEICHNUNG FROM GERAETE_DOSEN_BEZEICHNUNG "
+                       "WHERE VERIDANE_ID = ? ORDER BY DOSE"),
+        {veridaneId});
+    if (rows.isEmpty()) {
+        return names;
+    }
+    for (int k = 1; k <= 16; ++k) {
+        const fb::Row &row = rows.at(std::min<qsizetype>(k, rows.size()) - 1);
+        names << (fb::isNull(row.value(1)) ? QString() : row.value(1).toString());
+    }
+    return names;
+}
+
+std::vector<SnapshotRow> SnapshotStore::snapshots(int veridaneId)
+{
+    std::vector<SnapshotRow> rows;
+    for (const fb::Row &row :
+         m_transaction.query(QStringLiteral("SELECT %1 FROM GERAETE_EINSTELLUNGEN WHERE "
+                                            "VERIDANE_ID = ? ORDER BY GESPEICHERT_AM DESC")
+                                 .arg(snapshotColumns),
+                             {veridaneId})) {
+        rows.push_back(rowOf(row));
+    }
+    return rows;
+}
+
+std::optional<SnapshotRow> SnapshotStore::snapshot(const SnapshotKey &key)
+{
+    const fb::Rows rows = m_transaction.query(
+        QStringLiteral("SELECT %1 FROM GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
+                       "GESPEICHERT_AM = ?")
+            .arg(snapshotColumns),
+        {key.veridaneId, key.gespeichertAm});
+    if (rows.size() != 1) {
+        return std::nullopt;
+    }
+    return rowOf(rows.first());
+}
+
+void SnapshotStore::insert(const SnapshotRow &row)
+{
+    m_transaction.execute(
+        QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(snapshotColumns),
+        paramsOf(row));
+}
+
+void SnapshotStore::update(const SnapshotKey &oldKey, const SnapshotRow &row)
+{
+    QVariantList params = paramsOf(row);
+    params << oldKey.veridaneId << oldKey.gespeichertAm;
+    m_transaction.execute(
+        QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET VERIDANE_ID = ?, GESPEICHERT_AM = ?, "
+                       "FIRMWARE = ?, FW_TYP = ?, FW_VERSION = ?, CONTROL_DATA = ?, "
+                       "SOCKET_DATA = ?, BEMERKUNGEN = ?, STATUS = ? "
+                       "WHERE VERIDANE_ID = ? AND GESPEICHERT_AM = ?"),
+        params);
+}
+
+void SnapshotStore::remove(const SnapshotKey &key)
+{
+    m_transaction.execute(QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? "
+                                         "AND GESPEICHERT_AM = ?"),
+                          {key.veridaneId, key.gespeichertAm});
+}
+
+QString SnapshotStore::label(int veridaneId, int group, int row)
+{
+    const fb::Rows rows = m_transaction.query(
+        QStringLiteral("SELECT BEZEICHNUNG FROM GERAETE_SENSOR_BEZEICHNUNG WHERE VERIDANE_ID = ? "
+                       "AND SENSOR = ? AND VORGANG = ?"),
+        {veridaneId, group, row});
+    return rows.size() == 1 && !fb::isNull(rows.first().value(0)) ? rows.first().value(0).toString()
+                                                                  : QString();
+}
+
+QHash<QPair<int, int>, QString> SnapshotStore::labels(int veridaneId)
+{
+    QHash<QPair<int, int>, QString> labels;
+    for (const fb::Row &row : m_transaction.query(
+             QStringLiteral("SELECT SENSOR, VORGANG, BEZEICHNUNG FROM GERAETE_SENSOR_BEZEICHNUNG "
+                            "WHERE VERIDANE_ID = ?"),
+             {veridaneId})) {
+        if (!fb::isNull(row.value(2))) {
+            labels.insert({row.value(0).toInt(), row.value(1).toInt()}, row.value(2).toString());
+        }
+    }
+    return labels;
+}
+
+bool SnapshotStore::storeLabel(int veridaneId, int group, int row, const QString &text)
+{
+    try {
+        m_transaction.execute(
+            QStringLiteral("UPDATE OR INSERT INTO GERAETE_SENSOR_BEZEICHNUNG (VERIDANE_ID, SENSOR, "
+                           "VORGANG, BEZEICHNUNG) VALUES (?, ?, ?, ?) "
+                           "MATCHING (VERIDANE_ID, SENSOR, VORGANG)"),
+            {veridaneId, group, row, text.isNull() ? QString(QLatin1String("")) : text});
+        return true;
+    } catch (const fb::Error &error) {
+        logging::logError(QStringLiteral("Label %1/%2 of device %3 not stored: %4")
+                              .arg(group)
+                              .arg(row)
+                              .arg(veridaneId)
+                              .arg(error.message()));
+        return false;
+    }
+}
+
+} // namespace settings_editor

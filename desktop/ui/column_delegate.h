@@ -1,0 +1,30 @@
+#pragma once
+
+#include "desktop/core/options/row_edit_model.h"
+
+#include <QStyledItemDelegate>
+
+namespace desktop {
+
+// Editors by the model's column kinds: spin boxes within the column's range, "0.00" and
+// "0.000" numbers, a list for choices, a colour dialog for colours, texts with their length.
+class TColumnDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    TColumnDelegate(const TRowEditModel &model, QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    const TRowEditModel &model_;
+};
+
+} // namespace desktop

@@ -1,0 +1,241 @@
+#include "desktop/ui/values_dialog.h"
+
+#include "desktop/core/options/fit_to_screen.h"
+#include "desktop/core/options/values_export.h"
+#include "desktop/core/options/values_model.h"
+#include "desktop/ui/column_delegate.h"
+#include "desktop/ui/date_time_field.h"
+#include "desktop/ui/user_dialogs.h"
+#include "platform/firebird/error.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace desktop {
+
+TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, OpenFile openFile,
+                               QWidget *parent, qint64 rowLimit)
+    : QDialog(parent)
+    , model_(std::make_unique<TValuesModel>(database, rowLimit))
+    , dialogs_(dialogs)
+    , openFile_(std::move(openFile))
+    , cbDevices_(new QComboBox(this))
+    , deFrom_(dateTimeField(QDate::currentDate().addDays(-30).startOfDay(), this))
+    , deTo_(dateTimeField(endOfToday(), this))
+    , btnRefresh_(new QPushButton(tr("Aktualisieren"), this))
+    , btnExport_(new QPushButton(tr("Exportieren"), this))
+    , grid_(new QTableView(this))
+    , btnNew_(new QPushButton(tr("Neu"), this))
+    , btnDelete_(new QPushButton(tr("Löschen"), this))
+    , btnOK_(new QPushButton(tr("&OK"), this))
+    , btnCancel_(new QPushButton(tr("&Abbruch"), this))
+{
+    setWindowTitle(tr("Erfasste Werte"));
+    setModal(true);
+    resize(1200, 650);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(cbDevices_);
+    top->addWidget(new QLabel(tr("Von:"), this));
+    top->addWidget(deFrom_);
+    top->addWidget(new QLabel(tr("Bis:"), this));
+    top->addWidget(deTo_);
+    top->addWidget(btnRefresh_);
+    top->addWidget(btnExport_);
+    top->addStretch();
+
+    grid_->setModel(model_.get());
+    grid_->setItemDelegate(new TColumnDelegate(*model_, grid_));
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnNew_);
+    bottom->addWidget(btnDelete_);
+    bottom->addStretch();
+    bottom->addWidget(btnOK_);
+    bottom->addWidget(btnCancel_);
+    btnOK_->setDefault(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+
+    cbDevices_->addItems(model_->deviceNames());
+    connect(cbDevices_, &QComboBox::currentIndexChanged, this, &TdlgEditValues::LoadValues);
+    connect(btnRefresh_, &QPushButton::clicked, this, &TdlgEditValues::btnRefreshClick);
+    connect(btnExport_, &QPushButton::clicked, this, &TdlgEditValues::btnExportClick);
+    connect(btnOK_, &QPushButton::clicked, this, &TdlgEditValues::accept);
+    connect(btnCancel_, &QPushButton::clicked, this, &TdlgEditValues::reject);
+    connect(btnNew_, &QPushButton::clicked, this, [this] {
+        if (!model_->loadedDevice())
+            return;
+        const int row = model_->addRow();
+        grid_->setCurrentIndex(model_->index(row, TValuesModel::FirstInputColumn));
+    });
+    connect(btnDelete_, &QPushButton::clicked, this, [this] {
+        const QString error = model_->removeRows(chosenRows());
+        if (!error.isEmpty())
+            dialogs_.error(this, error);
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                if (previous.row() < 0 || closing_)
+                    return;
+                const QString error = model_->storeRow(previous.row());
+                if (!error.isEmpty())
+                    dialogs_.error(this, error); // the row stays in edit for a correction
+            });
+    LoadValues();
+}
+
+TdlgEditValues::~TdlgEditValues() = default;
+
+void TdlgEditValues::load(int device)
+{
+    QString error;
+    switch (model_->load(device, deFrom_->dateTime(), deTo_->dateTime(), &error)) {
+    case TValuesModel::LoadResult::Loaded:
+        if (model_->rowCount() > 0)
+            grid_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+        break;
+    case TValuesModel::LoadResult::TooManyRows:
+        QApplication::beep();
+        dialogs_.error(this, tr("Wählen sie einen anderen Datumsbereich aus. Die Abfrage ergab "
+                                "mehr wie 500'000 Datensätze und kann desshalb nicht angezeigt "
+                                "werden."));
+        break;
+    case TValuesModel::LoadResult::Failed:
+        dialogs_.error(this, error);
+        break;
+    }
+}
+
+void TdlgEditValues::LoadValues()
+{
+    // Edits of the rows shown so far stay in the transaction; a refused row is reported.
+    const QString pending = model_->storeAll();
+    if (!pending.isEmpty()) {
+        dialogs_.error(this, pending);
+        return;
+    }
+    const std::optional<int> device = model_->deviceId(cbDevices_->currentText());
+    if (!device) {
+        model_->clear();
+        return;
+    }
+    load(*device);
+}
+
+void TdlgEditValues::btnRefreshClick()
+{
+    const QString pending = model_->storeAll();
+    if (!pending.isEmpty()) {
+        dialogs_.error(this, pending);
+        return;
+    }
+    const std::optional<int> device = model_->loadedDevice()
+                                          ? model_->loadedDevice()
+                                          : model_->deviceId(cbDevices_->currentText());
+    if (!device)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    load(*device);
+    QApplication::restoreOverrideCursor();
+}
+
+QList<int> TdlgEditValues::chosenRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : grid_->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && grid_->currentIndex().isValid())
+        rows << grid_->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TdlgEditValues::btnExportClick()
+{
+    const QList<int> rows = chosenRows();
+    const QString file = dialogs_.saveFileName(
+        this, tr("Datei speichern..."), tr("Excel-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)"),
+        QStringLiteral("csv"));
+    if (file.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool xlsx =
+        QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    const QString error = xlsx ? ExportXlsx(*model_, rows, file) : ExportCsv(*model_, rows, file);
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty()) {
+        dialogs_.error(this, tr("Achtung! Die Daten konnten nicht exportiert werden. Eventuell "
+                                "sind es zu viele Werte, wenn möglich definieren sie einen Filter "
+                                "und die Daten einzugrenzen."));
+        return; // nothing to open
+    }
+    if (openFile_ && !openFile_(QUrl::fromLocalFile(file))) {
+        QApplication::beep();
+        dialogs_.error(this, tr("Die Datei %1 konnte nicht mit Excelt geöffnet werden!").arg(file));
+    }
+}
+
+void TdlgEditValues::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!fitted_ && !isMaximized() && screen()) {
+        fitted_ = true;
+        setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
+    }
+}
+
+void TdlgEditValues::accept()
+{
+    // Moving off the rows closes an open cell editor into the model; commit stores the rows.
+    closing_ = true;
+    grid_->setCurrentIndex({});
+    closing_ = false;
+    const QString error = model_->commit();
+    if (!error.isEmpty()) {
+        dialogs_.error(this, error);
+        return;
+    }
+    QDialog::accept();
+}
+
+void TdlgEditValues::reject()
+{
+    model_->rollback();
+    QDialog::reject();
+}
+
+int ShowEditValuesDialog(QWidget *parent, const fb::ConnectionParams &params, TUserDialogs &dialogs,
+                         TdlgEditValues::OpenFile openFile)
+{
+    try {
+        fb::Database database(params);
+        database.open();
+        TdlgEditValues dialog(database, dialogs, std::move(openFile), parent);
+        return dialog.exec();
+    } catch (const fb::Error &e) {
+        dialogs.error(parent, QString::fromUtf8(e.what()));
+        return QDialog::Rejected;
+    }
+}
+
+} // namespace desktop

@@ -1,7 +1,0 @@
-#pragma once
-
-#include <QString>
-#include <QStringList>
-
-// A switch is a whole parameter made of "/" or "-" and the word, in any case.
-bool hasSwitch(const QStringList &arguments, const QString &word);

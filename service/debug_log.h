@@ -1,0 +1,45 @@
+#pragma once
+
+#include "service/kept_messages.h"
+#include "service/secret_mask.h"
+
+#include <QString>
+#include <concepts>
+#include <type_traits>
+
+// The service's debug lines. Most of them describe every received line and every report, and
+// mostly nobody reads them, so a line is made, masked and passed on only when someone receives
+// it: a log viewer on the log port, the kept list, or stderr with debug switched on. Then it is
+// made once for all of them.
+class DebugLog
+{
+public:
+    DebugLog(KeptMessages &kept, const SecretMask &mask)
+        : kept_(kept)
+        , mask_(mask)
+    {}
+
+    bool wanted() const;
+    void write(const QString &text)
+    {
+        if (wanted())
+            put(text);
+    }
+    // The same with the text made by make(), called only when the line is wanted.
+    template<typename Make>
+    requires std::invocable<Make &> && std::convertible_to<std::invoke_result_t<Make &>, QString>
+    void write(Make &&make)
+    {
+        if (wanted())
+            put(make());
+    }
+    // A line for stderr and the journal too, at level Info, whether debug lines are wanted or
+    // not; the kept list keeps it as well.
+    void report(const QString &text);
+
+private:
+    void put(const QString &text);
+
+    KeptMessages &kept_;
+    const SecretMask &mask_;
+};

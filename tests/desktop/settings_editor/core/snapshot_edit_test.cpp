@@ -1,0 +1,275 @@
+#include "snapshot_fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace settings_editor_test {
+namespace {
+
+using W = rWerteRegelung;
+
+// One edit in one table and what it must do to the loaded image and socket table; every
+// other byte has to stay as loaded.
+struct EditCase
+{
+    const char *name;
+    int fwVersion;
+    std::function<void(SnapshotTables &)> edit;
+    std::function<void(rRegelDataV27I &, tDosen &)> expect;
+};
+
+int process(int s, int p)
+{
+    return *RegelDataBlocks::WerteRegelungAt(s, p);
+}
+int socketEntry(int entry)
+{
+    return *tDosen::EntryOffset(entry);
+}
+QString c(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+const EditCase editCases[] = {
+    {"SystemByte", 27, [](auto &t) { t.system.setValue(0, c("ProgStufe"), 1); },
+     [](auto &image, auto &) {
+         image.setByte(rSystemEinstellungen::ProgStufe, 1);
+     }},
+    {"SystemTime", 27, [](auto &t) { t.system.setValue(0, c("SpeicherIntervall"), 0.5); },
+     [](auto &image, auto &) {
+         image.setSingle(rSystemEinstellungen::SpeicherIntervall, 43200);
+     }},
+    {"SystemFloat", 27, [](auto &t) { t.system.setValue(0, c("Laengengrad"), 13.25); },
+     [](auto &image, auto &) {
+         image.setSingle(rSystemEinstellungen::Laengengrad, 13.25f);
+     }},
+    {"SystemTimeZone", 27, [](auto &t) { t.system.setValue(0, c("TimeZone"), c("B")); },
+     [](auto &image, auto &) {
+         image.setCharacter(rSystemEinstellungen::TimeZone, 'B');
+     }},
+    {"SensorSetPoint", 27, [](auto &t) { t.sensors[2].setValue(1, c("Sommer_Tag"), 7.25); },
+     [](auto &image, auto &) {
+         image.setSingle(process(3, 2) + W::Sommer_Tag, 7.25f);
+     }},
+    {"SensorAlarmLow", 27, [](auto &t) { t.sensors[7].setValue(3, c("Alarm_Tief"), -4.5); },
+     [](auto &image, auto &) {
+         image.setSingle(process(8, 4) + W::Alarm_Tief, -4.5f);
+     }},
+    {"SensorRegelart", 27, [](auto &t) { t.sensors[0].setValue(0, c("Regelart"), 2); },
+     [](auto &image, auto &) {
+         image.setByte(process(1, 1) + W::Regelart, 2);
+     }},
+    {"SensorHysteresis", 27, [](auto &t) { t.sensors[4].setValue(2, c("Hysterese"), 0.5); },
+     [](auto &image, auto &) {
+         image.setSingle(*rRegelDataV27I::SchalthystereseAt(5, 3), 0.5f);
+     }},
+    {"SensorAlarmDelayBefore28", 27,
+     [](auto &t) { t.sensors[1].setValue(0, c("Alarm_nach"), 0.25); },
+     [](auto &image, auto &) {
+         image.setSingle(process(2, 1) + W::Alarm_Nach, 21600);
+     }},
+    {"SensorSecondLimitsFrom28", 28,
+     [](auto &t) {
+         t.sensors[1].setValue(0, c("Alarm_Tief_2"), 3.5);
+         t.sensors[1].setValue(0, c("Alarm_Hoch_2"), 9.5);
+     },
+     [](auto &image, auto &) {
+         image.setSingle(process(2, 1) + W::Alarm_Tief_2, 3.5f);
+         image.setSingle(process(2, 1) + W::Alarm_Hoch_2, 9.5f);
+     }},
+    {"SensorSocketAndPercent", 27,
+     [](auto &t) {
+         t.sensors[5].setValue(0, c("Dose"), 9);
+         t.sensors[5].setValue(0, c("Ein_Proz"), 80);
+     },
+     [](auto &image, auto &sockets) {
+         image.setByte(process(6, 1) + W::Dose, 9);
+         sockets.setByte(socketEntry(9) + rDosen::ValueOn, 80);
+     }},
+    {"SensorOffPercent", 27, [](auto &t) { t.sensors[0].setValue(1, c("Aus_Proz"), 15); },
+     [](auto &, auto &sockets) {
+         sockets.setByte(socketEntry(3) + rDosen::ValueOff, 15);
+     }},
+    {"CurrentTimeAndSocket", 27,
+     [](auto &t) {
+         t.current.setValue(4, c("Wellendauer"), 0.125);
+         t.current.setValue(4, c("Dose_Flut"), 12);
+     },
+     [](auto &image, auto &) {
+         const int element = *RegelDataBlocks::StroemungsSimulation.at(5);
+         image.setSingle(element + rStroemungsSimulation::Wellendauer, 10800);
+         image.setByte(element + rStroemungsSimulation::Dose_Flut, 12);
+     }},
+    {"CurrentEbbPercent", 27, [](auto &t) { t.current.setValue(6, c("Ein_Ebbe_Proz"), 40); },
+     [](auto &, auto &sockets) {
+         sockets.setByte(socketEntry(7) + rDosen::ValueOn, 40);
+     }},
+    {"DayNight", 27, [](auto &t) { t.dayNight.setValue(15, c("Sonnenuntergang_Ende"), 0.75); },
+     [](auto &image, auto &) {
+         image.setSingle(*RegelDataBlocks::LichtSimulation.at(16) +
+                             rLichtSimulation::Sonnenuntergang_Ende,
+                         64800);
+     }},
+    {"Moon", 27, [](auto &t) { t.moon.setValue(0, c("Helligkeit"), 60); },
+     [](auto &image, auto &) {
+         image.setByte(*RegelDataBlocks::MondSimulation.at(1) + rMondSimulation::Helligkeit, 60);
+     }},
+    {"FeedingPause", 27, [](auto &t) { t.feedingPause.setValue(9, c("Aus_Proz"), 33); },
+     [](auto &image, auto &) {
+         image.setByte(*RegelDataBlocks::Futterpause.at(10) + rFutterpause::Aus_Proz, 33);
+     }},
+    {"FeedingPauseControlsAreNeverSaved", 27,
+     [](auto &t) { t.feedingPauseControls.setValue(0, c("AktivInaktiv"), 1); },
+     [](auto &, auto &) {
+     }},
+    {"LightFunction", 27, [](auto &t) { t.lightFunction.setValue(23, c("Wochentag"), 5); },
+     [](auto &image, auto &) {
+         image.setByte(*RegelDataBlocks::Lichtfunktion.at(24) + rLichtfunktion::Wochentag, 5);
+     }},
+    {"LightPointOfFunction24", 27,
+     [](auto &t) {
+         const int row = 23 * 12 + 11; // function 24, point 12
+         t.lightPoints.setValue(row, c("Startzeit"), 0.5);
+         t.lightPoints.setValue(row, c("Ein_Proz"), 90);
+     },
+     [](auto &image, auto &) {
+         const int element = *RegelDataBlocks::Lichtfunktion.at(24);
+         image.setSingle(element + *rLichtfunktion::Startzeit.at(12), 43200);
+         image.setByte(element + *rLichtfunktion::Ein_Proz.at(12), 90);
+     }},
+    {"Timer", 27,
+     [](auto &t) {
+         t.timer.setValue(31, c("Ende"), 0.5);
+         t.timer.setValue(31, c("Aus_Proz"), 5);
+     },
+     [](auto &image, auto &) {
+         const int element = *RegelDataBlocks::ZeitschaltUhr.at(32);
+         image.setSingle(element + rZeitschaltUhr::Ende, 43200);
+         image.setByte(element + rZeitschaltUhr::Aus_Proz, 5);
+     }},
+    {"Interval", 27,
+     [](auto &t) {
+         t.interval.setValue(2, c("Zufall_Aus"), 0.0625);
+         t.interval.setValue(2, c("Ein_Proz"), 70);
+     },
+     [](auto &image, auto &) {
+         const int element = *RegelDataBlocks::IntervallSteuerung.at(3);
+         image.setSingle(element + rIntervallSteuerung::Zufall_Aus, 5400);
+         image.setByte(element + rIntervallSteuerung::Ein_Proz, 70);
+     }},
+};
+
+class SnapshotEdit : public ::testing::TestWithParam<EditCase>
+{};
+
+TEST_P(SnapshotEdit, ChangesExactlyTheBytesOfItsField)
+{
+    const EditCase &editCase = GetParam();
+    const Snapshot snapshot(11, editCase.fwVersion);
+    SnapshotTables tables = snapshot.decode();
+    editCase.edit(tables);
+
+    rRegelDataV27I expectedImage = snapshot.image;
+    tDosen expectedSockets = snapshot.sockets;
+    editCase.expect(expectedImage, expectedSockets);
+
+    const settings_editor::EncodeResult result = snapshot.encode(tables);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(differingOffsets(result.image, expectedImage), std::vector<int>{});
+    EXPECT_EQ(differingOffsets(result.sockets, expectedSockets), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, SnapshotEdit, ::testing::ValuesIn(editCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A level sensor keeps its maximum sensor's socket in the place-of-use byte.
+TEST(SnapshotEditSensors, LevelSensorStoresSensorMaxAtPlaceOfUse)
+{
+    Snapshot snapshot(12);
+    snapshot.image.setByte(process(4, 1) + W::Sensorart, 7);
+    SnapshotTables tables = snapshot.decode();
+    tables.sensors[3].setValue(2, c("Sensor_Max"), 14);
+    const auto result = snapshot.encode(tables);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.image.byte(process(4, 3) + W::Anwendungsort), 14);
+}
+
+TEST(SnapshotEditSensors, V26SnapshotDropsHysteresisEdits)
+{
+    Snapshot snapshot(13);
+    snapshot.context.isV27I = false;
+    SnapshotTables tables = snapshot.decode();
+    EXPECT_EQ(tables.sensors[0].value(0, c("Hysterese")).toDouble(), 0.0);
+    tables.sensors[0].setValue(0, c("Hysterese"), 1.5);
+    EXPECT_EQ(snapshot.encode(tables).image, snapshot.image);
+}
+
+// An edited percentage wins over an unedited row that names the same socket, whatever the order.
+TEST(SnapshotEditSensors, EditedPercentIsNotOverwrittenByAnotherRowOfTheSameSocket)
+{
+    Snapshot snapshot(14);
+    for (int s : {1, 2}) {
+        snapshot.image.setByte(process(s, 1) + W::Dose, 6);
+    }
+    SnapshotTables tables = snapshot.decode();
+    tables.sensors[0].setValue(0, c("Ein_Proz"), 55);
+    const auto result = snapshot.encode(tables);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.sockets.byte(socketEntry(6) + rDosen::ValueOn), 55);
+}
+
+struct RefusedCase
+{
+    const char *name;
+    std::function<void(SnapshotTables &)> edit;
+};
+
+const RefusedCase refusedCases[] = {
+    {"ByteAbove255",
+     [](auto &t) {
+         t.timer.setValue(0, c("Regelart"), 256);
+     }},
+    {"NegativeByte",
+     [](auto &t) {
+         t.moon.setValue(0, c("Helligkeit"), -1);
+     }},
+    {"SocketAbove16",
+     [](auto &t) {
+         t.dayNight.setValue(0, c("Dose"), 17);
+     }},
+    {"EmptyTimeZone",
+     [](auto &t) {
+         t.system.setValue(0, c("TimeZone"), QString());
+     }},
+    {"SystemValueCleared",
+     [](auto &t) {
+         t.system.setValue(0, c("AnzTemp"), QVariant());
+     }},
+    {"RowOutsideItsBlock",
+     [](auto &t) {
+         t.interval.setValue(0, c("Vorgang"), 33);
+         t.interval.setValue(0, c("Regelart"), 1);
+     }},
+};
+
+class SnapshotEditRefused : public ::testing::TestWithParam<RefusedCase>
+{};
+
+TEST_P(SnapshotEditRefused, StopsTheSaveAndKeepsTheLoadedBytes)
+{
+    const Snapshot snapshot(15);
+    SnapshotTables tables = snapshot.decode();
+    tables.system.setValue(0, c("AnzRedox"), 1); // a valid edit before the bad one
+    GetParam().edit(tables);
+    const auto result = snapshot.encode(tables);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.image, snapshot.image);
+    EXPECT_EQ(result.sockets, snapshot.sockets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SnapshotEditRefused, ::testing::ValuesIn(refusedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace settings_editor_test

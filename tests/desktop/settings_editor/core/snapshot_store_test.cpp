@@ -1,0 +1,127 @@
+#include "desktop/settings_editor/core/snapshot_store.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settings_editor::SnapshotKey;
+using settings_editor::SnapshotRow;
+using settings_editor::SnapshotStore;
+using testing_support::TestDatabase;
+
+class SnapshotStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fb::Transaction tr = fixture.database().begin();
+        for (const auto &[id, name, active] :
+             {std::tuple{1, "Becken B", true}, std::tuple{2, "Becken A", true},
+              std::tuple{3, "Alt", false}}) {
+            tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, "
+                                      "COMPORT, IP_ADRESSE, PORT, GERAETE_TYP) "
+                                      "VALUES (?, ?, ?, 0, '127.0.0.1', 4001, 0)"),
+                       {id, active, QString::fromUtf8(name)});
+        }
+        tr.commit();
+    }
+
+    static SnapshotRow row(int device, const QDateTime &time, int status = 0)
+    {
+        SnapshotRow r;
+        r.veridaneId = device;
+        r.gespeichertAm = time;
+        r.firmware = QStringLiteral("veridaneI V27 DE");
+        r.fwTyp = 2;
+        r.fwVersion = 27;
+        r.controlData = QByteArray(12788, 'A');
+        r.socketData = QByteArray(238, '0');
+        r.bemerkungen = QStringLiteral("Download vom Gerät");
+        r.status = status;
+        return r;
+    }
+
+    TestDatabase fixture;
+};
+
+TEST_F(SnapshotStoreTest, DevicesAndSocketNames)
+{
+    fb::Transaction tr = fixture.database().begin();
+    SnapshotStore store(tr);
+    EXPECT_EQ(store.activeDeviceNames(), QStringList({"Becken A", "Becken B"}));
+    EXPECT_EQ(store.deviceId(QStringLiteral("Becken A")), 2);
+    EXPECT_EQ(store.deviceId(QStringLiteral("Niemand")), std::nullopt);
+
+    const QStringList names = store.socketNames(1);
+    ASSERT_EQ(names.size(), 17);
+    EXPECT_EQ(names.first(), QStringLiteral("Nicht ausgewählt"));
+    EXPECT_EQ(names.at(16), QStringLiteral("Dose 16"));
+
+    // A short list repeats its last name; no names at all leaves the unassigned entry only.
+    tr.execute(QStringLiteral("DELETE FROM GERAETE_DOSEN_BEZEICHNUNG WHERE VERIDANE_ID = 1 AND "
+                              "DOSE > 3"));
+    EXPECT_EQ(store.socketNames(1).at(16), QStringLiteral("Dose 3"));
+    tr.execute(QStringLiteral("DELETE FROM GERAETE_DOSEN_BEZEICHNUNG WHERE VERIDANE_ID = 1"));
+    EXPECT_EQ(store.socketNames(1), QStringList{QStringLiteral("Nicht ausgewählt")});
+}
+
+TEST_F(SnapshotStoreTest, SnapshotsNewestFirstInsertUpdateRemove)
+{
+    const QDateTime t1(QDate(2025, 1, 1), QTime(10, 0, 0, 123));
+    const QDateTime t2(QDate(2025, 1, 2), QTime(10, 0));
+    fb::Transaction tr = fixture.database().begin();
+    SnapshotStore store(tr);
+    store.insert(row(1, t1));
+    store.insert(row(1, t2));
+    store.insert(row(2, t2));
+
+    std::vector<SnapshotRow> rows = store.snapshots(1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].gespeichertAm, t2);
+    EXPECT_EQ(rows[1], row(1, t1)); // milliseconds and blobs survive
+
+    SnapshotRow edited = row(1, QDateTime(QDate(2025, 1, 3), QTime(8, 0)), 1);
+    edited.controlData = QByteArray(12788, 'B');
+    store.update({1, t1}, edited);
+    EXPECT_FALSE(store.snapshot({1, t1}));
+    EXPECT_EQ(store.snapshot(edited.key()), edited);
+
+    store.remove(edited.key());
+    EXPECT_EQ(store.snapshots(1).size(), 1u);
+    EXPECT_EQ(store.snapshots(2).size(), 1u);
+}
+
+TEST_F(SnapshotStoreTest, LabelsBelongToTheirDevice)
+{
+    fb::Transaction tr = fixture.database().begin();
+    SnapshotStore store(tr);
+    const QString tricky = QStringLiteral("O'Brien; pH");
+    EXPECT_TRUE(store.storeLabel(1, 3, 2, tricky));
+    EXPECT_TRUE(store.storeLabel(1, 3, 2, QStringLiteral("neu"))); // update in place
+    EXPECT_TRUE(store.storeLabel(1, 106, 0, tricky));
+    EXPECT_TRUE(store.storeLabel(2, 3, 2, QString()));
+    tr.commit();
+
+    fb::Transaction reader = fixture.database().begin();
+    SnapshotStore again(reader);
+    EXPECT_EQ(again.label(1, 3, 2), QStringLiteral("neu"));
+    EXPECT_EQ(again.label(1, 106, 0), tricky);
+    EXPECT_EQ(again.label(2, 3, 2), QString());
+    EXPECT_EQ(again.label(2, 106, 0), QString());
+    const auto all = again.labels(1);
+    EXPECT_EQ(all.size(), 2);
+    EXPECT_EQ(all.value({106, 0}), tricky);
+}
+
+TEST_F(SnapshotStoreTest, FailedLabelWriteIsReportedNotThrown)
+{
+    fb::Transaction tr = fixture.database().begin();
+    SnapshotStore store(tr);
+    // Device 9 does not exist: the foreign key refuses the row.
+    EXPECT_FALSE(store.storeLabel(9, 1, 1, QStringLiteral("x")));
+    EXPECT_TRUE(store.storeLabel(1, 1, 1, QStringLiteral("y")));
+    EXPECT_EQ(store.label(1, 1, 1), QStringLiteral("y"));
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+#include "desktop/core/dispatch/message_dispatcher.h"
+#include "desktop/settings_editor/core/settings_table_model.h"
+#include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/ui/editor_binding.h"
+#include "desktop/settings_editor/ui/settings_editor_dialog.h"
+#include "shared/settings_image_test_data.h"
+#include "shared/settings_snapshot_codec.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace settings_editor;
+using namespace SettingsVeridaneV26_V27I;
+using testing_support::TestDatabase;
+
+const QString firmware = QStringLiteral("veridaneI V27 DE");
+
+class EditorDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fb::Transaction tr = fixture.database().begin();
+        for (const auto &[id, name] : {std::pair{1, "Becken A"}, std::pair{2, "Becken B"}}) {
+            tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, "
+                                      "COMPORT, IP_ADRESSE, PORT, GERAETE_TYP) "
+                                      "VALUES (?, TRUE, ?, 0, '127.0.0.1', 4001, 0)"),
+                       {id, QString::fromLatin1(name)});
+        }
+        SnapshotStore store(tr);
+        rRegelDataV27I image = settings_test::randomRecord<rRegelDataV27I>(3);
+        // Sensor 1 is a pH input whose first process switches socket 2.
+        image.setByte(*RegelDataBlocks::WerteRegelungAt(1, 1) + rWerteRegelung::Sensorart, 1);
+        image.setByte(*RegelDataBlocks::WerteRegelungAt(1, 1) + rWerteRegelung::Dose, 2);
+        image.setByte(rSystemEinstellungen::ProgStufe, 1);
+        downloaded.veridaneId = 1;
+        downloaded.gespeichertAm = QDateTime(QDate(2025, 2, 3), QTime(14, 5, 6));
+        downloaded.firmware = firmware;
+        downloaded.fwTyp = 2;
+        downloaded.fwVersion = 27;
+        downloaded.controlData = EncodeControlData(image, SettingsLayout::V27I);
+        downloaded.socketData = EncodeSocketData(settings_test::randomRecord<tDosen>(4));
+        downloaded.bemerkungen = QStringLiteral("Download vom Gerät");
+        downloaded.status = 0;
+        store.insert(downloaded);
+        tr.commit();
+
+        desktop::RVeridane device;
+        device.VeridaneID = 1;
+        device.State = QStringLiteral("Online");
+        device.VeridaneVersion = firmware;
+        devices.Add(device);
+    }
+
+    std::unique_ptr<TdlgEditVeridaneProperties>
+    open(std::chrono::milliseconds silence = std::chrono::seconds(30))
+    {
+        EditorEnvironment env;
+        env.database = &fixture.database();
+        env.devices = &devices;
+        env.sendMessage = [this](const QString &text) {
+            sent << text;
+            return true;
+        };
+        env.confirm = [](QWidget *, const QString &) {
+            return true;
+        };
+        env.showError = [this](QWidget *, const QString &text) {
+            errors << text;
+        };
+        env.showInformation = [this](QWidget *, const QString &text) {
+            information << text;
+        };
+        env.transferSilence = silence;
+        env.chooseSaveFile = [this](QWidget *, const QString &, const QString &proposed) {
+            proposedName = proposed;
+            return chosenFile;
+        };
+        env.chooseOpenFile = [this](QWidget *, const QString &) {
+            return chosenFile;
+        };
+        env.mailProgram = mailProgram;
+        env.serviceMailAddress = QStringLiteral("service@example.org");
+        env.versionText = QStringLiteral("1.4.0 Build 144");
+        env.windowSettings = windowSettings;
+        return std::make_unique<TdlgEditVeridaneProperties>(std::move(env));
+    }
+
+    template<class W>
+    static W *child(QWidget &dialog, const char *name)
+    {
+        W *widget = dialog.findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    std::vector<SnapshotRow> storedRows(int device)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        return SnapshotStore(tr).snapshots(device);
+    }
+
+    TestDatabase fixture;
+    TVeridanesList<desktop::RVeridane> devices;
+    SnapshotRow downloaded;
+    QStringList sent;
+    QStringList errors;
+    QStringList information;
+    QString chosenFile;
+    QString proposedName;
+    QString mailProgram = QStringLiteral("xdg-email");
+    QTemporaryDir scratch;
+    std::shared_ptr<QSettings> windowSettings;
+};
+
+TEST_F(EditorDialog, ShowsTheNewestSnapshotOfTheFirstDevice)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->veridaneId(), 1);
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    EXPECT_EQ(dialog->tables().sensorKindTexts[0], QStringLiteral("pH"));
+    EXPECT_EQ(dialog->tables().sensors[0].column(QStringLiteral("Sommer_Tag")).caption,
+              QStringLiteral("pH am Tag"));
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnPropertiesDownload")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnPropertiesUpload")->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Device B has no snapshot: nothing to show, edit or export; import still possible.
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    EXPECT_EQ(dialog->veridaneId(), 2);
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnExport")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnImport")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnPropertiesDownload")->isEnabled());
+}
+
+TEST_F(EditorDialog, EditSaveStoresANewEditedRowWithTheChangedSetPoint)
+{
+    auto dialog = open();
+    SettingsTableModel &sensor = dialog->model(dialog->tables().sensors[0]);
+    const int column = *dialog->tables().sensors[0].columnIndex(QStringLiteral("Sommer_Tag"));
+    EXPECT_FALSE(sensor.setData(sensor.index(0, column), 7.25)); // browsing is read-only
+
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
+    ASSERT_TRUE(sensor.setData(sensor.index(0, column), 7.25));
+    child<QPushButton>(*dialog, "btnSavePropterys")->click();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // Committed by the save: another transaction sees it.
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    const SnapshotRow &edited = rows[0];
+    EXPECT_EQ(edited.status.toInt(), 1);
+    EXPECT_EQ(edited.bemerkungen,
+              QStringLiteral("Datensatz geändert: Quelldatensatz 03.02.2025 14:05:06"));
+    EXPECT_EQ(rows[1], downloaded);
+    const rRegelDataV27I image = DecodeControlData(edited.controlData, SettingsLayout::V27I);
+    rRegelDataV27I expected = DecodeControlData(downloaded.controlData, SettingsLayout::V27I);
+    expected.setSingle(*RegelDataBlocks::WerteRegelungAt(1, 1) + rWerteRegelung::Sommer_Tag, 7.25f);
+    EXPECT_EQ(image, expected);
+    EXPECT_EQ(edited.socketData, downloaded.socketData);
+    // The stored row is the focused one.
+    EXPECT_EQ(dialog->focusedSnapshot()->key(), edited.key());
+}
+
+TEST_F(EditorDialog, LabelsOfOneDeviceNeverLandOnAnother)
+{
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht; O'Neill")));
+    child<QLineEdit>(*dialog, "remark3")->setText(QStringLiteral("Becken links"));
+    QTest::keyClick(child<QLineEdit>(*dialog, "remark3"), Qt::Key_X);
+    child<QPushButton>(*dialog, "btnCancelPropterys")->click();
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    child<QPushButton>(*dialog, "btnOK")->click();
+
+    fb::Transaction tr = fixture.database().begin();
+    SnapshotStore store(tr);
+    EXPECT_EQ(store.label(1, 105, 1), QStringLiteral("Licht; O'Neill"));
+    EXPECT_EQ(store.label(1, 3, 0), QStringLiteral("Becken linksx"));
+    EXPECT_TRUE(store.labels(2).isEmpty());
+}
+
+TEST_F(EditorDialog, ClosingWithoutOkRollsBack)
+{
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("weg")));
+    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
+    dialog->reject();
+
+    fb::Transaction tr = fixture.database().begin();
+    EXPECT_TRUE(SnapshotStore(tr).labels(1).isEmpty());
+}
+
+TEST_F(EditorDialog, DownloadRequestProgressAndFinish)
+{
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnPropertiesDownload")->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("1,DownloadConfig,;")});
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Transferring);
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnOK")->isEnabled());
+
+    dialog->RefreshProgress(6513);
+    EXPECT_EQ(child<QProgressBar>(*dialog, "cxpbUpDownload")->value(), 50);
+    dialog->RefreshProgress(1000000);
+    EXPECT_EQ(child<QProgressBar>(*dialog, "cxpbUpDownload")->value(), 100);
+
+    // The service stores a new snapshot and tells the editor.
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotRow fresh = downloaded;
+        fresh.gespeichertAm = downloaded.gespeichertAm.addDays(1);
+        SnapshotStore(tr).insert(fresh);
+        tr.commit();
+    }
+    dialog->RefreshItems();
+    dialog->FinishCommunication();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnOK")->isEnabled());
+    ASSERT_EQ(dialog->snapshots().size(), 2u);
+    EXPECT_EQ(dialog->focusedSnapshot()->gespeichertAm, downloaded.gespeichertAm.addDays(1));
+}
+
+TEST_F(EditorDialog, DispatcherNotificationsReachTheEditor)
+{
+    auto dialog = open();
+    desktop::TMessageDispatcher dispatcher(devices);
+    bindEditorToDispatcher(*dialog, dispatcher);
+    child<QPushButton>(*dialog, "btnPropertiesDownload")->click();
+    emit dispatcher.RefreshProgressPropertyEditor(13026);
+    EXPECT_EQ(child<QProgressBar>(*dialog, "cxpbUpDownload")->value(), 100);
+    emit dispatcher.FinishCommunication();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+
+    // The device goes offline: the next list refresh disables the transfer buttons.
+    desktop::RVeridane device = devices.GetVeridane(0);
+    device.State = QStringLiteral("Offline");
+    devices.Delete(0);
+    devices.Add(device);
+    emit dispatcher.RefreshListViewNow();
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnPropertiesDownload")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnPropertiesUpload")->isEnabled());
+}
+
+TEST_F(EditorDialog, UploadCommitsFirstAndNamesTheSnapshot)
+{
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("1,UploadConfig,03.02.2025 14:05:06.000;")});
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Transferring);
+}
+
+TEST_F(EditorDialog, WatchdogEndsATransferTheServiceNeverAnswers)
+{
+    auto dialog = open(std::chrono::milliseconds(300));
+    child<QPushButton>(*dialog, "btnPropertiesDownload")->click();
+    ASSERT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Transferring);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->mode() == TdlgEditVeridaneProperties::Mode::Browsing; }, 10000));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnPropertiesDownload")->isEnabled());
+}
+
+TEST_F(EditorDialog, AnswersOfOtherTransfersDoNotReloadWhileEditing)
+{
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int column = *dialog->tables().timer.columnIndex(QStringLiteral("Aus_Proz"));
+    ASSERT_TRUE(timer.setData(timer.index(2, column), 42));
+    dialog->RefreshItems();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
+    EXPECT_EQ(dialog->tables().timer.value(2, QStringLiteral("Aus_Proz")).toInt(), 42);
+}
+
+TEST_F(EditorDialog, BadSizeSnapshotIsNotStoredAndTheUserIsTold)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET STATUS = 100"));
+        tr.commit();
+    }
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    child<QPushButton>(*dialog, "btnSavePropterys")->click();
+    EXPECT_EQ(information.size(), 1);
+    EXPECT_EQ(storedRows(1).size(), 1u);
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+}
+
+TEST_F(EditorDialog, UnknownFirmwareHidesTheLayout)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET FW_TYP = 1"));
+        tr.commit();
+    }
+    auto dialog = open();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*dialog, "dxLayoutControl")->isVisibleTo(dialog.get()));
+}
+
+TEST_F(EditorDialog, ExportThenImportGivesTheSameRowAsAnImport)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    EXPECT_TRUE(proposedName.startsWith(QStringLiteral("Veridanekonfig_")));
+    ASSERT_TRUE(QFile::exists(chosenFile));
+    EXPECT_EQ(information.size(), 1);
+
+    // Imported for device B; uncommitted until OK.
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    child<QPushButton>(*dialog, "btnImport")->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    const SnapshotRow imported = dialog->snapshots()[0];
+    EXPECT_EQ(imported.veridaneId, 2);
+    EXPECT_EQ(imported.status.toInt(), 2);
+    EXPECT_EQ(imported.bemerkungen, QStringLiteral("Dateiimportiert"));
+    EXPECT_EQ(imported.controlData, downloaded.controlData);
+    EXPECT_EQ(imported.socketData, downloaded.socketData);
+    EXPECT_EQ(imported.firmware, downloaded.firmware);
+    EXPECT_TRUE(storedRows(2).empty());
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_EQ(storedRows(2).size(), 1u);
+}
+
+TEST_F(EditorDialog, DeletedSnapshotIsGoneAfterOkOnly)
+{
+    {
+        auto dialog = open();
+        child<QPushButton>(*dialog, "btnDelete")->click();
+        EXPECT_TRUE(dialog->snapshots().empty());
+        EXPECT_FALSE(child<QPushButton>(*dialog, "btnEditPropertys")->isEnabled());
+        dialog->reject();
+    }
+    EXPECT_EQ(storedRows(1).size(), 1u);
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnDelete")->click();
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_TRUE(storedRows(1).empty());
+}
+
+TEST_F(EditorDialog, LostDatabaseIsShownNotThrown)
+{
+    auto dialog = open();
+    fixture.database().abort();
+    dialog->RefreshItems();
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(dialog->snapshots().empty());
+}
+
+TEST_F(EditorDialog, PlaceAndSizeAreKept)
+{
+    windowSettings = std::make_shared<QSettings>(scratch.filePath(QStringLiteral("window.ini")),
+                                                 QSettings::IniFormat);
+    {
+        auto dialog = open();
+        dialog->setGeometry(40, 30, 700, 500);
+    }
+    EXPECT_EQ(windowSettings->value(QStringLiteral("dlgVeridaneProperties/Width")).toInt(), 700);
+    auto dialog = open();
+    EXPECT_EQ(dialog->geometry().size(), QSize(700, 500));
+}
+
+TEST_F(EditorDialog, UploadOfAnImportCommitsItFirstSoTheServiceFindsIt)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    child<QPushButton>(*dialog, "btnImport")->click();
+    ASSERT_EQ(dialog->snapshots().size(), 2u);
+    const SnapshotRow imported = *dialog->focusedSnapshot();
+    EXPECT_EQ(imported.status.toInt(), 2);
+    EXPECT_EQ(storedRows(1).size(), 1u);
+
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_EQ(sent, QStringList{UploadConfigMessage(1, imported.gespeichertAm)});
+    EXPECT_EQ(storedRows(1).size(), 2u);
+}
+
+TEST_F(EditorDialog, UploadOfAForeignRowWithWrongSizesIsRefused)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET STATUS = 2, CONTROL_DATA = ?"),
+                   {downloaded.controlData.left(12786)});
+        tr.commit();
+    }
+    auto dialog = open();
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+}
+
+TEST_F(EditorDialog, TamperedImportIsRefused)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("bad.xml"));
+    QFile file(chosenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Veridanekonfiguration><Datensatz><FIRMWARE>x</FIRMWARE></Datensatz>"
+               "</Veridanekonfiguration>");
+    file.close();
+    child<QPushButton>(*dialog, "btnImport")->click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+}
+
+TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
+{
+    auto dialog = open();
+    const QString pdf = scratch.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(dialog->printToPdf(pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.startsWith("%PDF"));
+    EXPECT_GT(content.size(), 10000);
+}
+
+TEST_F(EditorDialog, MailHandsTheMailProgramSubjectAndAnExistingAttachment)
+{
+    // A stand-in for xdg-email records its arguments and whether the attachment exists.
+    const QString record = scratch.filePath(QStringLiteral("record.txt"));
+    mailProgram = scratch.filePath(QStringLiteral("xdg-email"));
+    QFile script(mailProgram);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
+                       "while [ \"$1\" != --attach ]; do shift; done\n"
+                       "[ -f \"$2\" ] && echo attachment-exists >> '%1.tmp'\n"
+                       "mv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QString folder;
+    {
+        auto dialog = open();
+        child<QPushButton>(*dialog, "btnEmail")->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 20000));
+        QFile recorded(record);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Vyk-Veridane-Visual V1.4.0 Build 144")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("service@example.org")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("attachment-exists")));
+        folder = dialog->mailFolder();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Konfiguration-veridaneI V27 DE.xml")));
+    }
+    // Removed with the dialog, not before.
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+} // namespace

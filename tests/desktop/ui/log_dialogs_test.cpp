@@ -1,0 +1,135 @@
+#include "desktop/core/options/event_log_model.h"
+#include "desktop/core/options/log_rows.h"
+#include "desktop/ui/log_dialogs.h"
+#include "recording_dialogs.h"
+
+#include <QDateTimeEdit>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+
+namespace {
+
+QDateTime today(int hour, int minute = 0)
+{
+    return QDateTime(QDate::currentDate(), QTime(hour, minute));
+}
+
+class LogDialogs : public ::testing::Test, protected testing_support::LogRows
+{
+protected:
+    void SetUp() override
+    {
+        addDevice(1, "Aquarium");
+        const QDate date = QDate::currentDate();
+        addLogging(1, QDateTime(date.addMonths(-2), QTime(12, 0)), "old");
+        addLogging(2, QDateTime(date.addDays(-3), QTime(12, 0)), "recent");
+        addLogging(3, today(0, 1), "today");
+        addSensorEvent(1, 2, 1, QDateTime(date.addDays(-10), QTime(8, 0)), today(0, 0));
+        addSensorEvent(1, 0, 0, today(0, 10), today(0, 20));
+    }
+    static void selectRows(QTableView *grid, const QList<int> &rows)
+    {
+        grid->clearSelection();
+        for (int row : rows)
+            grid->selectionModel()->select(grid->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    desktop_testing::RecordingDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(LogDialogs, ProgramLogShowsTheLastMonthAndCommitsDeletionsOnOk)
+{
+    TdlgLogging dialog(fixture.database(), dialogs);
+    EXPECT_EQ(dialog.windowTitle(), "Programmlogging");
+    EXPECT_EQ(dialog.deFrom()->dateTime(), QDate::currentDate().addMonths(-1).startOfDay());
+    EXPECT_EQ(dialog.deTo()->dateTime().time(), QTime(23, 59, 59));
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 2);
+    EXPECT_EQ(dialog.grid()->model()->index(0, 2).data().toString(), "today");
+    EXPECT_EQ(dialog.grid()->currentIndex().row(), 0);
+
+    selectRows(dialog.grid(), {1});
+    dialog.btnDelete()->click();
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 1);
+    EXPECT_EQ(count("LOGGING"), 3);
+    dialog.btnOK()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(count("LOGGING"), 2);
+}
+
+TEST_F(LogDialogs, CancelAndTheCloseButtonUndoDeletions)
+{
+    for (const bool viaCloseButton : {false, true}) {
+        TdlgLogging dialog(fixture.database(), dialogs);
+        dialog.show();
+        selectRows(dialog.grid(), {0, 1});
+        dialog.btnDelete()->click();
+        EXPECT_EQ(dialog.grid()->model()->rowCount(), 0);
+        if (viaCloseButton)
+            dialog.close();
+        else
+            dialog.btnCancel()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.model()->isActive());
+        EXPECT_EQ(count("LOGGING"), 3) << viaCloseButton;
+    }
+}
+
+TEST_F(LogDialogs, DeletionAnsweredNoKeepsTheRows)
+{
+    dialogs.answerYes = false;
+    TdlgLogging dialog(fixture.database(), dialogs);
+    selectRows(dialog.grid(), {0});
+    dialog.btnDelete()->click();
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 2);
+}
+
+TEST_F(LogDialogs, ProgramLogDateChangeEmptiesUntilRefresh)
+{
+    TdlgLogging dialog(fixture.database(), dialogs);
+    dialog.deTo()->setDateTime(today(0, 0));
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 0);
+    dialog.deFrom()->setDateTime(QDate::currentDate().addMonths(-3).startOfDay());
+    dialog.btnRefresh()->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 2); // "today" lies after the new end
+    EXPECT_EQ(dialog.grid()->model()->index(0, 2).data().toString(), "recent");
+}
+
+TEST_F(LogDialogs, SensorLogKeepsRowsWhenOnlyTheEndChanges)
+{
+    TdlgLogging_Sensor dialog(fixture.database(), dialogs);
+    EXPECT_EQ(dialog.windowTitle(), "Logging Sensoren");
+    EXPECT_EQ(dialog.deFrom()->dateTime(), QDate::currentDate().addDays(-7).startOfDay());
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 1);
+    EXPECT_EQ(dialog.grid()->model()->index(0, 1).data().toString(), "Offline");
+    EXPECT_EQ(dialog.grid()->model()->index(0, 5).data().toString(), "0 d, 00:10:00");
+
+    dialog.deTo()->setDateTime(today(0, 5));
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 1); // shown until "Aktualisieren"
+    dialog.deFrom()->setDateTime(QDate::currentDate().addDays(-30).startOfDay());
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 0);
+    dialog.btnRefresh()->click();
+    ASSERT_EQ(dialog.grid()->model()->rowCount(), 1);
+    EXPECT_EQ(dialog.grid()->model()->index(0, 1).data().toString(), "Eingang 2, Sensor 2");
+
+    dialog.grid()->setCurrentIndex(dialog.grid()->model()->index(0, 0));
+    dialog.btnDelete()->click(); // nothing selected: the focused row
+    dialog.btnOK()->click();
+    EXPECT_EQ(count("LOGGING_SENSOR"), 1);
+}
+
+TEST_F(LogDialogs, ConnectionErrorIsShown)
+{
+    fb::ConnectionParams params = fixture.params();
+    params.database += QStringLiteral(".missing");
+    EXPECT_EQ(ShowLoggingDialog(nullptr, params, dialogs), QDialog::Rejected);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+}
