@@ -179,4 +179,35 @@
         <translation>Veridane readings</translation>
     </message>
 </context>
+<context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Empfangen</source>
+        <translation>Receiving</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Extrahieren</source>
+        <translation>Extracting</translation>
+    </message>
+    <message>
+        <source>Importieren</source>
+        <translation>Importing</translation>
+    </message>
+    <message>
+        <source>Fertig</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Fehler beim Download! Veridane-ID: %1</source>
+        <translation>Download failed! Veridane ID: %1</translation>
+    </message>
+</context>
 </TS>

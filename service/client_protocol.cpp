@@ -261,12 +261,3 @@ bool TVeriDane_Srv::DeviceBusy(int position) const
     const service::RVeridane device = veridaneList_[position];
     return device.Download || device.DownloadConfig || device.UploadConfig;
 }
-
-// Entry points of the device work that this service does not carry out yet.
-
-void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fileName)
-{
-    WriteMsg(QStringLiteral("StartDownload %1 %2: history download is not available")
-                 .arg(position)
-                 .arg(fileName.value_or(QString())));
-}

@@ -2,6 +2,7 @@
 
 #include "service/device_link_steps.h"
 #include "service/device_tcp_socket.h"
+#include "service/history_download.h"
 #include "service/receive_watchdog.h"
 
 #include <QNetworkAccessManager>
@@ -33,6 +34,8 @@ struct DeviceObjects
     // Works tiCheckReceivingData: a received text only notes its time.
     std::unique_ptr<ReceiveWatchdog> watchdog;
     DeviceLinkSteps steps;
+    // Last: it uses tiTimeout and goes first.
+    std::unique_ptr<HistoryDownload> history;
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is
     // being rebuilt.

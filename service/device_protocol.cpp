@@ -156,8 +156,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
                 return QStringLiteral("ID:%1, CheckReceivedText %2").arg(position).arg(line);
             });
             if (device.Download) {
-                WriteMsg(QStringLiteral("ID:%1, CheckReceivedText: history line not read here")
-                             .arg(position));
+                deviceObjects_.at(size_t(position))->history->HistoryStep(device, line);
             } else if (device.DeviceTyp != 0) {
                 SetVeridaneValues(device, line);
             } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {

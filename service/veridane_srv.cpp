@@ -40,6 +40,9 @@ QString storedLanguage()
 TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     : QObject(parent)
     , env_(std::move(environment))
+    , recorder_([this](DatabaseWrite write) { PostDatabaseWrite(std::move(write)); },
+                [this](const QString &line) { WriteMsg(line); })
+    , emoncms_([this](const QString &line) { WriteMsg(line); })
 {
     tiStartup_.setInterval(5000);
     tiSecond_.setInterval(1000);
@@ -53,6 +56,9 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
             &TVeriDane_Srv::tiCheckReceivedTextTimer);
     connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
+    connect(&tiMonitoring_, &QTimer::timeout, this, [this] {
+        emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online());
+    });
     SetupMail();
     tiHours_.start();
     languageFolderExists_ =
@@ -255,6 +261,8 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
     if (monitoring) {
+        emoncms_.configure(options_.Mon_Homepage, options_.Mon_ApiKey,
+                           env_.settings.emoncmsCaFile);
         tiMonitoring_.start();
     } else {
         tiMonitoring_.stop();
@@ -308,9 +316,15 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     CreateLinkObjects(row, *objects, components);
     veridaneList_.Add(device);
     componentsList_.Add(components);
+    QTimer *dataSave = objects->tiDataSave.get();
     deviceObjects_.push_back(std::move(objects));
     ConnectLinkSignals(position);
     ConnectSensorUnit(position);
+    SetupHistoryDownload(position);
+    connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
+        recorder_.tiDataSaveTimer(position, veridaneList_[position], dataSave->isActive(),
+                                  ServiceTexts::online(), QDateTime::currentDateTime());
+    });
 }
 
 void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -532,6 +546,8 @@ void TVeriDane_Srv::Suspend()
     AddLogging(QStringLiteral("PC: Suspend"));
     if (dbWorker_)
         dbWorker_->closeWhenIdle();
+    if (historyDb_)
+        historyDb_->closeWhenIdle();
     emit suspendHandled();
 }
 

@@ -9,6 +9,7 @@
 #include "service/device_configuration.h"
 #include "service/debug_log.h"
 #include "service/device_objects.h"
+#include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"
@@ -17,6 +18,7 @@
 #include "service/service_mailer.h"
 #include "service/service_options.h"
 #include "service/settings_transfer.h"
+#include "service/value_recorder.h"
 #include "shared/service_records.h"
 
 #include <QDateTime>
@@ -114,6 +116,9 @@ public:
     bool DatabaseOpen() const;
     // Null until the service started with a database file.
     DatabaseWorker *Database() const { return dbWorker_.get(); }
+    DatabaseWorker *HistoryDatabase() const { return historyDb_.get(); }
+    QTimer &tiMonitoring() { return tiMonitoring_; }
+    const EmoncmsExporter &Emoncms() const { return emoncms_; }
     QString DatabaseFile() const { return databaseFile_; }
     const ServiceEnvironment &Environment() const { return env_; }
 
@@ -260,9 +265,14 @@ private:
     void Resume();
     void SaveKeptMessagesAtShutdown();
     QString ExceptionFolder() const;
+    // History download (veridane_srv_history.cpp).
+    void SetupHistoryDownload(int position);
+    QString ExportFolder() const;
 
     ServiceEnvironment env_;
     std::unique_ptr<DatabaseWorker> dbWorker_;
+    // History rows: their own attachment, a commit per portion.
+    std::unique_ptr<DatabaseWorker> historyDb_;
     // Bumped by every load and clear: a load whose rows come back later is not applied.
     quint64 configurationLoad_ = 0;
     QString databaseFile_;
@@ -305,4 +315,6 @@ private:
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
     ComeGoLog comeGoLog_;
+    ValueRecorder recorder_;
+    EmoncmsExporter emoncms_;
 };

@@ -15,10 +15,15 @@ constexpr std::chrono::milliseconds stopGrace{5000};
 void TVeriDane_Srv::SetupDatabaseWorker(const fb::ConnectionParams &params)
 {
     dbWorker_.reset();
+    historyDb_.reset();
     if (databaseFile_.isEmpty())
         return;
     dbWorker_ = std::make_unique<DatabaseWorker>(params, DatabaseWorker::Settings{});
     connect(dbWorker_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
+    DatabaseWorker::Settings history;
+    history.batch = 1; // each write is a portion of history lines
+    historyDb_ = std::make_unique<DatabaseWorker>(params, history);
+    connect(historyDb_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
 }
 
 void TVeriDane_Srv::PostDatabaseWrite(DatabaseWrite write)
@@ -54,6 +59,8 @@ void TVeriDane_Srv::ReadConfiguration(ConfigurationRead done)
 
 void TVeriDane_Srv::StopDatabase()
 {
+    if (historyDb_)
+        historyDb_->stop(stopGrace);
     if (dbWorker_)
         dbWorker_->stop(stopGrace);
 }

@@ -31,6 +31,8 @@ struct VeridaneSettings
     QString elevationCommand = QStringLiteral("pkexec");
     // The remote-support program the desktop starts, by absolute path; empty when none.
     QString supportTool;
+    // A private certificate authority of the emoncms server; empty: the system's.
+    QString emoncmsCaFile;
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 

@@ -119,6 +119,7 @@ const ControlInterpreter::Command ControlInterpreter::commands[] = {
     {"COMMANDS", &ControlInterpreter::listCommands},
     {"VIOLATIONS", &ControlInterpreter::violations},
     {"CLEAR", &ControlInterpreter::clear},
+    {"HISTORY", &ControlInterpreter::history},
     {"HELP", &ControlInterpreter::help},
 };
 
@@ -403,4 +404,9 @@ QByteArray ControlInterpreter::help(const QString &)
     for (const Command &command : commands)
         words.append(QLatin1String(command.word));
     return listing(words);
+}
+
+QByteArray ControlInterpreter::history(const QString &arguments)
+{
+    return m_simulator.history().control(arguments, m_simulator.state().clock.now());
 }

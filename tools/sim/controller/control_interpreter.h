@@ -57,6 +57,7 @@
 //                              (letter itself, or \xHH when not printable)
 //   VIOLATIONS                 -> as COMMANDS, only those with a pause below the minimum
 //   CLEAR                      forgets the received bytes and commands
+//   HISTORY ...                the stored history "DS" prints (see HistoryStore)
 //   HELP                       -> OK <n>, then the command words
 class ControlInterpreter
 {
@@ -98,6 +99,8 @@ private:
     QByteArray violations(const QString &arguments);
     QByteArray clear(const QString &arguments);
     QByteArray help(const QString &arguments);
+    // See HistoryStore.
+    QByteArray history(const QString &arguments);
 
     // Empty when the field took the text, else why not.
     static QString setInputField(DisplayInput &input, const QString &field, const QString &text);

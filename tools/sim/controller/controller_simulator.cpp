@@ -100,7 +100,6 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
 {
     if (m_state.mode == DisplayMode::Silent)
         return;
-    // "DS" (history transfer) is not simulated here; like any unknown letter it gets no answer.
     switch (command.letter) {
     case 'V':
         printLine(m_state.firmware.toLatin1());
@@ -117,6 +116,12 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
     case 'G':
         m_blockTimer.stop();
         writeRaw(m_settings.beginUpload());
+        break;
+    case 'S':
+        for (const QByteArray &line : m_history.answer())
+            printLine(line);
+        if (m_history.hangsAfterAnswer())
+            m_state.mode = DisplayMode::Silent;
         break;
     default:
         break;

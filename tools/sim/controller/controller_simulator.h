@@ -3,6 +3,7 @@
 #include "tools/sim/controller/command_reader.h"
 #include "tools/sim/controller/controller_state.h"
 #include "tools/sim/controller/device_link.h"
+#include "tools/sim/controller/history_store.h"
 #include "tools/sim/controller/line_flood.h"
 #include "tools/sim/controller/receive_log.h"
 #include "tools/sim/controller/settings_memory.h"
@@ -32,6 +33,7 @@ public:
 
     ControllerState &state() { return m_state; }
     SettingsMemory &settings() { return m_settings; }
+    HistoryStore &history() { return m_history; }
     DeviceLink &link() { return *m_link; }
 
     std::chrono::milliseconds interval() const;
@@ -68,4 +70,5 @@ private:
     ReceiveLog m_log;
     LineFlood m_flood;
     SettingsMemory m_settings;
+    HistoryStore m_history;
 };

@@ -1,0 +1,267 @@
+#include "service/history_download.h"
+
+#include "platform/firebird/transaction.h"
+#include "service/history_texts.h"
+#include "service/value_rows.h"
+
+namespace {
+
+constexpr int receiveTimeoutMs = 15000;
+constexpr int endDelayMs = 1000;
+// Display lines after "DS" tolerated before the device counts as not sending its history.
+constexpr int displayLineLimit = 11;
+
+bool isDisplayLine(const QString &line)
+{
+    return line.size() > 3 && line.startsWith(QLatin1Char('E')) && line.at(2) == QLatin1Char(' ');
+}
+
+struct StoredLine
+{
+    ValueRow row;
+    QString line;
+};
+
+// A lost link is left to the worker, which writes the whole portion again.
+void writePortion(fb::Transaction &tr, const std::vector<StoredLine> &lines, int position,
+                  const std::function<void(const QString &)> &report)
+{
+    std::vector<ValueRow> rows;
+    rows.reserve(lines.size());
+    for (const StoredLine &l : lines)
+        rows.push_back(l.row);
+    writeValueRowsEach(tr, rows, [&](size_t index, const QString &error) {
+        report(QStringLiteral("ID:%1, SaveDownload Exception 1: %2: %3")
+                   .arg(position)
+                   .arg(lines[index].line, error));
+    });
+}
+
+} // namespace
+
+HistoryDownload::HistoryDownload(int position, TVeridanesList<service::RVeridane> &devices,
+                                 QTimer &tiTimeout, Shell shell)
+    : position_(position)
+    , devices_(devices)
+    , tiTimeout_(tiTimeout)
+    , shell_(std::move(shell))
+{
+    connect(&tiTimeout_, &QTimer::timeout, this, &HistoryDownload::TimeoutTimer);
+}
+
+void HistoryDownload::setAction(service::RVeridane &device, const QString &text, int code)
+{
+    device.Action = text;
+    shell_.send(position_, QStringLiteral("Update"),
+                QStringLiteral("Action,%1,%2").arg(text).arg(code));
+}
+
+void HistoryDownload::StartDownload(service::RVeridane &device, const QString &fileName,
+                                    bool toFile)
+{
+    if (device.Active) {
+        setAction(device, HistoryTexts::start(), 1);
+        device.Line = 0;
+        device.Started = false;
+        DownLoaded.clear();
+        device.Download = true;
+    }
+    device.FileName = fileName;
+    device.SaveToFile = toFile;
+    tiTimeout_.setInterval(receiveTimeoutMs);
+    if (device.Active)
+        tiTimeout_.start();
+    else
+        tiTimeout_.stop();
+}
+
+void HistoryDownload::HistoryStep(service::RVeridane &device, const QString &line)
+{
+    tiTimeout_.stop();
+    if (!device.Started) {
+        device.Started = true;
+        setAction(device, HistoryTexts::receiving(), 2);
+        device.ReceivingData.clear();
+        try {
+            shell_.sendDs();
+        } catch (const std::exception &e) {
+            shell_.log(QStringLiteral("ID:%1, CheckReceivedText, DS not sent: %2")
+                           .arg(position_)
+                           .arg(QString::fromUtf8(e.what())));
+        }
+        device.DownloadErrorCount = 0;
+        shell_.log(QStringLiteral("ID:%1, CheckReceivedText, Send DS").arg(position_));
+    }
+    ++device.Line;
+    if (line.contains(QLatin1String("END"))) {
+        device.Download = false;
+        tiTimeout_.setInterval(endDelayMs);
+        shell_.log(QStringLiteral("ID:%1, CheckReceivedText, Import END").arg(position_));
+    } else if (isDisplayLine(line)) {
+        if (device.DownloadErrorCount < displayLineLimit) {
+            ++device.DownloadErrorCount;
+        } else {
+            device.Download = false;
+            tiTimeout_.setInterval(endDelayMs);
+            shell_.log(QStringLiteral("ID:%1, CheckReceivedText, Import Error END").arg(position_));
+        }
+    } else {
+        DownLoaded.append(line);
+    }
+    device.ActionLine = device.Line;
+    if (device.Line % 10 == 0)
+        shell_.send(position_, QStringLiteral("Update"),
+                    QStringLiteral("ActionLine,%1").arg(device.Line));
+    tiTimeout_.start();
+}
+
+void HistoryDownload::TimeoutTimer()
+{
+    tiTimeout_.stop();
+    try {
+        service::RVeridane device = devices_[position_];
+        if (device.Download) {
+            device.Download = false;
+            shell_.abortTransfer();
+            setAction(device, HistoryTexts::error(), 3);
+            shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
+            devices_.SetVeridane(position_, device);
+            DownLoaded.clear();
+            shell_.send(-1, QStringLiteral("ShowMessageError"),
+                        HistoryTexts::downloadFailed(int(device.VeridaneID.integer().value_or(0))));
+        } else if (!storing_) {
+            shell_.log(QStringLiteral("SaveDownload ID:%1").arg(position_));
+            SaveDownload();
+        }
+    } catch (const std::exception &e) {
+        shell_.log(QStringLiteral("ID:%1, TimeoutTimer: %2")
+                       .arg(position_)
+                       .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void HistoryDownload::SaveDownload()
+{
+    service::RVeridane device = devices_[position_];
+    setAction(device, HistoryTexts::extracting(), 4);
+    shell_.log(
+        QStringLiteral("ID:%1, SaveDownload Count1: %2").arg(position_).arg(DownLoaded.size()));
+    devices_.SetVeridane(position_, device);
+    storing_ = true;
+    next_ = 0;
+    kept_.clear();
+    CheckPortion();
+}
+
+void HistoryDownload::CheckPortion()
+{
+    const int end = std::min(int(DownLoaded.size()), next_ + checkPortion);
+    for (; next_ < end; ++next_) {
+        const QString &line = DownLoaded.at(next_);
+        if (!isHistoryLine(line))
+            continue;
+        kept_.append(line);
+        if (kept_.size() % 10 == 0)
+            shell_.send(position_, QStringLiteral("Update"),
+                        QStringLiteral("ActionLine,%1").arg(kept_.size()));
+    }
+    if (next_ < DownLoaded.size()) {
+        QTimer::singleShot(0, this, &HistoryDownload::CheckPortion);
+        return;
+    }
+    DownLoaded = std::exchange(kept_, {});
+    service::RVeridane device = devices_[position_];
+    device.ActionLine = int(DownLoaded.size());
+    setAction(device, HistoryTexts::importing(), 5);
+    shell_.log(
+        QStringLiteral("ID:%1, SaveDownload Count2: %2").arg(position_).arg(DownLoaded.size()));
+    devices_.SetVeridane(position_, device);
+
+    next_ = 0;
+    deviceKey_ = int(device.VeridaneID.integer().value_or(0));
+    toFile_ = device.SaveToFile;
+    fileName_ = device.FileName.toText();
+    for (size_t k = 0; k < take_.size(); ++k)
+        take_[k] = toFile_ || device.Inputs[k].Active;
+    today_ = shell_.today();
+    fileRows_.clear();
+    StorePortion();
+}
+
+void HistoryDownload::StorePortion()
+{
+    std::vector<StoredLine> rows;
+    const int end = std::min(int(DownLoaded.size()), next_ + portion);
+    for (; next_ < end; ++next_) {
+        const QString &line = DownLoaded.at(next_);
+        if (next_ % 10 == 0)
+            shell_.send(position_, QStringLiteral("Update"),
+                        QStringLiteral("ActionLine,%1").arg(next_));
+        const std::optional<HistoryRecord> record = readHistoryLine(line, today_, take_);
+        if (!record || !record->at.isValid()) {
+            shell_.log(
+                QStringLiteral("ID:%1, SaveDownload: line skipped: %2").arg(position_).arg(line));
+            continue;
+        }
+        if (toFile_) {
+            fileRows_.push_back(*record);
+        } else if (record->faulty) {
+            shell_.log(QStringLiteral("ID:%1, SaveDownload: faulty line not stored: %2")
+                           .arg(position_)
+                           .arg(line));
+        } else {
+            rows.push_back({{deviceKey_, record->at, record->values}, line});
+        }
+    }
+    if (!rows.empty()) {
+        const int first = next_ - int(rows.size());
+        QPointer<HistoryDownload> self(this);
+        // Reports come from the worker's thread; they are logged in this one.
+        auto report = [self](const QString &text) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, text] {
+                    if (self)
+                        self->shell_.log(text);
+                },
+                Qt::QueuedConnection);
+        };
+        shell_.post(
+            {QStringLiteral("ID:%1, SaveDownload %2 lines from line %3")
+                 .arg(position_)
+                 .arg(rows.size())
+                 .arg(first),
+             [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
+                 writePortion(tr, rows, position, report);
+             }});
+    }
+    if (next_ < DownLoaded.size())
+        QTimer::singleShot(0, this, &HistoryDownload::StorePortion);
+    else
+        FinishDownload();
+}
+
+void HistoryDownload::FinishDownload()
+{
+    if (toFile_) {
+        QString error;
+        const QString path =
+            shell_.writeFile ? shell_.writeFile(fileName_, fileRows_, &error) : QString();
+        if (!path.isEmpty()) {
+            shell_.send(-1, QStringLiteral("OpenFile"), path);
+        } else {
+            shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
+                           .arg(position_)
+                           .arg(error));
+        }
+        fileRows_.clear();
+    }
+    DownLoaded.clear();
+    storing_ = false;
+    service::RVeridane device = devices_[position_];
+    setAction(device, HistoryTexts::finished(), 6);
+    shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
+    shell_.send(position_, QStringLiteral("Update"), QStringLiteral("ActionLine,"));
+    device.ActionLine = Variant();
+    devices_.SetVeridane(position_, device);
+}

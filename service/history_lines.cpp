@@ -1,0 +1,51 @@
+#include "service/history_lines.h"
+
+#include <QLocale>
+#include <cmath>
+
+QStringList historyWords(const QString &line)
+{
+    return line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+bool isHistoryLine(const QString &line)
+{
+    return historyWords(line).size() == 9 && !line.startsWith(QLatin1String("Datum"));
+}
+
+std::optional<QString> withYear(const QString &stamp, const QDate &today)
+{
+    // By position, as the device prints it: "dd.mm. hh:mm".
+    if (stamp.size() < 6 || !stamp.at(3).isDigit() || !stamp.at(4).isDigit())
+        return std::nullopt;
+    const int month = stamp.mid(3, 2).toInt();
+    const int year = today.month() >= month ? today.year() : today.year() - 1;
+    QString out = stamp;
+    out.insert(6, QString::number(year));
+    return out;
+}
+
+std::optional<HistoryRecord> readHistoryLine(const QString &line, const QDate &today,
+                                             const std::array<bool, 8> &take)
+{
+    const QStringList words = historyWords(line);
+    if (words.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> stamp = withYear(words.at(0), today);
+    if (!stamp)
+        return std::nullopt;
+    HistoryRecord record;
+    record.at = QDateTime::fromString(*stamp, QStringLiteral("dd.MM.yyyy HH:mm"));
+    for (int k = 0; k < 8 && k + 1 < words.size(); ++k) {
+        const QString &field = words.at(k + 1);
+        if (!take[size_t(k)] || field.contains(QLatin1Char('x')))
+            continue;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(field, &ok);
+        if (ok && std::isfinite(value))
+            record.values[size_t(k)] = value;
+        else
+            record.faulty = true;
+    }
+    return record;
+}

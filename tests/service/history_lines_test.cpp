@@ -1,0 +1,98 @@
+#include "qt_printing.h"
+#include "service/history_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::array<bool, 8> all{true, true, true, true, true, true, true, true};
+const std::optional<double> N;
+
+struct YearCase
+{
+    const char *stamp;
+    QDate today;
+    std::optional<QString> expected;
+};
+
+class YearRuleTest : public ::testing::TestWithParam<YearCase>
+{};
+
+TEST_P(YearRuleTest, InsertsTheYearAfterTheMonth)
+{
+    EXPECT_EQ(withYear(QString::fromUtf8(GetParam().stamp), GetParam().today), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, YearRuleTest,
+    ::testing::Values(
+        YearCase{"14.12. 10:15", QDate(2026, 3, 15), QStringLiteral("14.12.2025 10:15")},
+        YearCase{"14.03. 10:15", QDate(2026, 3, 15), QStringLiteral("14.03.2026 10:15")},
+        YearCase{"16.03. 10:15", QDate(2026, 3, 15), QStringLiteral("16.03.2026 10:15")},
+        YearCase{"01.04. 00:00", QDate(2026, 3, 15), QStringLiteral("01.04.2025 00:00")},
+        YearCase{"14.01. 08:00", QDate(2026, 12, 31), QStringLiteral("14.01.2026 08:00")},
+        YearCase{"31.12. 23:59", QDate(2026, 12, 31), QStringLiteral("31.12.2026 23:59")},
+        // The month is read where the device prints it, whatever the length.
+        YearCase{"01.02. 3:04", QDate(2026, 3, 15), QStringLiteral("01.02.2026 3:04")},
+        YearCase{"1.2. 03:04", QDate(2026, 3, 15), std::nullopt},
+        YearCase{"14.1x. 10:15", QDate(2026, 3, 15), std::nullopt},
+        YearCase{"14. 1. 10:15", QDate(2026, 3, 15), std::nullopt},
+        YearCase{"14.0", QDate(2026, 3, 15), std::nullopt}));
+
+struct CheckCase
+{
+    const char *line;
+    bool kept;
+};
+
+class CheckingPassTest : public ::testing::TestWithParam<CheckCase>
+{};
+
+TEST_P(CheckingPassTest, KeepsNineFieldsThatAreNoHeader)
+{
+    EXPECT_EQ(isHistoryLine(QString::fromUtf8(GetParam().line)), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckingPassTest,
+    ::testing::Values(CheckCase{"12.03. 10:00\t1\t2\t3\t4\t5\t6\t7\t8", true},
+                      CheckCase{"\t12.03. 10:00\t\t1\t2\t3\t4\t5\t6\t7\t8\t\t", true},
+                      CheckCase{"12.03. 10:00\t1\t2\t3\t4\t5\t6\t7", false},
+                      CheckCase{"12.03. 10:00\t1\t2\t3\t4\t5\t6\t7\t8\t9", false},
+                      CheckCase{"Datum\tE1\tE2\tE3\tE4\tE5\tE6\tE7\tE8", false},
+                      CheckCase{"E1 (Te ) 25.3   \xc2\xb0"
+                                "C",
+                                false},
+                      CheckCase{"", false}));
+
+TEST(HistoryLine, ReadsValuesWithNoneForXAndInputsNotTaken)
+{
+    const auto r =
+        readHistoryLine(QStringLiteral("14.12. 10:15\t7.25\t-1.5\tx\tx\tx\tx\tx\t3"),
+                        QDate(2026, 3, 15), {true, true, true, true, true, true, true, false});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at, QDateTime(QDate(2025, 12, 14), QTime(10, 15)));
+    EXPECT_EQ(r->values, (std::array<std::optional<double>, 8>{7.25, -1.5, N, N, N, N, N, N}));
+    EXPECT_FALSE(r->faulty);
+}
+
+TEST(HistoryLine, ANonNumberMakesTheLineFaultyAndLeavesThatValueEmpty)
+{
+    const auto r = readHistoryLine(QStringLiteral("14.03. 10:15\t7,2\t1e999\tnan\t4\t5\t6\t7\t8"),
+                                   QDate(2026, 3, 15), all);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->faulty);
+    EXPECT_EQ(r->values, (std::array<std::optional<double>, 8>{N, N, N, 4, 5, 6, 7, 8}));
+}
+
+TEST(HistoryLine, AnImpossibleDateGivesNoInstantAndAMonthNotNumberNoRecord)
+{
+    const auto r = readHistoryLine(QStringLiteral("31.02. 10:15\t1\t2\t3\t4\t5\t6\t7\t8"),
+                                   QDate(2026, 3, 15), all);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->at.isValid());
+    EXPECT_FALSE(readHistoryLine(QStringLiteral("31.ab. 10:15\t1\t2\t3\t4\t5\t6\t7\t8"),
+                                 QDate(2026, 3, 15), all));
+}
+
+} // namespace
