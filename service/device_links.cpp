@@ -242,9 +242,21 @@ void TVeriDane_Srv::ReadTcpLink(int position)
     DeviceObjects &objects = *deviceObjects_[size_t(position)];
     if (!objects.ipPort)
         return;
+    // A history download must lose no line: while its queue is full the bytes wait in the
+    // splitter and the socket, and TCP slows the device down, instead of lines being dropped.
+    const auto holdBack = [&] {
+        return veridaneList_.At(position).Download &&
+               objects.steps.lineLimit.isFull(componentsList_.At(position).ReceivedText);
+    };
+    if (holdBack())
+        return;
     objects.steps.eol.append(objects.ipPort->readAll());
-    while (const auto piece = objects.steps.eol.takePiece())
+    while (!holdBack()) {
+        const auto piece = objects.steps.eol.takePiece();
+        if (!piece)
+            break;
         ipwIPPortDataIn(position, deviceText(piece->data), piece->data, piece->endOfLine);
+    }
 }
 
 void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
@@ -565,7 +577,8 @@ void TVeriDane_Srv::ResumePendingReads()
     for (size_t i = 0; i < deviceObjects_.size(); ++i) {
         const DeviceObjects &objects = *deviceObjects_[i];
         const int position = int(i);
-        if (objects.ipPort && objects.ipPort->bytesAvailable() > 0)
+        if (objects.ipPort &&
+            (objects.ipPort->bytesAvailable() > 0 || objects.steps.eol.pendingSize() > 0))
             QMetaObject::invokeMethod(
                 this, [this, position] { ReadTcpLink(position); }, Qt::QueuedConnection);
         if (objects.comPort && objects.comPort->isOpen() && objects.comPort->bytesAvailable() > 0)
