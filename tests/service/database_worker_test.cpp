@@ -113,7 +113,10 @@ protected:
 
 TEST_F(DatabaseWorkerTest, WritesRowsInTheOrderPostedAcrossBatches)
 {
-    makeWorker();
+    // No outage is meant here: a loaded machine must not pass for a silent database.
+    DatabaseWorker::Settings patient = quick();
+    patient.silence = 30000ms;
+    makeWorker(patient);
     QStringList expected;
     for (int i = 1; i <= 450; ++i) {
         expected << QStringLiteral("row %1").arg(i);
