@@ -6,8 +6,13 @@
 #include "desktop/ui/about_dialog.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/database_upkeep.h"
+#include "desktop/ui/log_dialogs.h"
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/user_dialogs.h"
+#include "desktop/ui/values_dialog.h"
+#include "platform/elevation/elevation_texts.h"
+#include "platform/service_control/service_control.h"
+#include "platform/service_control/service_task.h"
 #include "platform/settings/settings.h"
 
 #include <QAction>
@@ -19,7 +24,6 @@
 #include <QProcess>
 #include <QStyle>
 #include <QToolBar>
-#include <cstring>
 
 namespace desktop {
 
@@ -38,6 +42,14 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
     if (const std::shared_ptr<TDesktopSettings> settings = context.settings)
         hooks.userSettings = [settings] {
             return settings->openAgain();
+        };
+    if (const std::shared_ptr<ServiceControl> service = context.service)
+        hooks.serviceStatus = [service] {
+            return service->status();
+        };
+    if (context.runElevated)
+        hooks.stopService = [run = context.runElevated] {
+            return int(run(stopServiceTask));
         };
     hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
     hooks.endProgram = [&window] {
@@ -73,6 +85,22 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
         QIcon::fromTheme(QStringLiteral("office-chart-line"),
                          window->style()->standardIcon(QStyle::SP_FileDialogInfoView)));
     connect(aclGrafik_, &QAction::triggered, this, &TMainActions::aclGrafikExecute);
+    aclWerteTabellarisch_ = new QAction(this);
+    aclWerteTabellarisch_->setObjectName(QStringLiteral("aclWerteTabellarisch"));
+    aclWerteTabellarisch_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    aclWerteTabellarisch_->setIcon(
+        QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"),
+                         window->style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    connect(aclWerteTabellarisch_, &QAction::triggered, this,
+            &TMainActions::aclWerteTabellarischExecute);
+    aclLogging_ = new QAction(this);
+    aclLogging_->setObjectName(QStringLiteral("aclLogging"));
+    aclLogging_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(aclLogging_, &QAction::triggered, this, &TMainActions::aclLoggingExecute);
+    aclLogging_Sensor_ = new QAction(this);
+    aclLogging_Sensor_->setObjectName(QStringLiteral("aclLogging_Sensor"));
+    aclLogging_Sensor_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(aclLogging_Sensor_, &QAction::triggered, this, &TMainActions::aclLogging_SensorExecute);
 
     aclUsermanualSoftware_ = new QAction(this);
     aclUsermanualVeridane_ = new QAction(this);
@@ -117,6 +145,9 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     toolBar_->addAction(aclGrafik_);
     if (QWidget *button = toolBar_->widgetForAction(aclGrafik_))
         button->setObjectName(QStringLiteral("btnGraphic"));
+    toolBar_->addAction(aclWerteTabellarisch_);
+    if (QWidget *button = toolBar_->widgetForAction(aclWerteTabellarisch_))
+        button->setObjectName(QStringLiteral("btnEditValues"));
 }
 
 TMainActions::~TMainActions() = default;
@@ -124,6 +155,7 @@ TMainActions::~TMainActions() = default;
 void TMainActions::addDialogEntries(QMenu *file)
 {
     file->addAction(aclGrafik_);
+    file->addAction(aclWerteTabellarisch_);
 }
 
 void TMainActions::addToolEntries(QMenu *file)
@@ -131,6 +163,8 @@ void TMainActions::addToolEntries(QMenu *file)
     miManuals_ = file->addMenu(QString());
     miManuals_->addAction(aclUsermanualSoftware_);
     miManuals_->addAction(aclUsermanualVeridane_);
+    file->addAction(aclLogging_);
+    file->addAction(aclLogging_Sensor_);
     miDatabase_ = file->addMenu(QString());
     miDatabase_->addAction(aclDatabaseBackup_);
     miDatabase_->addAction(aclDatabaseRestore_);
@@ -144,6 +178,11 @@ void TMainActions::retranslate()
 {
     aclGrafik_->setText(tr("&Grafik"));
     aclGrafik_->setToolTip(tr("Anzeige der gespeicherte Werte in der Grafik"));
+    aclWerteTabellarisch_->setText(tr("&Werte (Tabellarisch)"));
+    aclWerteTabellarisch_->setToolTip(
+        tr("Anzeige und Anpassung der gespeicherte Werte in der Tabelle"));
+    aclLogging_->setText(tr("Programm&logging"));
+    aclLogging_Sensor_->setText(tr("Sensoren Logging"));
     if (miManuals_)
         miManuals_->setTitle(tr("Bedienungs&anleitung"));
     aclUsermanualSoftware_->setText(tr("&Anleitung für Vyk-Veridane-Visual"));
@@ -198,12 +237,34 @@ std::optional<bool> TMainActions::ensureServiceStopped()
         const int code = hooks_.stopService();
         if (code != 0) {
             if (hooks_.dialogs)
-                hooks_.dialogs->error(window_, QString::fromLocal8Bit(std::strerror(code)));
+                hooks_.dialogs->error(window_, elevation::errorText(quint32(code)));
             return std::nullopt;
         }
         status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
     }
     return IsServiceStopped(status);
+}
+
+// The dialogs over the database open their own connection and close it when they end.
+void TMainActions::aclWerteTabellarischExecute()
+{
+    if (const auto params = hooks_.database ? hooks_.database() : std::nullopt;
+        params && hooks_.dialogs)
+        ShowEditValuesDialog(window_, *params, *hooks_.dialogs, hooks_.openUrl);
+}
+
+void TMainActions::aclLoggingExecute()
+{
+    if (const auto params = hooks_.database ? hooks_.database() : std::nullopt;
+        params && hooks_.dialogs)
+        ShowLoggingDialog(window_, *params, *hooks_.dialogs);
+}
+
+void TMainActions::aclLogging_SensorExecute()
+{
+    if (const auto params = hooks_.database ? hooks_.database() : std::nullopt;
+        params && hooks_.dialogs)
+        ShowLoggingSensorDialog(window_, *params, *hooks_.dialogs);
 }
 
 void TMainActions::aclAboutExecute()

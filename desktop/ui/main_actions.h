@@ -30,10 +30,9 @@ struct TMainActionHooks
     QString programFolder;
     std::function<std::optional<fb::ConnectionParams>()> database;
     std::function<int()> languageId;
-    // The service's state (startup_decisions.h values); not available until service control
-    // is built in.
+    // The service's state (startup_decisions.h values); unset: not controllable.
     std::function<int()> serviceStatus;
-    // The elevated stop: its exit code. Empty while there is no service control.
+    // The elevated stop: its result code. Unset: the service cannot be stopped from here.
     std::function<int()> stopService;
     // Starts a program by absolute path, never through a shell.
     std::function<bool(const QString &, const QStringList &)> startProgram;
@@ -74,6 +73,9 @@ public:
     TMainActionHooks &hooks() { return hooks_; }
 
     void aclGrafikExecute();
+    void aclWerteTabellarischExecute();
+    void aclLoggingExecute();
+    void aclLogging_SensorExecute();
     void aclUsermanualSoftwareExecute();
     void aclUsermanualVeridaneExecute();
     void aclFirmwareUpdateExecute();
@@ -83,6 +85,9 @@ public:
     void aclDatabaseRestoreExecute();
 
     QAction *aclGrafik() const { return aclGrafik_; }
+    QAction *aclWerteTabellarisch() const { return aclWerteTabellarisch_; }
+    QAction *aclLogging() const { return aclLogging_; }
+    QAction *aclLogging_Sensor() const { return aclLogging_Sensor_; }
     QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
     QAction *aclSupport() const { return aclSupport_; }
     QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
@@ -100,6 +105,9 @@ private:
     TMainActionHooks hooks_;
     QToolBar *toolBar_ = nullptr;
     QAction *aclGrafik_ = nullptr;
+    QAction *aclWerteTabellarisch_ = nullptr;
+    QAction *aclLogging_ = nullptr;
+    QAction *aclLogging_Sensor_ = nullptr;
     QMenu *miManuals_ = nullptr;
     QAction *aclUsermanualSoftware_ = nullptr;
     QAction *aclUsermanualVeridane_ = nullptr;

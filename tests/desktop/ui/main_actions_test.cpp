@@ -1,11 +1,15 @@
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/main_actions.h"
 #include "desktop_window_fixture.h"
+#include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -72,6 +76,45 @@ TEST_F(MainActionsTest, MenuEntriesAndTheChartToolButton)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->defaultAction()->toolTip(), "Anzeige der gespeicherte Werte in der Grafik");
     EXPECT_EQ(desktop.main().actions().aclGrafik()->shortcut(), QKeySequence("Ctrl+G"));
+
+    EXPECT_LT(texts.indexOf("&Grafik"), texts.indexOf("&Werte (Tabellarisch)"));
+    EXPECT_LT(texts.indexOf("Bedienungs&anleitung"), texts.indexOf("Programm&logging"));
+    EXPECT_LT(texts.indexOf("Programm&logging"), texts.indexOf("Sensoren Logging"));
+    EXPECT_EQ(desktop.main().actions().aclWerteTabellarisch()->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_EQ(desktop.main().actions().aclLogging()->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(desktop.main().actions().aclLogging_Sensor()->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_NE(desktop.main().findChild<QToolButton *>("btnEditValues"), nullptr);
+}
+
+// The values editor and both log viewers open modally over the main window's database.
+TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    const struct
+    {
+        QAction *action;
+        QString title;
+    } cases[] = {
+        {desktop.main().actions().aclWerteTabellarisch(), "Erfasste Werte"},
+        {desktop.main().actions().aclLogging(), "Programmlogging"},
+        {desktop.main().actions().aclLogging_Sensor(), "Logging Sensoren"},
+    };
+    for (const auto &c : cases) {
+        QString title;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                title = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        closer.start(50);
+        c.action->trigger();
+        EXPECT_EQ(title, c.title);
+        EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+            << desktop.dialogs->errors.join("; ").toStdString();
+    }
 }
 
 TEST_F(MainActionsTest, ChartOpensModallyWithTheStoredValues)
@@ -144,7 +187,8 @@ TEST_F(MainActionsTest, FirmwareUpdateOnlyWithTheServiceStopped)
         return 1223;
     };
     actions.aclFirmwareUpdate()->trigger();
-    EXPECT_EQ(desktop.dialogs->errors.size(), 2);
+    ASSERT_EQ(desktop.dialogs->errors.size(), 2);
+    EXPECT_EQ(desktop.dialogs->errors[1], elevation::errorText(1223));
     EXPECT_TRUE(started.isEmpty());
 
     // Stopped by the elevated copy: the updater starts by its full path.
