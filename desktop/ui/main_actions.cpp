@@ -8,6 +8,7 @@
 #include "desktop/ui/database_upkeep.h"
 #include "desktop/ui/log_dialogs.h"
 #include "desktop/ui/main_window.h"
+#include "desktop/ui/options_dialog.h"
 #include "desktop/ui/user_dialogs.h"
 #include "desktop/ui/values_dialog.h"
 #include "platform/elevation/elevation_texts.h"
@@ -36,6 +37,12 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
     };
     hooks.languageId = [&window] {
         return window.LanguageID();
+    };
+    hooks.secrets = [&window] {
+        return window.state().secrets();
+    };
+    hooks.optionsChanged = [&window] {
+        window.OptionsChanged();
     };
     hooks.openUrl = context.openUrl;
     hooks.dialogs = context.dialogs;
@@ -97,6 +104,10 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     aclLogging_->setObjectName(QStringLiteral("aclLogging"));
     aclLogging_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(aclLogging_, &QAction::triggered, this, &TMainActions::aclLoggingExecute);
+    aclProperties_ = new QAction(this);
+    aclProperties_->setObjectName(QStringLiteral("aclProperties"));
+    aclProperties_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(aclProperties_, &QAction::triggered, this, &TMainActions::aclPropertiesExecute);
     aclLogging_Sensor_ = new QAction(this);
     aclLogging_Sensor_->setObjectName(QStringLiteral("aclLogging_Sensor"));
     aclLogging_Sensor_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -163,6 +174,7 @@ void TMainActions::addToolEntries(QMenu *file)
     miManuals_ = file->addMenu(QString());
     miManuals_->addAction(aclUsermanualSoftware_);
     miManuals_->addAction(aclUsermanualVeridane_);
+    file->addAction(aclProperties_);
     file->addAction(aclLogging_);
     file->addAction(aclLogging_Sensor_);
     miDatabase_ = file->addMenu(QString());
@@ -181,6 +193,7 @@ void TMainActions::retranslate()
     aclWerteTabellarisch_->setText(tr("&Werte (Tabellarisch)"));
     aclWerteTabellarisch_->setToolTip(
         tr("Anzeige und Anpassung der gespeicherte Werte in der Tabelle"));
+    aclProperties_->setText(tr("&Einstellungen"));
     aclLogging_->setText(tr("Programm&logging"));
     aclLogging_Sensor_->setText(tr("Sensoren Logging"));
     if (miManuals_)
@@ -265,6 +278,21 @@ void TMainActions::aclLogging_SensorExecute()
     if (const auto params = hooks_.database ? hooks_.database() : std::nullopt;
         params && hooks_.dialogs)
         ShowLoggingSensorDialog(window_, *params, *hooks_.dialogs);
+}
+
+void TMainActions::aclPropertiesExecute()
+{
+    const auto params = hooks_.database ? hooks_.database() : std::nullopt;
+    if (!params || !hooks_.dialogs)
+        return;
+    const VeridaneSettings settings = VeridaneSettings::loadFromFolder(hooks_.programFolder);
+    TSSLEmail mailBase;
+    mailBase.caFile = settings.mailCaFile;
+    const int result = ShowOptionsDialog(
+        window_, *params, hooks_.secrets ? hooks_.secrets() : nullptr, *hooks_.dialogs,
+        {hooks_.programFolder, mailBase, settings.serialPortPattern});
+    if (result == QDialog::Accepted && hooks_.optionsChanged)
+        hooks_.optionsChanged();
 }
 
 void TMainActions::aclAboutExecute()

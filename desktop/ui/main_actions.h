@@ -17,6 +17,8 @@ class QSettings;
 class QToolBar;
 class QWidget;
 
+class SecretBox;
+
 namespace desktop {
 
 class TUserDialogs;
@@ -30,6 +32,10 @@ struct TMainActionHooks
     QString programFolder;
     std::function<std::optional<fb::ConnectionParams>()> database;
     std::function<int()> languageId;
+    // The installation key of the protected options; null: the options dialog does not open.
+    std::function<const SecretBox *()> secrets;
+    // The options dialog ended with OK.
+    std::function<void()> optionsChanged;
     // The service's state (startup_decisions.h values); unset: not controllable.
     std::function<int()> serviceStatus;
     // The elevated stop: its result code. Unset: the service cannot be stopped from here.
@@ -76,6 +82,7 @@ public:
     void aclWerteTabellarischExecute();
     void aclLoggingExecute();
     void aclLogging_SensorExecute();
+    void aclPropertiesExecute();
     void aclUsermanualSoftwareExecute();
     void aclUsermanualVeridaneExecute();
     void aclFirmwareUpdateExecute();
@@ -88,6 +95,7 @@ public:
     QAction *aclWerteTabellarisch() const { return aclWerteTabellarisch_; }
     QAction *aclLogging() const { return aclLogging_; }
     QAction *aclLogging_Sensor() const { return aclLogging_Sensor_; }
+    QAction *aclProperties() const { return aclProperties_; }
     QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
     QAction *aclSupport() const { return aclSupport_; }
     QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
@@ -108,6 +116,7 @@ private:
     QAction *aclWerteTabellarisch_ = nullptr;
     QAction *aclLogging_ = nullptr;
     QAction *aclLogging_Sensor_ = nullptr;
+    QAction *aclProperties_ = nullptr;
     QMenu *miManuals_ = nullptr;
     QAction *aclUsermanualSoftware_ = nullptr;
     QAction *aclUsermanualVeridane_ = nullptr;

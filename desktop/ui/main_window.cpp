@@ -1,7 +1,6 @@
 #include "desktop/ui/main_window.h"
 
 #include "db/schema.h"
-#include "platform/settings/command_switch.h"
 #include "desktop/core/app/database_login.h"
 #include "desktop/core/app/home_location.h"
 #include "desktop/core/app/language.h"
@@ -13,11 +12,12 @@
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/dispatcher_binding.h"
 #include "desktop/ui/link_status_panel.h"
-#include "desktop/ui/service_startup.h"
 #include "desktop/ui/main_actions.h"
+#include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/database.h"
+#include "platform/settings/command_switch.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -293,6 +293,13 @@ ServiceStartupContext TfrmMain::serviceStartupContext()
         state_->AddDebugMessage(text);
     };
     return context;
+}
+
+void TfrmMain::OptionsChanged()
+{
+    state_->SendMessage(QStringLiteral("-1,ChangeProperties,;"));
+    state_->ClearDevices();
+    loadDevices();
 }
 
 void TfrmMain::loadDevices()

@@ -57,6 +57,9 @@ public:
     // The start-up sequence. Returns false when the program is to end (database choice
     // cancelled, schema not current): tiCloseProgram then closes the window.
     bool FormCreate();
+    // After the options changed: the service reloads ("-1,ChangeProperties,;"), and the window
+    // reads its devices again (ClearDevices, LoadDevices).
+    void OptionsChanged();
 
     // The splash window the program entry shows; closed at the first activation or 2 s after
     // the start-up, whichever comes first.

@@ -83,10 +83,11 @@ TEST_F(MainActionsTest, MenuEntriesAndTheChartToolButton)
     EXPECT_EQ(desktop.main().actions().aclWerteTabellarisch()->shortcut(), QKeySequence("Ctrl+T"));
     EXPECT_EQ(desktop.main().actions().aclLogging()->shortcut(), QKeySequence("Ctrl+L"));
     EXPECT_EQ(desktop.main().actions().aclLogging_Sensor()->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(desktop.main().actions().aclProperties()->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_NE(desktop.main().findChild<QToolButton *>("btnEditValues"), nullptr);
 }
 
-// The values editor and both log viewers open modally over the main window's database.
+// The values editor, both log viewers and the options open modally over the main window's database.
 TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
 {
     DesktopWindow desktop(folder.path());
@@ -99,6 +100,7 @@ TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
         {desktop.main().actions().aclWerteTabellarisch(), "Erfasste Werte"},
         {desktop.main().actions().aclLogging(), "Programmlogging"},
         {desktop.main().actions().aclLogging_Sensor(), "Logging Sensoren"},
+        {desktop.main().actions().aclProperties(), "Einstellungen"},
     };
     for (const auto &c : cases) {
         QString title;
