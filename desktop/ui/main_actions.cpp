@@ -3,6 +3,8 @@
 #include "desktop/core/app/main_state.h"
 #include "desktop/core/app/program_paths.h"
 #include "desktop/core/app/startup_decisions.h"
+#include "desktop/settings_editor/ui/editor_binding.h"
+#include "desktop/settings_editor/ui/settings_editor_dialog.h"
 #include "desktop/ui/about_dialog.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/database_upkeep.h"
@@ -12,6 +14,7 @@
 #include "desktop/ui/user_dialogs.h"
 #include "desktop/ui/values_dialog.h"
 #include "platform/elevation/elevation_texts.h"
+#include "platform/firebird/database.h"
 #include "platform/service_control/service_control.h"
 #include "platform/service_control/service_task.h"
 #include "platform/settings/settings.h"
@@ -40,6 +43,20 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
     };
     hooks.secrets = [&window] {
         return window.state().secrets();
+    };
+    hooks.settingsEditor = [&window](QWidget *parent) {
+        const std::optional<fb::ConnectionParams> params = window.state().database();
+        if (!params)
+            return;
+        fb::Database database(*params);
+        settings_editor::EditorEnvironment environment;
+        environment.database = &database;
+        environment.devices = &window.state().VeridaneList();
+        environment.sendMessage = [&window](const QString &message) {
+            return window.state().SendMessage(message);
+        };
+        settings_editor::ExecSettingsEditor(std::move(environment), window.state().dispatcher(),
+                                            parent);
     };
     hooks.optionsChanged = [&window] {
         window.OptionsChanged();
@@ -104,6 +121,13 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     aclLogging_->setObjectName(QStringLiteral("aclLogging"));
     aclLogging_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(aclLogging_, &QAction::triggered, this, &TMainActions::aclLoggingExecute);
+    aclDeviceProperties_ = new QAction(this);
+    aclDeviceProperties_->setObjectName(QStringLiteral("aclDeviceProperties"));
+    aclDeviceProperties_->setIcon(
+        QIcon::fromTheme(QStringLiteral("preferences-system"),
+                         window->style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    connect(aclDeviceProperties_, &QAction::triggered, this,
+            &TMainActions::aclDevicePropertiesExecute);
     aclProperties_ = new QAction(this);
     aclProperties_->setObjectName(QStringLiteral("aclProperties"));
     aclProperties_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -159,6 +183,9 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     toolBar_->addAction(aclWerteTabellarisch_);
     if (QWidget *button = toolBar_->widgetForAction(aclWerteTabellarisch_))
         button->setObjectName(QStringLiteral("btnEditValues"));
+    toolBar_->addAction(aclDeviceProperties_);
+    if (QWidget *button = toolBar_->widgetForAction(aclDeviceProperties_))
+        button->setObjectName(QStringLiteral("btnEditDeviceProperties"));
 }
 
 TMainActions::~TMainActions() = default;
@@ -167,6 +194,7 @@ void TMainActions::addDialogEntries(QMenu *file)
 {
     file->addAction(aclGrafik_);
     file->addAction(aclWerteTabellarisch_);
+    file->addAction(aclDeviceProperties_);
 }
 
 void TMainActions::addToolEntries(QMenu *file)
@@ -193,6 +221,8 @@ void TMainActions::retranslate()
     aclWerteTabellarisch_->setText(tr("&Werte (Tabellarisch)"));
     aclWerteTabellarisch_->setToolTip(
         tr("Anzeige und Anpassung der gespeicherte Werte in der Tabelle"));
+    aclDeviceProperties_->setText(tr("&Konfiguration Geräte"));
+    aclDeviceProperties_->setToolTip(tr("Anzeige und Anpassung der Geräteeinstellungen"));
     aclProperties_->setText(tr("&Einstellungen"));
     aclLogging_->setText(tr("Programm&logging"));
     aclLogging_Sensor_->setText(tr("Sensoren Logging"));
@@ -293,6 +323,12 @@ void TMainActions::aclPropertiesExecute()
         {hooks_.programFolder, mailBase, settings.serialPortPattern});
     if (result == QDialog::Accepted && hooks_.optionsChanged)
         hooks_.optionsChanged();
+}
+
+void TMainActions::aclDevicePropertiesExecute()
+{
+    if (hooks_.settingsEditor)
+        hooks_.settingsEditor(window_);
 }
 
 void TMainActions::aclAboutExecute()

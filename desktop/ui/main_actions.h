@@ -34,6 +34,8 @@ struct TMainActionHooks
     std::function<int()> languageId;
     // The installation key of the protected options; null: the options dialog does not open.
     std::function<const SecretBox *()> secrets;
+    // Runs the settings editor modally over the window's device list and message link.
+    std::function<void(QWidget *)> settingsEditor;
     // The options dialog ended with OK.
     std::function<void()> optionsChanged;
     // The service's state (startup_decisions.h values); unset: not controllable.
@@ -83,6 +85,7 @@ public:
     void aclLoggingExecute();
     void aclLogging_SensorExecute();
     void aclPropertiesExecute();
+    void aclDevicePropertiesExecute();
     void aclUsermanualSoftwareExecute();
     void aclUsermanualVeridaneExecute();
     void aclFirmwareUpdateExecute();
@@ -96,6 +99,7 @@ public:
     QAction *aclLogging() const { return aclLogging_; }
     QAction *aclLogging_Sensor() const { return aclLogging_Sensor_; }
     QAction *aclProperties() const { return aclProperties_; }
+    QAction *aclDeviceProperties() const { return aclDeviceProperties_; }
     QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
     QAction *aclSupport() const { return aclSupport_; }
     QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
@@ -117,6 +121,7 @@ private:
     QAction *aclLogging_ = nullptr;
     QAction *aclLogging_Sensor_ = nullptr;
     QAction *aclProperties_ = nullptr;
+    QAction *aclDeviceProperties_ = nullptr;
     QMenu *miManuals_ = nullptr;
     QAction *aclUsermanualSoftware_ = nullptr;
     QAction *aclUsermanualVeridane_ = nullptr;

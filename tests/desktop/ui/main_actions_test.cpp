@@ -85,9 +85,12 @@ TEST_F(MainActionsTest, MenuEntriesAndTheChartToolButton)
     EXPECT_EQ(desktop.main().actions().aclLogging_Sensor()->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(desktop.main().actions().aclProperties()->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_NE(desktop.main().findChild<QToolButton *>("btnEditValues"), nullptr);
+    EXPECT_NE(desktop.main().findChild<QToolButton *>("btnEditDeviceProperties"), nullptr);
+    EXPECT_LT(texts.indexOf("&Werte (Tabellarisch)"), texts.indexOf("&Konfiguration Geräte"));
 }
 
-// The values editor, both log viewers and the options open modally over the main window's database.
+// The values editor, both log viewers, the options and the settings editor open modally over the
+// main window's database.
 TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
 {
     DesktopWindow desktop(folder.path());
@@ -101,6 +104,7 @@ TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
         {desktop.main().actions().aclLogging(), "Programmlogging"},
         {desktop.main().actions().aclLogging_Sensor(), "Logging Sensoren"},
         {desktop.main().actions().aclProperties(), "Einstellungen"},
+        {desktop.main().actions().aclDeviceProperties(), "Einstellungen Veridane"},
     };
     for (const auto &c : cases) {
         QString title;
