@@ -14,7 +14,8 @@ std::optional<QString> exportFilePath(const QString &folder, const QString &clie
     const std::optional<QString> name = clientFileName(clientName);
     if (!name)
         return std::nullopt;
-    return QDir(folder).filePath(*name);
+    // Joined by hand: QDir::filePath takes a name beginning with ':' for a resource path.
+    return QDir(folder).path() + QLatin1Char('/') + *name;
 }
 
 QString writeHistoryFile(const QString &path, const std::vector<HistoryRecord> &records)

@@ -111,14 +111,15 @@ TEST_P(ExportPathTest, OnlyTheNamePartInTheExportFolder)
         EXPECT_EQ(path, QStringLiteral("/srv/Export/") + QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExportPathTest,
-                         ::testing::Values(NameCase{"Verlauf.xlsx", "Verlauf.xlsx"},
-                                           NameCase{"C:\\Users\\Ina\\Verlauf.xlsx", "Verlauf.xlsx"},
-                                           NameCase{"../../etc/passwd", "passwd"},
-                                           NameCase{"D:Verlauf.xlsx", "Verlauf.xlsx"},
-                                           NameCase{"a/b\\..", nullptr}, NameCase{"dir/", nullptr},
-                                           NameCase{".", nullptr},
-                                           NameCase{"Ver\nlauf.xlsx", nullptr},
-                                           NameCase{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportPathTest,
+    ::testing::Values(NameCase{"Verlauf.xlsx", "Verlauf.xlsx"},
+                      NameCase{"C:\\Users\\Ina\\Verlauf.xlsx", "Verlauf.xlsx"},
+                      NameCase{"../../etc/passwd", "passwd"},
+                      NameCase{"D:Verlauf.xlsx", "Verlauf.xlsx"}, NameCase{"a/b\\..", nullptr},
+                      NameCase{"dir/", nullptr}, NameCase{".", nullptr},
+                      NameCase{"Ver\nlauf.xlsx", nullptr}, NameCase{"", nullptr},
+                      // Qt reads a leading ':' as a resource path.
+                      NameCase{":", ":"}, NameCase{":Verlauf.xlsx", ":Verlauf.xlsx"}));
 
 } // namespace
