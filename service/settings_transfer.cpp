@@ -127,11 +127,8 @@ void SettingsTransfer::marker(Steps &steps, const QByteArray &bytes) const
         steps.push_back(LinkMarker{bytes});
 }
 
-Steps SettingsTransfer::startDownload()
+void SettingsTransfer::requestDownload(Steps &steps, const QString &debugText)
 {
-    Steps steps;
-    device_.DownloadConfig = true;
-    device_.Action = ServiceTexts::configReceiving();
     device_.Line = 0;
     device_.ActionLine = 0;
     device_.SendIndex = 0;
@@ -139,7 +136,15 @@ Steps SettingsTransfer::startDownload()
     marker(steps, QByteArray());
     steps.push_back(DeviceCommand{'R'});
     steps.push_back(TransferTimer{downloadChunkMs});
-    steps.push_back(DebugText{QStringLiteral("Start Download: %1").arg(key_)});
+    steps.push_back(DebugText{debugText});
+}
+
+Steps SettingsTransfer::startDownload()
+{
+    Steps steps;
+    device_.DownloadConfig = true;
+    device_.Action = ServiceTexts::configReceiving();
+    requestDownload(steps, QStringLiteral("Start Download: %1").arg(key_));
     return steps;
 }
 
@@ -173,14 +178,7 @@ Steps SettingsTransfer::restartDownload()
 {
     Steps steps;
     actionMessages(steps, ServiceTexts::configReceiving(), 7);
-    device_.Line = 0;
-    device_.ActionLine = 0;
-    device_.SendIndex = 0;
-    device_.ReceivingData.clear();
-    marker(steps, QByteArray());
-    steps.push_back(DeviceCommand{'R'});
-    steps.push_back(TransferTimer{downloadChunkMs});
-    steps.push_back(DebugText{QStringLiteral("HandleReceivedText Start Download: %1").arg(key_)});
+    requestDownload(steps, QStringLiteral("HandleReceivedText Start Download: %1").arg(key_));
     return steps;
 }
 

@@ -137,6 +137,8 @@ private:
     Steps restartUpload();
     void actionMessages(Steps &steps, const QString &action, int code);
     void marker(Steps &steps, const QByteArray &bytes) const;
+    // Asks the device for its settings memory ("DR") from the start.
+    void requestDownload(Steps &steps, const QString &debugText);
 
     service::RVeridane &device_;
     int key_;
