@@ -1,10 +1,13 @@
 #include "desktop/ui/column_delegate.h"
 
+#include <QCalendarWidget>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 
 namespace desktop {
@@ -41,6 +44,14 @@ QWidget *TColumnDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         if (spec.maxLength > 0)
             line->setMaxLength(spec.maxLength);
         return line;
+    }
+    case ColumnKind::DateTime: {
+        auto *when = new QDateTimeEdit(parent);
+        when->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) +
+                               QStringLiteral(" HH:mm:ss"));
+        when->setCalendarPopup(true);
+        when->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+        return when;
     }
     case ColumnKind::Colour:
     case ColumnKind::Picture:

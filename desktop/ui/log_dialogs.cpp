@@ -23,8 +23,8 @@ TLogDialog::TLogDialog(std::unique_ptr<TEventLogModel> model, TUserDialogs &dial
     : QDialog(parent)
     , model_(std::move(model))
     , dialogs_(dialogs)
-    , deFrom_(dateTimeField(from, this))
-    , deTo_(dateTimeField(endOfToday(), this))
+    , deFrom_(new TDateTimeField(from, this))
+    , deTo_(new TDateTimeField(endOfToday(), this))
     , btnRefresh_(new QPushButton(tr("Aktualisieren"), this))
     , btnDelete_(new QPushButton(tr("Löschen"), this))
     , btnOK_(new QPushButton(tr("&OK"), this))
@@ -72,6 +72,16 @@ TLogDialog::TLogDialog(std::unique_ptr<TEventLogModel> model, TUserDialogs &dial
 }
 
 TLogDialog::~TLogDialog() = default;
+
+QDateTimeEdit *TLogDialog::deFrom() const
+{
+    return deFrom_->edit();
+}
+
+QDateTimeEdit *TLogDialog::deTo() const
+{
+    return deTo_->edit();
+}
 
 void TLogDialog::showError(const QString &text)
 {

@@ -13,6 +13,7 @@ class QTableView;
 
 namespace desktop {
 
+class TDateTimeField;
 class TEventLogModel;
 class TUserDialogs;
 
@@ -27,8 +28,10 @@ class TLogDialog : public QDialog
 public:
     ~TLogDialog() override;
 
-    QDateTimeEdit *deFrom() const { return deFrom_; }
-    QDateTimeEdit *deTo() const { return deTo_; }
+    QDateTimeEdit *deFrom() const;
+    QDateTimeEdit *deTo() const;
+    TDateTimeField *deFromField() const { return deFrom_; }
+    TDateTimeField *deToField() const { return deTo_; }
     QPushButton *btnRefresh() const { return btnRefresh_; }
     QPushButton *btnDelete() const { return btnDelete_; }
     QPushButton *btnOK() const { return btnOK_; }
@@ -51,8 +54,8 @@ protected:
 private:
     std::unique_ptr<TEventLogModel> model_;
     TUserDialogs &dialogs_;
-    QDateTimeEdit *deFrom_;
-    QDateTimeEdit *deTo_;
+    TDateTimeField *deFrom_;
+    TDateTimeField *deTo_;
     QPushButton *btnRefresh_;
     QPushButton *btnDelete_;
     QPushButton *btnOK_;

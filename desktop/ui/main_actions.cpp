@@ -293,7 +293,8 @@ void TMainActions::aclWerteTabellarischExecute()
 {
     if (const auto params = hooks_.database ? hooks_.database() : std::nullopt;
         params && hooks_.dialogs)
-        ShowEditValuesDialog(window_, *params, *hooks_.dialogs, hooks_.openUrl);
+        ShowEditValuesDialog(window_, *params, *hooks_.dialogs, hooks_.openUrl,
+                             hooks_.userSettings ? hooks_.userSettings() : nullptr);
 }
 
 void TMainActions::aclLoggingExecute()

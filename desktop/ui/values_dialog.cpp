@@ -16,26 +16,35 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace desktop {
 
 TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, OpenFile openFile,
-                               QWidget *parent, qint64 rowLimit)
+                               QWidget *parent, qint64 rowLimit,
+                               std::unique_ptr<QSettings> settings)
     : QDialog(parent)
     , model_(std::make_unique<TValuesModel>(database, rowLimit))
+    , settings_(std::move(settings))
+    , search_(new QSortFilterProxyModel(this))
+    , searchDelay_(new QTimer(this))
     , dialogs_(dialogs)
     , openFile_(std::move(openFile))
     , cbDevices_(new QComboBox(this))
-    , deFrom_(dateTimeField(QDate::currentDate().addDays(-30).startOfDay(), this))
-    , deTo_(dateTimeField(endOfToday(), this))
+    , deFrom_(new TDateTimeField(QDate::currentDate().addDays(-30).startOfDay(), this))
+    , deTo_(new TDateTimeField(endOfToday(), this))
     , btnRefresh_(new QPushButton(tr("Aktualisieren"), this))
     , btnExport_(new QPushButton(tr("Exportieren"), this))
+    , edSearch_(new QLineEdit(this))
     , grid_(new QTableView(this))
+    , laRecord_(new QLabel(this))
     , btnNew_(new QPushButton(tr("Neu"), this))
     , btnDelete_(new QPushButton(tr("Löschen"), this))
     , btnOK_(new QPushButton(tr("&OK"), this))
@@ -55,7 +64,20 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     top->addWidget(btnExport_);
     top->addStretch();
 
-    grid_->setModel(model_.get());
+    // Search in the shown texts of every column; an edited row stays until the next search.
+    search_->setSourceModel(model_.get());
+    search_->setFilterKeyColumn(-1);
+    search_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search_->setDynamicSortFilter(false);
+    edSearch_->setPlaceholderText(tr("Suchtext eingeben..."));
+    edSearch_->setClearButtonEnabled(true);
+    searchDelay_->setSingleShot(true);
+    searchDelay_->setInterval(400);
+    auto *searchPanel = new QHBoxLayout;
+    searchPanel->addWidget(new QLabel(tr("Suchen:"), this));
+    searchPanel->addWidget(edSearch_, 1);
+
+    grid_->setModel(search_);
     grid_->setItemDelegate(new TColumnDelegate(*model_, grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -66,6 +88,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnNew_);
     bottom->addWidget(btnDelete_);
+    bottom->addWidget(laRecord_);
     bottom->addStretch();
     bottom->addWidget(btnOK_);
     bottom->addWidget(btnCancel_);
@@ -73,6 +96,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(searchPanel);
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
@@ -82,11 +106,18 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     connect(btnExport_, &QPushButton::clicked, this, &TdlgEditValues::btnExportClick);
     connect(btnOK_, &QPushButton::clicked, this, &TdlgEditValues::accept);
     connect(btnCancel_, &QPushButton::clicked, this, &TdlgEditValues::reject);
+    connect(edSearch_, &QLineEdit::textEdited, searchDelay_, qOverload<>(&QTimer::start));
+    connect(edSearch_, &QLineEdit::returnPressed, this, &TdlgEditValues::applySearch);
+    connect(searchDelay_, &QTimer::timeout, this, &TdlgEditValues::applySearch);
     connect(btnNew_, &QPushButton::clicked, this, [this] {
         if (!model_->loadedDevice())
             return;
-        const int row = model_->addRow();
-        grid_->setCurrentIndex(model_->index(row, TValuesModel::FirstInputColumn));
+        // A new row holds no search text: the search ends so that the row can be seen.
+        if (!edSearch_->text().isEmpty()) {
+            edSearch_->clear();
+            applySearch();
+        }
+        focusModelRow(model_->addRow(), TValuesModel::FirstInputColumn);
     });
     connect(btnDelete_, &QPushButton::clicked, this, [this] {
         const QString error = model_->removeRows(chosenRows());
@@ -95,24 +126,102 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
-                if (previous.row() < 0 || closing_)
+                showRecordInfo();
+                if (!previous.isValid() || closing_)
                     return;
-                const QString error = model_->storeRow(previous.row());
+                const QString error = model_->storeRow(search_->mapToSource(previous).row());
                 if (!error.isEmpty())
                     dialogs_.error(this, error); // the row stays in edit for a correction
             });
+    connect(search_, &QAbstractItemModel::modelReset, this, &TdlgEditValues::showRecordInfo);
+    connect(search_, &QAbstractItemModel::rowsInserted, this, &TdlgEditValues::showRecordInfo);
+    connect(search_, &QAbstractItemModel::rowsRemoved, this, &TdlgEditValues::showRecordInfo);
     LoadValues();
+    showRecordInfo();
+    QTimer::singleShot(100, this, &TdlgEditValues::tiStartupTimer);
 }
 
-TdlgEditValues::~TdlgEditValues() = default;
+TdlgEditValues::~TdlgEditValues()
+{
+    storePlacement();
+}
+
+QDateTimeEdit *TdlgEditValues::deFrom() const
+{
+    return deFrom_->edit();
+}
+
+QDateTimeEdit *TdlgEditValues::deTo() const
+{
+    return deTo_->edit();
+}
+
+void TdlgEditValues::focusModelRow(int modelRow, int column)
+{
+    grid_->setCurrentIndex(search_->mapFromSource(model_->index(modelRow, column)));
+}
+
+void TdlgEditValues::showRecordInfo()
+{
+    const int current = grid_->currentIndex().isValid() ? grid_->currentIndex().row() + 1 : 0;
+    laRecord_->setText(tr("Datensatz %1 von %2").arg(current).arg(search_->rowCount()));
+}
+
+void TdlgEditValues::applySearch()
+{
+    searchDelay_->stop();
+    if (search_->filterRegularExpression().pattern() ==
+        QRegularExpression::escape(edSearch_->text()))
+        return;
+    // Edits of the rows about to be hidden stay in the transaction; a refused row keeps the
+    // search as it was so that the row stays in sight.
+    const QString pending = model_->storeAll();
+    if (!pending.isEmpty()) {
+        dialogs_.error(this, pending);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    search_->setFilterFixedString(edSearch_->text());
+    QApplication::restoreOverrideCursor();
+    if (search_->rowCount() > 0)
+        grid_->setCurrentIndex(search_->index(search_->rowCount() - 1, 0));
+    showRecordInfo();
+}
+
+void TdlgEditValues::tiStartupTimer()
+{
+    if (settings_) {
+        settings_->beginGroup(QStringLiteral("dlgEditValues"));
+        const QByteArray geometry = settings_->value(QStringLiteral("Geometry")).toByteArray();
+        if (!geometry.isEmpty())
+            restoreGeometry(geometry);
+        if (settings_->value(QStringLiteral("Maximized"), false).toBool())
+            setWindowState(windowState() | Qt::WindowMaximized);
+        settings_->endGroup();
+    }
+    if (!isMaximized() && screen())
+        setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
+    startupDone_ = true;
+}
+
+void TdlgEditValues::storePlacement()
+{
+    if (!settings_ || !startupDone_)
+        return; // an early close keeps what was stored
+    settings_->beginGroup(QStringLiteral("dlgEditValues"));
+    settings_->setValue(QStringLiteral("Geometry"), saveGeometry());
+    settings_->setValue(QStringLiteral("Maximized"), isMaximized());
+    settings_->endGroup();
+    settings_->sync();
+}
 
 void TdlgEditValues::load(int device)
 {
     QString error;
     switch (model_->load(device, deFrom_->dateTime(), deTo_->dateTime(), &error)) {
     case TValuesModel::LoadResult::Loaded:
-        if (model_->rowCount() > 0)
-            grid_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+        if (search_->rowCount() > 0)
+            grid_->setCurrentIndex(search_->index(search_->rowCount() - 1, 0));
         break;
     case TValuesModel::LoadResult::TooManyRows:
         QApplication::beep();
@@ -163,9 +272,9 @@ QList<int> TdlgEditValues::chosenRows() const
 {
     QList<int> rows;
     for (const QModelIndex &index : grid_->selectionModel()->selectedRows())
-        rows << index.row();
+        rows << search_->mapToSource(index).row();
     if (rows.isEmpty() && grid_->currentIndex().isValid())
-        rows << grid_->currentIndex().row();
+        rows << search_->mapToSource(grid_->currentIndex()).row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -195,15 +304,6 @@ void TdlgEditValues::btnExportClick()
     }
 }
 
-void TdlgEditValues::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!fitted_ && !isMaximized() && screen()) {
-        fitted_ = true;
-        setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
-    }
-}
-
 void TdlgEditValues::accept()
 {
     // Moving off the rows closes an open cell editor into the model; commit stores the rows.
@@ -225,12 +325,13 @@ void TdlgEditValues::reject()
 }
 
 int ShowEditValuesDialog(QWidget *parent, const fb::ConnectionParams &params, TUserDialogs &dialogs,
-                         TdlgEditValues::OpenFile openFile)
+                         TdlgEditValues::OpenFile openFile, std::unique_ptr<QSettings> settings)
 {
     try {
         fb::Database database(params);
         database.open();
-        TdlgEditValues dialog(database, dialogs, std::move(openFile), parent);
+        TdlgEditValues dialog(database, dialogs, std::move(openFile), parent,
+                              TValuesModel::defaultRowLimit, std::move(settings));
         return dialog.exec();
     } catch (const fb::Error &e) {
         dialogs.error(parent, QString::fromUtf8(e.what()));

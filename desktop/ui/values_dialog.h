@@ -4,22 +4,31 @@
 #include "platform/firebird/database.h"
 
 #include <QDialog>
+#include <QSettings>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
 class QComboBox;
 class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
 
 namespace desktop {
 
+class TDateTimeField;
 class TValuesModel;
 class TUserDialogs;
 
 // "Erfasste Werte": the recorded values of one device and range, edited in one transaction
 // (OK commits, "&Abbruch", Escape and the close button roll back), exported as CSV or XLSX.
+// The search panel shows only the rows with the search text in one of their cells; the grid
+// works on those rows through a filter model. settings (may be null) keeps the window's
+// placement in the group "dlgEditValues".
 class TdlgEditValues : public QDialog
 {
     Q_OBJECT
@@ -28,14 +37,21 @@ public:
     using OpenFile = std::function<bool(const QUrl &)>;
 
     TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, OpenFile openFile,
-                   QWidget *parent = nullptr, qint64 rowLimit = 500000);
+                   QWidget *parent = nullptr, qint64 rowLimit = 500000,
+                   std::unique_ptr<QSettings> settings = nullptr);
     ~TdlgEditValues() override;
 
     TValuesModel &model() { return *model_; }
     QComboBox *devices() const { return cbDevices_; }
-    QDateTimeEdit *deFrom() const { return deFrom_; }
-    QDateTimeEdit *deTo() const { return deTo_; }
+    QDateTimeEdit *deFrom() const;
+    QDateTimeEdit *deTo() const;
+    TDateTimeField *deFromField() const { return deFrom_; }
+    TDateTimeField *deToField() const { return deTo_; }
+    // The grid shows the rows of model() through this filter.
     QTableView *grid() const { return grid_; }
+    QSortFilterProxyModel &shownRows() const { return *search_; }
+    QLineEdit *edSearch() const { return edSearch_; }
+    QLabel *laRecord() const { return laRecord_; }
     QPushButton *btnRefresh() const { return btnRefresh_; }
     QPushButton *btnExport() const { return btnExport_; }
     QPushButton *btnNew() const { return btnNew_; }
@@ -45,28 +61,37 @@ public:
     void LoadValues(); // another device chosen
     void btnRefreshClick();
     void btnExportClick();
+    // The search text as it stands (typing applies it after a short pause, Enter at once).
+    void applySearch();
+    // Restores the placement, then fits the window to the screen (100 ms after opening).
+    void tiStartupTimer();
     void accept() override; // btnOKClick
     void reject() override; // btnCancelClick
 
-protected:
-    // The first showing fits the dialog to the screen.
-    void showEvent(QShowEvent *event) override;
-
 private:
     void load(int device);
+    // Model rows of the selected grid rows (the focused one when none is selected), in order.
     QList<int> chosenRows() const;
+    void focusModelRow(int modelRow, int column);
+    void showRecordInfo();
+    void storePlacement();
 
     std::unique_ptr<TValuesModel> model_;
+    std::unique_ptr<QSettings> settings_;
+    QSortFilterProxyModel *search_;
+    QTimer *searchDelay_;
+    bool startupDone_ = false;
     TUserDialogs &dialogs_;
     OpenFile openFile_;
     bool closing_ = false;
-    bool fitted_ = false;
     QComboBox *cbDevices_;
-    QDateTimeEdit *deFrom_;
-    QDateTimeEdit *deTo_;
+    TDateTimeField *deFrom_;
+    TDateTimeField *deTo_;
     QPushButton *btnRefresh_;
     QPushButton *btnExport_;
+    QLineEdit *edSearch_;
     QTableView *grid_;
+    QLabel *laRecord_;
     QPushButton *btnNew_;
     QPushButton *btnDelete_;
     QPushButton *btnOK_;
@@ -75,6 +100,7 @@ private:
 
 // The main window's entry: opens the database, runs the dialog, closes the database.
 int ShowEditValuesDialog(QWidget *parent, const fb::ConnectionParams &params, TUserDialogs &dialogs,
-                         TdlgEditValues::OpenFile openFile);
+                         TdlgEditValues::OpenFile openFile,
+                         std::unique_ptr<QSettings> settings = nullptr);
 
 } // namespace desktop

@@ -112,9 +112,9 @@ TEST_F(ValuesDialog, ExportWritesTheSelectedRowsThenOpensTheFile)
     auto dialog = open();
     dialog->grid()->clearSelection();
     dialog->grid()->selectionModel()->select(
-        dialog->model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog->grid()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialog->grid()->selectionModel()->select(
-        dialog->model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog->grid()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialogs.fileToSave = dir.filePath("Veridanewerte.csv");
     dialog->btnExport()->click();
     EXPECT_EQ(dialogs.saveTitles, QStringList{"Datei speichern..."});
