@@ -14,7 +14,7 @@ QToolButton *fieldButton(const QString &text, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(text);
-    button->setFocusPolicy(Qt::NoFocus); // the field keeps the keyboard
+    button->setAutoRaise(true);
     return button;
 }
 
@@ -23,9 +23,10 @@ QToolButton *fieldButton(const QString &text, QWidget *parent)
 TDateTimeField::TDateTimeField(const QDateTime &value, QWidget *parent)
     : QWidget(parent)
     , edit_(new QDateTimeEdit(this))
-    , btnClear_(fieldButton(tr("Löschen"), this))
-    , btnNow_(fieldButton(tr("Jetzt"), this))
-    , btnToday_(fieldButton(tr("Heute"), this))
+    , calendar_(new QCalendarWidget(this))
+    , btnClear_(fieldButton(tr("Löschen"), calendar_))
+    , btnNow_(fieldButton(tr("Jetzt"), calendar_))
+    , btnToday_(fieldButton(tr("Heute"), calendar_))
 {
     // The minimum shows as the blank "special value" of a cleared field.
     edit_->setMinimumDateTime(clearedValue());
@@ -33,29 +34,36 @@ TDateTimeField::TDateTimeField(const QDateTime &value, QWidget *parent)
     edit_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) +
                             QStringLiteral(" HH:mm:ss"));
     edit_->setCalendarPopup(true);
-    edit_->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    // The buttons sit under the month in the field's drop-down calendar, which keeps the
+    // field as narrow as a plain one.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnClear_);
+    buttons->addStretch();
+    buttons->addWidget(btnNow_);
+    buttons->addWidget(btnToday_);
+    if (auto *box = qobject_cast<QBoxLayout *>(calendar_->layout()))
+        box->addLayout(buttons);
+    edit_->setCalendarWidget(calendar_);
     edit_->setDateTime(value);
     setFocusProxy(edit_);
 
-    btnClear_->setToolTip(tr("Datum löschen"));
-    btnNow_->setToolTip(tr("Aktuelles Datum und aktuelle Uhrzeit"));
-    btnToday_->setToolTip(tr("Heutiges Datum, 00:00:00"));
-    connect(btnClear_, &QToolButton::clicked, this,
-            [this] { edit_->setDateTime(clearedValue()); });
-    connect(btnNow_, &QToolButton::clicked, this, [this] {
+    const auto choose = [this](const QDateTime &when) {
+        edit_->setDateTime(when);
+        if (calendar_->window() != window())
+            calendar_->window()->close(); // the drop-down
+    };
+    connect(btnClear_, &QToolButton::clicked, this, [choose] { choose(clearedValue()); });
+    connect(btnNow_, &QToolButton::clicked, this, [choose] {
         const QDateTime now = QDateTime::currentDateTime();
-        edit_->setDateTime(now.addMSecs(-now.time().msec())); // whole seconds, as shown
+        choose(now.addMSecs(-now.time().msec())); // whole seconds, as shown
     });
     connect(btnToday_, &QToolButton::clicked, this,
-            [this] { edit_->setDateTime(QDate::currentDate().startOfDay()); });
+            [choose] { choose(QDate::currentDate().startOfDay()); });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    layout->addWidget(edit_, 1);
-    layout->addWidget(btnClear_);
-    layout->addWidget(btnNow_);
-    layout->addWidget(btnToday_);
+    layout->addWidget(edit_);
 }
 
 QDateTime TDateTimeField::dateTime() const

@@ -3,15 +3,16 @@
 #include <QDateTime>
 #include <QWidget>
 
+class QCalendarWidget;
 class QDateTimeEdit;
 class QToolButton;
 
 namespace desktop {
 
 // A date-and-time field in the locale's short date and a 24-hour time with seconds, with a
-// calendar that shows week numbers, and the buttons "Löschen", "Jetzt" and "Heute". A cleared
-// field shows nothing and stands for the earliest time it can hold, so that a cleared "Von:"
-// takes everything up to "Bis:" and a cleared "Bis:" nothing.
+// drop-down calendar that shows week numbers and the buttons "Löschen", "Jetzt" and "Heute". A
+// cleared field shows nothing and stands for the earliest time it can hold, so that a cleared
+// "Von:" takes everything up to "Bis:" and a cleared "Bis:" nothing.
 class TDateTimeField : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
 
 private:
     QDateTimeEdit *edit_;
+    QCalendarWidget *calendar_;
     QToolButton *btnClear_;
     QToolButton *btnNow_;
     QToolButton *btnToday_;

@@ -65,6 +65,7 @@ public:
     void applySearch();
     // Restores the placement, then fits the window to the screen (100 ms after opening).
     void tiStartupTimer();
+    bool isStarted() const { return startupDone_; }
     void accept() override; // btnOKClick
     void reject() override; // btnCancelClick
 

@@ -1,5 +1,6 @@
 #include "desktop/core/options/event_log_model.h"
 #include "desktop/core/options/log_rows.h"
+#include "desktop/ui/date_time_field.h"
 #include "desktop/ui/log_dialogs.h"
 #include "recording_dialogs.h"
 
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -132,4 +134,27 @@ TEST_F(LogDialogs, ConnectionErrorIsShown)
     params.database += QStringLiteral(".missing");
     EXPECT_EQ(ShowLoggingDialog(nullptr, params, dialogs), QDialog::Rejected);
     EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+TEST_F(LogDialogs, ClearedVonShowsEveryEarlierRowAfterRefresh)
+{
+    TdlgLogging logging(fixture.database(), dialogs);
+    ASSERT_EQ(logging.grid()->model()->rowCount(), 2);
+    logging.deFromField()->btnClear()->click();
+    EXPECT_EQ(logging.grid()->model()->rowCount(), 0); // a date change empties the grid
+    logging.btnRefresh()->click();
+    EXPECT_EQ(logging.grid()->model()->rowCount(), 3);
+    EXPECT_EQ(logging.grid()->model()->index(2, 2).data().toString(), "old");
+    logging.reject();
+
+    TdlgLogging_Sensor sensors(fixture.database(), dialogs);
+    ASSERT_EQ(sensors.grid()->model()->rowCount(), 1);
+    sensors.deFromField()->btnClear()->click();
+    sensors.btnRefresh()->click();
+    EXPECT_EQ(sensors.grid()->model()->rowCount(), 2);
+    sensors.deToField()->btnToday()->click(); // "Bis:" today 00:00 ends before today's event
+    sensors.btnRefresh()->click();
+    EXPECT_EQ(sensors.grid()->model()->rowCount(), 1);
+    sensors.reject();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 }

@@ -1,15 +1,25 @@
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
+#include "desktop/ui/date_time_field.h"
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -111,10 +121,12 @@ TEST_F(ValuesDialog, ExportWritesTheSelectedRowsThenOpensTheFile)
     QTemporaryDir dir;
     auto dialog = open();
     dialog->grid()->clearSelection();
-    dialog->grid()->selectionModel()->select(
-        dialog->grid()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    dialog->grid()->selectionModel()->select(
-        dialog->grid()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->grid()->selectionModel()->select(dialog->grid()->model()->index(1, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+    dialog->grid()->selectionModel()->select(dialog->grid()->model()->index(2, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
     dialogs.fileToSave = dir.filePath("Veridanewerte.csv");
     dialog->btnExport()->click();
     EXPECT_EQ(dialogs.saveTitles, QStringList{"Datei speichern..."});
@@ -132,5 +144,106 @@ TEST_F(ValuesDialog, ExportWritesTheSelectedRowsThenOpensTheFile)
     EXPECT_EQ(opened.size(), 1);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors.first().startsWith("Achtung! Die Daten konnten nicht exportiert"));
+    dialog->reject();
+}
+
+TEST_F(ValuesDialog, SearchPanelShowsTheMatchingRowsAndTheGridActsOnThem)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT1, TEXT2) "
+                   "VALUES (1, ?, 7.5, 'Wasserwechsel')",
+                   {QDateTime(QDate::currentDate().addDays(-1), QTime(8, 0))});
+        tr.commit();
+    }
+    QTemporaryDir dir;
+    auto dialog = open();
+    dialog->show();
+    EXPECT_TRUE(dialog->edSearch()->isVisible());
+    EXPECT_EQ(dialog->laRecord()->text(), "Datensatz 5 von 5");
+
+    // Typing searches after a short pause, in every column, whatever the case.
+    QTest::keyClicks(dialog->edSearch(), "WASSERw");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->shownRows().rowCount() == 1; }, 10000));
+    EXPECT_EQ(dialog->laRecord()->text(), "Datensatz 1 von 1");
+    EXPECT_EQ(dialog->model().rowCount(), 5);
+
+    // The export and the deletion take the shown row, not the model's row at that place.
+    dialogs.fileToSave = dir.filePath("gefunden.csv");
+    dialog->btnExport()->click();
+    QFile file(dialogs.fileToSave);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count("\r\n"), 2);
+    EXPECT_TRUE(text.contains("Wasserwechsel"));
+    dialog->btnDelete()->click();
+    EXPECT_EQ(dialog->shownRows().rowCount(), 0);
+    ASSERT_EQ(dialog->model().rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_NE(dialog->model().index(row, TValuesModel::FirstInputColumn).data(), 7.5);
+
+    // Another search by the number as shown; a new row ends the search and is focused.
+    dialog->edSearch()->setText("2.00");
+    dialog->applySearch();
+    EXPECT_EQ(dialog->shownRows().rowCount(), 1);
+    dialog->btnNew()->click();
+    EXPECT_TRUE(dialog->edSearch()->text().isEmpty());
+    EXPECT_EQ(dialog->shownRows().rowCount(), 5);
+    EXPECT_TRUE(dialog->model().isPending(
+        dialog->shownRows().mapToSource(dialog->grid()->currentIndex()).row()));
+    dialog->btnOK()->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(committedCount(), 7); // one deleted, one added
+}
+
+TEST_F(ValuesDialog, PlacementIsRememberedAndFittedToTheScreen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("veridane.conf");
+    const auto run = [&](const std::function<void(TdlgEditValues &)> &act) {
+        TdlgEditValues dialog(fixture.database(), dialogs, {}, nullptr, 500000,
+                              std::make_unique<QSettings>(file, QSettings::IniFormat));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isStarted(); }, 10000));
+        act(dialog);
+        dialog.reject();
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(screen.left() + 30, screen.top() + 40, screen.width() - 60,
+                       screen.height() / 2);
+    run([&](TdlgEditValues &dialog) { dialog.setGeometry(placed); });
+    run([&](TdlgEditValues &dialog) {
+        EXPECT_EQ(dialog.geometry().size(), placed.size());
+        EXPECT_EQ(dialog.geometry().topLeft(), placed.topLeft());
+        dialog.setWindowState(Qt::WindowMaximized);
+    });
+    run([&](TdlgEditValues &dialog) {
+        EXPECT_TRUE(dialog.isMaximized());
+        dialog.setWindowState(Qt::WindowNoState);
+        dialog.setGeometry(screen.left() + 10, screen.top() + 10, screen.width() + 200,
+                           screen.height() + 100); // larger than the screen
+    });
+    run([&](TdlgEditValues &dialog) {
+        EXPECT_FALSE(dialog.isMaximized());
+        EXPECT_TRUE(screen.contains(dialog.geometry()))
+            << dialog.geometry().x() << "," << dialog.geometry().y() << " "
+            << dialog.geometry().width() << "x" << dialog.geometry().height();
+    });
+    QSettings stored(file, QSettings::IniFormat);
+    EXPECT_TRUE(stored.childGroups().contains("dlgEditValues"));
+}
+
+TEST_F(ValuesDialog, ClearedVonTakesEverythingUpToBis)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->model().rowCount(), 4);
+    dialog->deFromField()->btnClear()->click();
+    EXPECT_TRUE(dialog->deFromField()->isCleared());
+    dialog->btnRefresh()->click();
+    EXPECT_EQ(dialog->model().rowCount(), 5); // the row of 40 days ago too
+    dialog->deToField()->btnClear()->click();
+    dialog->btnRefresh()->click();
+    EXPECT_EQ(dialog->model().rowCount(), 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
     dialog->reject();
 }
