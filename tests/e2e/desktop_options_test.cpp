@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -38,6 +39,10 @@ protected:
                     seen = true;
                     poll.stop();
                     act(*dialog);
+                    if (dialog->isVisible()) { // a failed step must not leave it waiting
+                        ADD_FAILURE() << "the options dialog stayed open";
+                        dialog->reject();
+                    }
                     return;
                 }
             }
@@ -50,15 +55,39 @@ protected:
             << desktop->dialogs->errors.join('\n').toStdString();
     }
 
-    // Input 1 of the only device: warning and alarm high limits as the dialog's grid edits them.
+    // A controller on a port the dialog can enter (the PORT column is a SMALLINT).
+    testing_support::ControllerSim *addControllerBelow32768(const QString &input)
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const int port = QRandomGenerator::global()->bounded(20000, 32768);
+            auto sim = std::make_unique<testing_support::ControllerSim>(
+                QStringList{"--tcp", QString::number(port), "--interval", "500", "--firmware",
+                            "veridaneI V28 DE", "--memory", "25", "--input", input});
+            if (sim->isReady() && sim->tcpPort() == port) {
+                sims.push_back(std::move(sim));
+                return sims.back().get();
+            }
+        }
+        return nullptr;
+    }
+
+    // The inputs grid's row of a device's input; rowCount() when there is none.
+    static int inputRow(TInputsModel &inputs, const QString &device, int input)
+    {
+        int row = 0;
+        while (row < inputs.rowCount() &&
+               (inputs.index(row, TInputsModel::DeviceColumn).data().toString() != device ||
+                inputs.index(row, TInputsModel::InputColumn).data().toInt() != input))
+            ++row;
+        return row;
+    }
+
+    // Input 1 of "Riff": warning and alarm high limits as the dialog's grid edits them.
     static void lowerLimits(desktop::TdlgEinstellungen &dialog, double warning, double alarm)
     {
         dialog.tabs()->setCurrentIndex(1);
         TInputsModel &inputs = dialog.editor().inputs();
-        int row = 0;
-        while (row < inputs.rowCount() &&
-               inputs.index(row, TInputsModel::InputColumn).data().toInt() != 1)
-            ++row;
+        const int row = inputRow(inputs, QStringLiteral("Riff"), 1);
         ASSERT_LT(row, inputs.rowCount());
         ASSERT_TRUE(inputs.setData(inputs.index(row, TInputsModel::WarningHighColumn), warning));
         ASSERT_TRUE(inputs.setData(inputs.index(row, TInputsModel::AlarmHighColumn), alarm));
@@ -126,14 +155,31 @@ TEST_F(OptionsWithService, OkMakesTheServiceFollowTheNewLimitsCancelAndCloseDoNo
         EXPECT_FALSE(after.contains(QStringLiteral("EID=1, Typ=1, Mode=True"))) << closeButton;
     }
 
-    // OK with the limits below the value and a mail password: the service is told, drops and
-    // reads its devices again, and raises the high alarm of the input.
+    // OK with a new device, the limits below the value and the credentials: the service is
+    // told, drops and reads its devices again, connects the new one and raises the high alarm
+    // of the input.
+    testing_support::ControllerSim *pond = addControllerBelow32768(QStringLiteral("1:7.1:pH:pH"));
+    ASSERT_NE(pond, nullptr);
     const QString password = QStringLiteral("Kl4r-Nie-Sichtbar");
+    const QString apiKey = QStringLiteral("f00dfeedc0ffee42");
     const qsizetype mark = service->output().size();
     runOptionsDialog([&](desktop::TdlgEinstellungen &dialog) {
+        dialog.btnNewDevice()->click();
+        desktop::TDevicesModel &devices = dialog.editor().devices();
+        const int row = devices.rowCount() - 1;
+        using D = desktop::TDevicesModel;
+        EXPECT_TRUE(devices.setData(devices.index(row, D::NameColumn), "Teich"));
+        EXPECT_TRUE(devices.setData(devices.index(row, D::ActiveColumn), true));
+        EXPECT_TRUE(devices.setData(devices.index(row, D::AddressColumn), "127.0.0.1"));
+        EXPECT_TRUE(devices.setData(devices.index(row, D::PortColumn), int(pond->tcpPort())));
         lowerLimits(dialog, 20.0, 22.0);
+        TInputsModel &inputs = dialog.editor().inputs();
+        const int pondInput = inputRow(inputs, QStringLiteral("Teich"), 1);
+        ASSERT_LT(pondInput, inputs.rowCount()); // the new device's inputs are there at once
+        EXPECT_TRUE(inputs.setData(inputs.index(pondInput, TInputsModel::ActiveColumn), true));
         desktop::TOptionsForm form = dialog.form();
         form.password = password;
+        form.monitoringApiKey = apiKey;
         dialog.setForm(form);
         dialog.btnOK()->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -147,6 +193,8 @@ TEST_F(OptionsWithService, OkMakesTheServiceFollowTheNewLimitsCancelAndCloseDoNo
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return cellBackground(table(), 0, item::inputValue(1)) == red; }, 30000));
     EXPECT_EQ(cellText(table(), 0, item::AlarmWarnung), QStringLiteral("Alarm"));
+    EXPECT_TRUE(waitForDevicesOnline(2)); // "Teich" too
+    EXPECT_EQ(cellText(table(), 1, item::inputValue(1)), QStringLiteral("7.1"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return committed("SELECT COUNT(*) FROM LOGGING_SENSOR WHERE VERIDANE_ID = 1 AND "
@@ -155,19 +203,22 @@ TEST_F(OptionsWithService, OkMakesTheServiceFollowTheNewLimitsCancelAndCloseDoNo
         },
         30000));
 
-    // The password went through the service's reload without showing up in clear anywhere.
-    EXPECT_FALSE(service->output().contains(password));
-    EXPECT_FALSE(desktop->trace().join('\n').contains(password));
-    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PROGRAMM_PROPERTY WHERE "
-                                       "PROPERTY_VALUE CONTAINING '%1'")
-                            .arg(password))
-                  .toInt(),
-              0);
-    EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM LOGGING WHERE MELDUNG CONTAINING "
-                                       "'%1'")
-                            .arg(password))
-                  .toInt(),
-              0);
+    // The credentials went through the service's reload without showing up in clear anywhere.
+    for (const QString &secret : {password, apiKey}) {
+        EXPECT_FALSE(service->output().contains(secret)) << secret.toStdString();
+        EXPECT_FALSE(desktop->trace().join('\n').contains(secret)) << secret.toStdString();
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM PROGRAMM_PROPERTY WHERE "
+                                           "PROPERTY_VALUE CONTAINING '%1'")
+                                .arg(secret))
+                      .toInt(),
+                  0);
+        EXPECT_EQ(committed(QStringLiteral("SELECT COUNT(*) FROM LOGGING WHERE MELDUNG "
+                                           "CONTAINING '%1'")
+                                .arg(secret))
+                      .toInt(),
+                  0);
+    }
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PROGRAMM_PROPERTY").toInt(), 24);
 }
 
 } // namespace
