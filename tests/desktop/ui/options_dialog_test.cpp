@@ -142,6 +142,38 @@ TEST_F(OptionsDialog, CancelAndCloseButtonKeepNothing)
     }
 }
 
+TEST_F(OptionsDialog, PictureOfAnExistingDeviceOnlyAfterOk)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString file = folder.filePath("aquarium.png");
+    ASSERT_TRUE(image.save(file));
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    const QByteArray picture = bytes.readAll();
+    const QString stored = "SELECT IMAGE FROM VERIDANE WHERE VERIDANE_ID = 1";
+
+    for (const bool viaCloseButton : {false, true}) {
+        auto dialog = open();
+        dialog->show();
+        dialog->devicesGrid()->setCurrentIndex(
+            dialog->editor().devices().index(0, TDevicesModel::NameColumn));
+        ASSERT_TRUE(dialog->loadPicture(file));
+        if (viaCloseButton)
+            dialog->close();
+        else
+            dialog->btnCancel()->click();
+        EXPECT_TRUE(committed(stored).isNull()) << viaCloseButton;
+    }
+    auto dialog = open();
+    dialog->devicesGrid()->setCurrentIndex(
+        dialog->editor().devices().index(0, TDevicesModel::NameColumn));
+    ASSERT_TRUE(dialog->loadPicture(file));
+    dialog->btnOK()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(committed(stored).toByteArray(), picture);
+}
+
 TEST_F(OptionsDialog, BadStoredValuesShowAnErrorAndTheDefault)
 {
     setOption(db::OptionId::EmailPort, "abc");

@@ -114,3 +114,19 @@ TEST_F(LoggingSensorModel, EventGoneElsewhereCountsAsMissing)
     EXPECT_EQ(result.missing, 1);
     EXPECT_EQ(m->rowCount(), 3);
 }
+
+TEST_F(LoggingSensorModel, RangeTakesTheComingTimeWithBothEnds)
+{
+    addSensorEvent(1, 4, 3, at(3, 20, 6), at(3, 20, 7));         // comes on "Von:"
+    addSensorEvent(1, 4, 4, at(3, 21, 6));                       // comes on "Bis:"
+    addSensorEvent(1, 4, 5, at(3, 20, 5, 59, 59), at(3, 20, 8)); // came before, went within
+    addSensorEvent(1, 4, 6, at(3, 21, 6, 0, 1));                 // a second too late
+    auto m = model();
+    ASSERT_EQ(m->open(at(3, 20, 6), at(3, 21, 6)), "");
+    ASSERT_EQ(m->rowCount(), 2);
+    using C = TLoggingSensorModel;
+    EXPECT_EQ(text(*m, 0, C::TypeColumn), "untere Warnung (Software)");
+    EXPECT_TRUE(text(*m, 0, C::ComesColumn).endsWith(" 06:00:00"));
+    EXPECT_EQ(text(*m, 1, C::TypeColumn), "obere Warnung (Software)");
+    EXPECT_EQ(text(*m, 1, C::DurationColumn), "0 d, 01:00:00");
+}
