@@ -4,6 +4,7 @@
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -245,5 +246,26 @@ TEST_F(ValuesDialog, ClearedVonTakesEverythingUpToBis)
     dialog->btnRefresh()->click();
     EXPECT_EQ(dialog->model().rowCount(), 0);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    dialog->reject();
+}
+
+TEST_F(ValuesDialog, TimeCellIsEditedWithACalendarWithWeekNumbers)
+{
+    auto dialog = open();
+    QTableView *grid = dialog->grid();
+    const QModelIndex cell = grid->model()->index(0, TValuesModel::TimeColumn);
+    QAbstractItemDelegate *delegate = grid->itemDelegateForIndex(cell);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, cell));
+    auto *when = qobject_cast<QDateTimeEdit *>(editor.get());
+    ASSERT_NE(when, nullptr);
+    EXPECT_TRUE(when->calendarPopup());
+    EXPECT_EQ(when->calendarWidget()->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
+    delegate->setEditorData(when, cell);
+    EXPECT_EQ(when->dateTime(), cell.data(Qt::EditRole).toDateTime());
+    const QDateTime corrected = when->dateTime().addSecs(90);
+    when->setDateTime(corrected);
+    delegate->setModelData(when, grid->model(), cell);
+    EXPECT_EQ(cell.data(Qt::EditRole).toDateTime(), corrected);
     dialog->reject();
 }
