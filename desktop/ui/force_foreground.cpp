@@ -11,8 +11,9 @@ bool ForceForegroundWindow(QWidget *window)
         return false;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // A hidden window cannot come to the front; showing it is the caller's decision.
     if (!window->isVisible())
-        window->show();
+        return false;
     if (window->isActiveWindow())
         return true;
     window->raise();

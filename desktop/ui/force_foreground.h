@@ -5,7 +5,7 @@ class QWidget;
 namespace desktop {
 
 // Restores a minimised window and makes it the active window; true when it is active
-// afterwards. A window manager may refuse; nothing here throws.
+// afterwards. A hidden window stays hidden (false); a window manager may refuse.
 bool ForceForegroundWindow(QWidget *window);
 
 } // namespace desktop

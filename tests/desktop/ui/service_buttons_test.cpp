@@ -179,11 +179,11 @@ TEST(ForceForegroundWindow, RestoresAMinimisedWindowAndActivatesIt)
     EXPECT_TRUE(desktop::ForceForegroundWindow(&first));
 }
 
-TEST(ForceForegroundWindow, ShowsAHiddenWindowAndIgnoresNoWindow)
+TEST(ForceForegroundWindow, LeavesAHiddenWindowHiddenAndIgnoresNoWindow)
 {
     QWidget hidden;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop::ForceForegroundWindow(&hidden); }));
-    EXPECT_TRUE(hidden.isVisible());
+    EXPECT_FALSE(desktop::ForceForegroundWindow(&hidden));
+    EXPECT_FALSE(hidden.isVisible());
     EXPECT_FALSE(desktop::ForceForegroundWindow(nullptr));
 }
 
