@@ -11,8 +11,10 @@
 #include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/dispatcher_binding.h"
+#include "desktop/ui/force_foreground.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop/ui/main_actions.h"
+#include "desktop/ui/service_buttons.h"
 #include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
@@ -63,6 +65,8 @@ TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
                                 state_->VeridanesDataSource3());
     deviceMenus_ = new TDeviceCommandMenus(*state_, *context_.dialogs, *geVeridane_, this);
     buildMenus();
+    serviceButtons_ =
+        new TServiceButtons(*this, *context_.dialogs, context_.runElevated, *actions_->toolBar());
     buildStatusBar();
     bindDispatcher(*this, state_->dispatcher());
 
@@ -183,6 +187,7 @@ void TfrmMain::retranslate()
     actions_->retranslate();
     dxZoomTrackBar_->setToolTip(tr("Zoom"));
     paWinService_->retranslate();
+    serviceButtons_->retranslate();
     deviceMenus_->retranslate();
     geVeridane_->retranslate();
     for (TVeridanesDataSource *source :
@@ -407,9 +412,7 @@ void TfrmMain::ApplicationActivate()
     state_->AddDebugMessage(QStringLiteral("Activation: a second start brings the window to the "
                                            "front"));
     show();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
+    ForceForegroundWindow(this);
 }
 
 void TfrmMain::Beenden()

@@ -28,6 +28,7 @@ class TLinkStatusPanel;
 class TdlgStarting;
 struct ServiceStartupContext;
 class TMainActions;
+class TServiceButtons;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -81,6 +82,7 @@ public:
     TLinkStatusPanel &paWinService() { return *paWinService_; }
     TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
     TMainActions &actions() { return *actions_; }
+    TServiceButtons &serviceButtons() { return *serviceButtons_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -141,6 +143,7 @@ private:
     TDeviceGrid *geVeridane_;
     TDeviceCommandMenus *deviceMenus_ = nullptr;
     TMainActions *actions_ = nullptr;
+    TServiceButtons *serviceButtons_ = nullptr;
     TLinkStatusPanel *paWinService_ = nullptr;
     QLabel *paProgress_ = nullptr;
     QSlider *dxZoomTrackBar_ = nullptr;

@@ -24,6 +24,7 @@ public:
 
     // A service that stays pending is given up on after this long.
     void setWaitBound(std::chrono::milliseconds bound) { waitBound_ = bound; }
+    std::chrono::milliseconds waitBound() const { return waitBound_; }
     // Runs between two looks at the state, so a window stays responsive during the wait.
     void setWhileWaiting(std::function<void()> pump) { whileWaiting_ = std::move(pump); }
 

@@ -89,4 +89,14 @@ bool SystemdMock::makeJobLeaveState(const QString &method, const QString &unit,
                .type() == QDBusMessage::ReplyMessage;
 }
 
+bool SystemdMock::makeJobFail(const QString &method, const QString &errorName)
+{
+    const QString code =
+        QStringLiteral("raise dbus.exceptions.DBusException('refused by the test', name='%1')")
+            .arg(errorName);
+    return callMock(managerPath, QStringLiteral("AddMethod"),
+                    {managerInterface, method, QStringLiteral("ss"), QStringLiteral("o"), code})
+               .type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace testing_support

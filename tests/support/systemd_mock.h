@@ -20,6 +20,8 @@ public:
     bool setActiveState(const QString &unit, const QString &state);
     // Replaces a manager method ("StartUnit", "StopUnit") by one that only sets the state.
     bool makeJobLeaveState(const QString &method, const QString &unit, const QString &state);
+    // Replaces a manager method by one that answers with the D-Bus error `errorName`.
+    bool makeJobFail(const QString &method, const QString &errorName);
 
 private:
     static QString unitPath(const QString &unit);

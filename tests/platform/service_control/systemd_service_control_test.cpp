@@ -99,6 +99,47 @@ TEST_F(SystemdServiceControlTest, AStartThatFailsOnItsWayEndsTheWait)
     EXPECT_LT(clock.elapsed(), 20000);
 }
 
+TEST_F(SystemdServiceControlTest, NothingIsSentForAServiceAlreadyWhereItShouldBe)
+{
+    ASSERT_TRUE(systemd_.addUnit(unit));
+    // Were a job sent, the unit would end up "failed".
+    ASSERT_TRUE(
+        systemd_.makeJobLeaveState(QStringLiteral("StartUnit"), unit, QStringLiteral("failed")));
+    ASSERT_TRUE(
+        systemd_.makeJobLeaveState(QStringLiteral("StopUnit"), unit, QStringLiteral("failed")));
+    const auto c = control();
+    EXPECT_TRUE(c->stopAndWait()) << "already stopped";
+    EXPECT_EQ(c->status(), service_status::stopped);
+    ASSERT_TRUE(systemd_.setActiveState(unit, QStringLiteral("active")));
+    EXPECT_TRUE(c->startAndWait()) << "already running";
+    EXPECT_EQ(c->status(), service_status::running);
+}
+
+TEST_F(SystemdServiceControlTest, AJobTheManagerRefusesFailsWithoutWaiting)
+{
+    ASSERT_TRUE(systemd_.addUnit(unit));
+    ASSERT_TRUE(systemd_.makeJobFail(QStringLiteral("StartUnit"),
+                                     QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")));
+    const auto c = control();
+    c->setWaitBound(std::chrono::seconds(30));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(c->startAndWait());
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(c->status(), service_status::stopped);
+}
+
+TEST(ServiceControlWaitBound, IsSixtySecondsForBothBackEnds)
+{
+    for (const auto backend :
+         {ServiceControlOptions::Backend::Systemd, ServiceControlOptions::Backend::PidFile}) {
+        ServiceControlOptions options;
+        options.serviceName = veridaneServiceName();
+        options.backend = backend;
+        EXPECT_EQ(makeServiceControl(options)->waitBound(), std::chrono::seconds(60));
+    }
+}
+
 TEST(SystemdServiceControlWithoutBus, IsNotAvailable)
 {
     const PrivateBus bus;
