@@ -29,7 +29,7 @@ using settings_editor::TdlgEditVeridaneProperties;
 using Mode = TdlgEditVeridaneProperties::Mode;
 using namespace SettingsVeridaneV26_V27I;
 
-const QString firmware = QStringLiteral("veridaneI V28 DE");
+const QString firmwareV28 = QStringLiteral("veridaneI V28 DE");
 // Sensor 1, process 1 of the settings image.
 const int sensor1 = *RegelDataBlocks::WerteRegelungAt(1, 1);
 
@@ -87,7 +87,7 @@ protected:
     }
 
     // The main window knows the device online with its firmware: download and upload possible.
-    bool waitForFirmware(int row)
+    bool waitForFirmware(int row, const QString &firmware = firmwareV28)
     {
         return QTest::qWaitFor(
             [&] {
@@ -144,20 +144,31 @@ protected:
     }
 };
 
-TEST_F(SettingsEditorWithService, AnEditedSetPointReachesTheControllersMemory)
+struct LayoutCase
 {
+    const char *firmware;
+    int imageSize;
+};
+
+class SettingsEditorRoad : public SettingsEditorWithService,
+                           public ::testing::WithParamInterface<LayoutCase>
+{};
+
+TEST_P(SettingsEditorRoad, AnEditedSetPointReachesTheControllersMemory)
+{
+    const QString firmware = QString::fromLatin1(GetParam().firmware);
     testing_support::ControllerSim &sim =
-        addController(1, QStringLiteral("Becken A"), {"1:7.00:pH:pH"});
+        addController(1, QStringLiteral("Becken A"), {"1:7.00:pH:pH"}, firmware);
     // The controller's sensor 1 is a pH input regulating to 7.00 by day (Singles big-endian).
     ASSERT_TRUE(
         sim.set(QStringLiteral("SETTINGS POKE %1 01").arg(sensor1 + rWerteRegelung::Sensorart)));
     ASSERT_TRUE(sim.set(
         QStringLiteral("SETTINGS POKE %1 40E00000").arg(sensor1 + rWerteRegelung::Sommer_Tag)));
     const auto [image, sockets] = memory(sim);
-    ASSERT_EQ(image.size(), 6394);
+    ASSERT_EQ(image.size(), GetParam().imageSize);
     startService();
     startDesktop();
-    ASSERT_TRUE(waitForFirmware(0));
+    ASSERT_TRUE(waitForFirmware(0, firmware));
 
     withEditor([&](TdlgEditVeridaneProperties &dialog) {
         download(dialog);
@@ -205,6 +216,11 @@ TEST_F(SettingsEditorWithService, AnEditedSetPointReachesTheControllersMemory)
     EXPECT_TRUE(sim.command(QStringLiteral("UPLOADED")).value(0) ==
                 QStringLiteral("OK ") + QString::fromLatin1(sent.toHex().toUpper()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SettingsEditorRoad,
+                         ::testing::Values(LayoutCase{"veridaneI V28 DE", 6394},
+                                           LayoutCase{"veridane V26 DE", 6266}),
+                         [](const auto &info) { return std::to_string(info.param.imageSize); });
 
 TEST_F(SettingsEditorWithService, LabelsOfOneDeviceNeverLandOnTheOther)
 {
