@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
@@ -183,9 +184,17 @@ TEST_P(SettingsEditorRoad, AnEditedSetPointReachesTheControllersMemory)
         ASSERT_EQ(dialog.snapshots().size(), 2u);
         ASSERT_EQ(dialog.focusedSnapshot()->status.toInt(), 1);
 
+        // The service's progress reaches the bar, which is hidden again at the end.
+        auto *bar = child<QProgressBar>(dialog, "cxpbUpDownload");
+        ASSERT_NE(bar, nullptr);
+        int highest = 0;
+        QObject::connect(bar, &QProgressBar::valueChanged,
+                         [&highest](int value) { highest = std::max(highest, value); });
         click(dialog, "btnPropertiesUpload");
         ASSERT_EQ(dialog.mode(), Mode::Transferring);
         ASSERT_TRUE(waitForMode(dialog, Mode::Browsing, transferMs));
+        EXPECT_GE(highest, 90);
+        EXPECT_FALSE(bar->isVisible());
         click(dialog, "btnOK");
     });
     EXPECT_TRUE(desktop->dialogs->errors.isEmpty())
