@@ -44,7 +44,8 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
     hooks.secrets = [&window] {
         return window.state().secrets();
     };
-    hooks.settingsEditor = [&window](QWidget *parent) {
+    hooks.settingsEditor = [&window, folder = context.programFolder, dialogs = context.dialogs,
+                            user = context.settings](QWidget *parent) {
         const std::optional<fb::ConnectionParams> params = window.state().database();
         if (!params)
             return;
@@ -55,6 +56,22 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
         environment.sendMessage = [&window](const QString &message) {
             return window.state().SendMessage(message);
         };
+        if (dialogs) {
+            environment.confirm = [dialogs](QWidget *on, const QString &text) {
+                return dialogs->confirm(on, text);
+            };
+            environment.showError = [dialogs](QWidget *on, const QString &text) {
+                dialogs->error(on, text);
+            };
+            environment.showInformation = [dialogs](QWidget *on, const QString &text) {
+                dialogs->information(on, text);
+            };
+        }
+        environment.serviceMailAddress =
+            VeridaneSettings::loadFromFolder(folder).serviceMailAddress;
+        environment.versionText = GetFileVersionText();
+        if (user)
+            environment.windowSettings = user->openAgain();
         settings_editor::ExecSettingsEditor(std::move(environment), window.state().dispatcher(),
                                             parent);
     };

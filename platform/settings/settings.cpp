@@ -67,6 +67,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.mailCaFile = readString(ini, "Mail/CAFile", s.mailCaFile);
     s.elevationCommand = readString(ini, "Elevation/Command", s.elevationCommand);
     s.supportTool = readString(ini, "Desktop/SupportTool", s.supportTool);
+    s.serviceMailAddress = readString(ini, "Desktop/ServiceMailAddress", s.serviceMailAddress);
     s.emoncmsCaFile = readString(ini, "Emoncms/CAFile", s.emoncmsCaFile);
     if (problemsOut)
         *problemsOut = problems;
@@ -103,6 +104,7 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Mail/CAFile", mailCaFile);
         ini.setValue("Elevation/Command", elevationCommand);
         ini.setValue("Desktop/SupportTool", supportTool);
+        ini.setValue("Desktop/ServiceMailAddress", serviceMailAddress);
         if (!emoncmsCaFile.isEmpty())
             ini.setValue("Emoncms/CAFile", emoncmsCaFile);
     }

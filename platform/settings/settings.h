@@ -31,6 +31,9 @@ struct VeridaneSettings
     QString elevationCommand = QStringLiteral("pkexec");
     // The remote-support program the desktop starts, by absolute path; empty when none.
     QString supportTool;
+    // The device maker's service mailbox that the settings editor mails snapshots to; empty:
+    // the user fills in the recipient in the mail program.
+    QString serviceMailAddress;
     // A private certificate authority of the emoncms server; empty: the system's.
     QString emoncmsCaFile;
 

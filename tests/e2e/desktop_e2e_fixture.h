@@ -32,11 +32,12 @@ protected:
     }
 
     // A controller on loopback TCP, printing every 500 ms.
-    testing_support::ControllerSim &addController(int id, const QString &name,
-                                                  const QStringList &inputs)
+    testing_support::ControllerSim &
+    addController(int id, const QString &name, const QStringList &inputs,
+                  const QString &firmware = QStringLiteral("veridaneI V28 DE"))
     {
-        QStringList arguments{
-            "--tcp", "0", "--interval", "500", "--firmware", "veridaneI V28 DE", "--memory", "25"};
+        QStringList arguments{"--tcp",      "0",      "--interval", "500",
+                              "--firmware", firmware, "--memory",   "25"};
         for (const QString &input : inputs)
             arguments << "--input" << input;
         sims.push_back(std::make_unique<testing_support::ControllerSim>(arguments));

@@ -1,14 +1,19 @@
+#include "desktop/core/app/startup_decisions.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/main_actions.h"
 #include "desktop_window_fixture.h"
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
+#include "recording_mail_program.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,4 +227,52 @@ TEST_F(MainActionsTest, SupportToolFromTheSetting)
     EXPECT_TRUE(desktop.main().actions().aclSupport()->isVisible());
     desktop.main().actions().aclSupport()->trigger();
     EXPECT_EQ(started, QStringList{tool});
+}
+
+// The settings editor's mail goes to the service mailbox of the program's settings, with the
+// program's version in the subject, through the mail program found on the PATH.
+TEST_F(MainActionsTest, SettingsEditorMailsToTheServiceMailboxOfTheSettings)
+{
+    folder.settings().serviceMailAddress = QStringLiteral("service@nomvex.example");
+    folder.saveSettings();
+    {
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (VERIDANE_ID, GESPEICHERT_AM, "
+                                  "FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, SOCKET_DATA, "
+                                  "BEMERKUNGEN, STATUS) VALUES (1, ?, 'veridaneI V27 DE', 2, 27, "
+                                  "?, ?, 'Download vom Gerät', 0)"),
+                   {QDateTime::currentDateTime().addSecs(-60), QByteArray(12788, '0'),
+                    QByteArray(238, '0')});
+        tr.commit();
+    }
+    QTemporaryDir bin;
+    const testing_support::RecordingMailProgram standIn(bin.path());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    bool mailed = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *email = dialog->findChild<QPushButton *>(QStringLiteral("btnEmail"))) {
+            email->click();
+            mailed = QTest::qWaitFor([&] { return standIn.ran(); }, 20000);
+        }
+        dialog->reject();
+    });
+    desktop.main().actions().aclDeviceProperties()->trigger();
+    qputenv("PATH", path);
+
+    ASSERT_TRUE(mailed);
+    const QStringList lines = standIn.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("service@nomvex.example")))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Vyk-Veridane-Visual V") + desktop::GetFileVersionText()));
+    EXPECT_TRUE(lines.contains(QStringLiteral("attachment-exists")));
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
 }

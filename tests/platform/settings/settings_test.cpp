@@ -20,6 +20,7 @@ TEST(Settings, MissingFileGivesDefaults)
     EXPECT_EQ(s.logBindAddress, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(s.serialPortPattern.isEmpty());
     EXPECT_EQ(s.elevationCommand, QStringLiteral("pkexec"));
+    EXPECT_TRUE(s.serviceMailAddress.isEmpty());
 }
 
 TEST(Settings, ReadsEveryKey)
@@ -32,7 +33,8 @@ TEST(Settings, ReadsEveryKey)
             "File=/data/x.fdb\n[MessageLink]\nPort=21001\nAllowedClients=10.0.0.0/8\n"
             "[Log]\nPort=9000\nBindAddress=0.0.0.0\n[Serial]\nPortPattern=/tmp/COM%n\n"
             "[Export]\nFolder=/srv/export\n[Secrets]\nKeyFile=/etc/k\n[Mail]\nCAFile=/etc/ca.pem\n"
-            "[Elevation]\nCommand=/usr/local/bin/run-as-root\n");
+            "[Elevation]\nCommand=/usr/local/bin/run-as-root\n"
+            "[Desktop]\nServiceMailAddress=service@nomvex.example\n");
     f.close();
     QStringList problems{QStringLiteral("left from before")};
     const VeridaneSettings s = VeridaneSettings::loadFromFolder(dir.path(), &problems);
@@ -51,6 +53,7 @@ TEST(Settings, ReadsEveryKey)
     EXPECT_EQ(s.keyFile, QStringLiteral("/etc/k"));
     EXPECT_EQ(s.mailCaFile, QStringLiteral("/etc/ca.pem"));
     EXPECT_EQ(s.elevationCommand, QStringLiteral("/usr/local/bin/run-as-root"));
+    EXPECT_EQ(s.serviceMailAddress, QStringLiteral("service@nomvex.example"));
 }
 
 struct BadSetting
@@ -124,6 +127,7 @@ TEST(Settings, SaveWritesAFileOnlyTheOwnerReads)
     VeridaneSettings s;
     s.database.password = QStringLiteral("p\"w\\d");
     s.logPort = 8999;
+    s.serviceMailAddress = QStringLiteral("service@nomvex.example");
     s.save(ini);
     const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                         QFile::WriteOther | QFile::ExeOther;
@@ -132,6 +136,7 @@ TEST(Settings, SaveWritesAFileOnlyTheOwnerReads)
     const VeridaneSettings back = VeridaneSettings::load(ini);
     EXPECT_EQ(back.database.password, s.database.password);
     EXPECT_EQ(back.logPort, 8999);
+    EXPECT_EQ(back.serviceMailAddress, s.serviceMailAddress);
 }
 
 TEST(Settings, ProgramFolderFollowsHomeOption)

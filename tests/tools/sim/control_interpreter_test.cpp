@@ -53,6 +53,7 @@ TEST_P(RejectedCommand, RepliesErrAndChangesNothing)
     EXPECT_EQ(state().memory.percentUsed(), 25);
     EXPECT_EQ(simulator.interval(), ControllerSimulator::defaultInterval);
     EXPECT_EQ(simulator.minimumPause(), 0ms);
+    EXPECT_EQ(simulator.settings().image(), SettingsMemory(state().firmware).image());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommand,
@@ -62,7 +63,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommand,
                                            "INPUT 1 STATUS", "INPUT 1 CODE T", "INPUT 1 COLOUR red",
                                            "MODE FAST", "DATE tomorrow", "MEMORY 101", "MEMORY 5 4",
                                            "MEMORY a b", "INTERVAL 0", "PAUSE -1", "RAW 0",
-                                           "RAW zz", "FOO", ""));
+                                           "RAW zz", "SETTINGS POKE 0", "SETTINGS POKE x 00",
+                                           "SETTINGS POKE -1 00", "SETTINGS POKE 6393 0000",
+                                           "SETTINGS POKE 0 0G", "FOO", ""));
+
+TEST_F(ControlInterpreterTest, PokeChangesExactlyItsBytesOfTheSettingsImage)
+{
+    const QByteArray before = simulator.settings().image();
+    EXPECT_EQ(run("SETTINGS POKE 100 40 e8 00 00"), "OK\n");
+    EXPECT_EQ(run("SETTINGS POKE 6393 7F"), "OK\n");
+    QByteArray expected = before;
+    expected.replace(100, 4, QByteArray::fromHex("40E80000"));
+    expected[6393] = '\x7f';
+    EXPECT_EQ(simulator.settings().image(), expected);
+    EXPECT_TRUE(run("SETTINGS").contains(expected.toHex().toUpper()));
+}
 
 TEST_F(ControlInterpreterTest, SettingsReadBackAsSet)
 {

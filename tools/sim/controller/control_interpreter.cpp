@@ -47,6 +47,16 @@ std::optional<int> toInt(const QString &text)
     return valid ? std::optional(value) : std::nullopt;
 }
 
+// Pairs of hex digits, blanks between them allowed.
+std::optional<QByteArray> hexBytes(const QString &text)
+{
+    const QByteArray hex = text.toLatin1().replace(' ', QByteArray());
+    static const QRegularExpression hexDigits(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+    if (!hexDigits.match(QString::fromLatin1(hex)).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(hex);
+}
+
 bool is(const QString &word, const char *keyword)
 {
     return word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
@@ -270,11 +280,20 @@ QByteArray ControlInterpreter::settings(const QString &arguments)
         memory.acknowledgeLimit = *limit;
         return ok();
     }
+    if (is(what, "POKE")) {
+        const auto [offsetText, hex] = splitWord(value);
+        const std::optional<int> offset = toInt(offsetText);
+        const std::optional<QByteArray> bytes = hexBytes(hex);
+        if (!offset || !bytes || !memory.poke(*offset, *bytes))
+            return error(QStringLiteral("an offset and hex bytes inside the image expected"));
+        return ok();
+    }
     bool *flag = is(what, "SOCKETSHORT") ? &memory.socketShort
                  : is(what, "WRONGSUM")  ? &memory.wrongChecksum
                                          : nullptr;
     if (!flag || !(is(value, "ON") || is(value, "OFF")))
-        return error(QStringLiteral("SOCKETSHORT|WRONGSUM ON|OFF or ACKLIMIT <n> expected"));
+        return error(QStringLiteral(
+            "SOCKETSHORT|WRONGSUM ON|OFF, ACKLIMIT <n> or POKE <offset> <hex> expected"));
     *flag = is(value, "ON");
     return ok();
 }
@@ -314,11 +333,10 @@ QByteArray ControlInterpreter::send(const QString &arguments)
 
 QByteArray ControlInterpreter::raw(const QString &arguments)
 {
-    const QByteArray hex = arguments.toLatin1().replace(' ', QByteArray());
-    static const QRegularExpression hexDigits(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
-    if (!hexDigits.match(QString::fromLatin1(hex)).hasMatch())
+    const std::optional<QByteArray> bytes = hexBytes(arguments);
+    if (!bytes)
         return error(QStringLiteral("pairs of hex digits expected"));
-    m_simulator.writeRaw(QByteArray::fromHex(hex));
+    m_simulator.writeRaw(*bytes);
     return ok();
 }
 

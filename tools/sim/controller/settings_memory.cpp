@@ -50,6 +50,14 @@ void SettingsMemory::resize(const QString &firmware)
     m_image = pattern(imageSizeFor(firmware), 3);
 }
 
+bool SettingsMemory::poke(int offset, const QByteArray &bytes)
+{
+    if (offset < 0 || bytes.isEmpty() || offset > imageSize() - bytes.size())
+        return false;
+    m_image.replace(offset, bytes.size(), bytes);
+    return true;
+}
+
 QByteArray SettingsMemory::downloadText() const
 {
     const QByteArray sockets = socketShort ? m_sockets.left(socketSize - 1) : m_sockets;

@@ -22,6 +22,9 @@ public:
     static constexpr int socketSize = 119;
     const QByteArray &image() const { return m_image; }
     const QByteArray &sockets() const { return m_sockets; }
+    // Writes bytes into the image, as the device's own keys would change a setting; false when
+    // they do not fit inside it.
+    bool poke(int offset, const QByteArray &bytes);
 
     // Faults a test asks for: the socket table printed one byte short, a wrong checksum
     // reported, or acknowledgements that stop after this many bytes, the byte 0 included (-1:

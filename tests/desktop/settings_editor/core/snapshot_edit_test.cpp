@@ -1,12 +1,17 @@
+#include "shared/settings_conversion.h"
+#include "shared/settings_snapshot_codec.h"
 #include "snapshot_fixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace settings_editor_test {
 namespace {
 
 using W = rWerteRegelung;
+using settings_editor::ColumnSpec;
+using settings_editor::SettingsTable;
 
 // One edit in one table and what it must do to the loaded image and socket table; every
 // other byte has to stay as loaded.
@@ -161,26 +166,127 @@ const EditCase editCases[] = {
 };
 
 class SnapshotEdit : public ::testing::TestWithParam<EditCase>
-{};
+{
+protected:
+    // The case's edit on the decoded snapshot, saved; and the bytes it should have given.
+    struct Outcome
+    {
+        settings_editor::EncodeResult result;
+        rRegelDataV27I expectedImage;
+        tDosen expectedSockets;
+    };
+    static Outcome edited(const EditCase &editCase, const Snapshot &snapshot)
+    {
+        SnapshotTables tables = snapshot.decode();
+        editCase.edit(tables);
+        Outcome outcome{snapshot.encode(tables), snapshot.image, snapshot.sockets};
+        editCase.expect(outcome.expectedImage, outcome.expectedSockets);
+        return outcome;
+    }
+};
 
 TEST_P(SnapshotEdit, ChangesExactlyTheBytesOfItsField)
 {
     const EditCase &editCase = GetParam();
     const Snapshot snapshot(11, editCase.fwVersion);
-    SnapshotTables tables = snapshot.decode();
-    editCase.edit(tables);
-
-    rRegelDataV27I expectedImage = snapshot.image;
-    tDosen expectedSockets = snapshot.sockets;
-    editCase.expect(expectedImage, expectedSockets);
-
-    const settings_editor::EncodeResult result = snapshot.encode(tables);
+    const Outcome outcome = edited(editCase, snapshot);
+    const settings_editor::EncodeResult &result = outcome.result;
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(differingOffsets(result.image, expectedImage), std::vector<int>{});
-    EXPECT_EQ(differingOffsets(result.sockets, expectedSockets), std::vector<int>{});
+    EXPECT_EQ(differingOffsets(result.image, outcome.expectedImage), std::vector<int>{});
+    EXPECT_EQ(differingOffsets(result.sockets, outcome.expectedSockets), std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, SnapshotEdit, ::testing::ValuesIn(editCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same edits on a V26 snapshot, apart from the fields that layout does not have (the
+// switching hysteresis, the second alarm limits of firmware 28): the V26 text changes exactly
+// in the bytes of the field.
+TEST_P(SnapshotEdit, ChangesExactlyTheBytesOfItsFieldInAV26Snapshot)
+{
+    const EditCase &editCase = GetParam();
+    if (editCase.fwVersion != 27 || std::string(editCase.name) == "SensorHysteresis") {
+        GTEST_SKIP() << "not in the V26 layout";
+    }
+    Snapshot snapshot(11);
+    snapshot.context.isV27I = false;
+    snapshot.context.fwTyp = 1;
+    snapshot.context.fwVersion = 26;
+    const QByteArray stored = EncodeControlData(snapshot.image, SettingsLayout::V26);
+    snapshot.image = DecodeControlData(stored, SettingsLayout::V26);
+    const Outcome outcome = edited(editCase, snapshot);
+    const settings_editor::EncodeResult &result = outcome.result;
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    const rRegelDataV26 saved = ConvertV27IToV26(DecodeControlData(
+        EncodeControlData(result.image, SettingsLayout::V26), SettingsLayout::V26));
+    EXPECT_EQ(differingOffsets(saved, ConvertV27IToV26(outcome.expectedImage)), std::vector<int>{});
+    EXPECT_EQ(differingOffsets(result.sockets, outcome.expectedSockets), std::vector<int>{});
+}
+
+// One sensor input of each kind: the decoded columns carry the kind's caption, unit and range,
+// and an edit of a column the kind shows changes exactly the bytes of its field.
+struct KindEditCase
+{
+    const char *name;
+    int kind;
+    int fwVersion;
+    const char *column;
+    QVariant value;
+    const char *caption;
+    std::optional<double> min;
+    std::optional<double> max;
+    int field;    // offset in the process element; -1: the switching hysteresis of the process
+    float stored; // the Single the edit stores there
+};
+
+constexpr int hysteresis = -1;
+
+const KindEditCase kindEditCases[] = {
+    {"Ph", 1, 27, "Sommer_Tag", 7.25, "pH am Tag", 3, 13, W::Sommer_Tag, 7.25f},
+    {"Temperature", 2, 27, "Sommer_Nacht", 24.5, "Sommer Nacht [°C]", 0, 50, W::Sommer_Nacht,
+     24.5f},
+    {"Redox", 3, 27, "Alarm_Hoch", 450, "oberer Alarm [mV]", -300, 600, W::Alarm_Hoch, 450.0f},
+    {"SaltWater", 4, 27, "Hysterese", 1.5, "Hysterese [mS]", 0.2, 10, hysteresis, 1.5f},
+    {"FreshWater", 5, 27, "Alarm_Tief", 150, "unterer Alarm [μS]", 0, 999, W::Alarm_Tief, 150.0f},
+    {"Oxygen28", 6, 28, "Alarm_Hoch_2", 8.5, "oberer Alarm [mg/l]", 0, 100, W::Alarm_Hoch_2, 8.5f},
+    {"Level", 7, 27, "Alarm_nach", 0.25, "Alarm nach", std::nullopt, std::nullopt, W::Alarm_Nach,
+     21600.0f},
+    {"Pressure", 8, 27, "Sommer_Tag", 120, "Druck [mbar]", 0, 150, W::Sommer_Tag, 120.0f},
+};
+
+class SnapshotEditByKind : public ::testing::TestWithParam<KindEditCase>
+{};
+
+TEST_P(SnapshotEditByKind, ColumnsOfTheKindAndAnEditOfOne)
+{
+    const KindEditCase &kindCase = GetParam();
+    const int s = kindCase.kind; // input s carries kind s
+    Snapshot snapshot(21, kindCase.fwVersion);
+    snapshot.image.setByte(process(s, 1) + W::Sensorart, static_cast<quint8>(kindCase.kind));
+    for (int field : {rSystemEinstellungen::AnzTemp, rSystemEinstellungen::AnzRedox,
+                      rSystemEinstellungen::AnzLeitwert, rSystemEinstellungen::AnzSauerstoff}) {
+        snapshot.image.setByte(field, 0);
+    }
+    SnapshotTables tables = snapshot.decode();
+    SettingsTable &table = tables.sensors[static_cast<std::size_t>(s - 1)];
+    const ColumnSpec &column = table.column(c(kindCase.column));
+    EXPECT_TRUE(column.visible);
+    EXPECT_EQ(column.caption, QString::fromUtf8(kindCase.caption));
+    EXPECT_EQ(column.min, kindCase.min);
+    EXPECT_EQ(column.max, kindCase.max);
+
+    ASSERT_TRUE(table.setValue(1, c(kindCase.column), kindCase.value));
+    rRegelDataV27I expected = snapshot.image;
+    expected.setSingle(kindCase.field == hysteresis ? *rRegelDataV27I::SchalthystereseAt(s, 2)
+                                                    : process(s, 2) + kindCase.field,
+                       kindCase.stored);
+    const settings_editor::EncodeResult result = snapshot.encode(tables);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(differingOffsets(result.image, expected), std::vector<int>{});
+    EXPECT_EQ(differingOffsets(result.sockets, snapshot.sockets), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SnapshotEditByKind, ::testing::ValuesIn(kindEditCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A level sensor keeps its maximum sensor's socket in the place-of-use byte.

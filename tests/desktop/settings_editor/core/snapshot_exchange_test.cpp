@@ -118,6 +118,11 @@ TEST(SnapshotMail, XdgEmailArgumentsAreAList)
     EXPECT_EQ(arguments, QStringList({"--utf8", "--subject", "Vyk-Veridane-Visual V1.4.0 Build 144",
                                       "--body", "Im Anhang die Konfigurationsdatei", "--attach",
                                       "/tmp/a b/Konfiguration-x.xml", "service@example.org"}));
+    // No service mailbox set: the user names the recipient in the mail program.
+    EXPECT_EQ(XdgEmailArguments(QString(), MailSubject("1.4.0 Build 144"), MailBody(),
+                                QStringLiteral("/tmp/k.xml"))
+                  .last(),
+              QStringLiteral("/tmp/k.xml"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/ui/editor_binding.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
+#include "recording_mail_program.h"
 #include "shared/settings_image_test_data.h"
 #include "shared/settings_snapshot_codec.h"
 #include "test_environment.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -429,6 +431,39 @@ TEST_F(EditorDialog, TamperedImportIsRefused)
     EXPECT_EQ(dialog->snapshots().size(), 1u);
 }
 
+// A file of a known layout whose image is two characters short: kept as STATUS 100, shown
+// as such, and never sent to the service.
+TEST_F(EditorDialog, ImportWithOtherSizesIsStatus100AndCannotBeUploaded)
+{
+    auto dialog = open();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    QFile file(chosenFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray xml = file.readAll();
+    file.close();
+    const qsizetype image = xml.indexOf(downloaded.controlData);
+    ASSERT_GE(image, 0);
+    xml.remove(image, 2);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(xml);
+    file.close();
+
+    child<QPushButton>(*dialog, "btnImport")->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialog->snapshots().size(), 2u);
+    const SnapshotRow imported = *dialog->focusedSnapshot();
+    EXPECT_EQ(imported.status.toInt(), 100);
+    EXPECT_EQ(imported.controlData.size(), downloaded.controlData.size() - 2);
+
+    child<QPushButton>(*dialog, "btnPropertiesUpload")->click();
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+    if (child<QPushButton>(*dialog, "btnPropertiesUpload")->isEnabled()) {
+        EXPECT_EQ(errors.size(), 1); // refused with a box when the button is offered at all
+    }
+}
+
 TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
 {
     auto dialog = open();
@@ -439,34 +474,40 @@ TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
     const QByteArray content = file.readAll();
     EXPECT_TRUE(content.startsWith("%PDF"));
     EXPECT_GT(content.size(), 10000);
+
+    // The text of the pages: every table's heading, and the columns of the pH input.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << text.errorString().toStdString();
+    ASSERT_EQ(text.exitCode(), 0);
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    QStringList headings{
+        QStringLiteral("Einstellungen"),       QStringLiteral("System"),
+        QStringLiteral("Strömungssimulation"), QStringLiteral("Tag / Nacht Simulation"),
+        QStringLiteral("Mondphase"),           QStringLiteral("Futterpause"),
+        QStringLiteral("Lichtfunktion"),       QStringLiteral("Schaltpunkte"),
+        QStringLiteral("Zeitschaltuhr"),       QStringLiteral("Intervall"),
+        QStringLiteral("Steckdosen"),          QStringLiteral("Sensor 1: pH"),
+        QStringLiteral("pH am Tag"),           QStringLiteral("unterer Alarm")};
+    for (int s = 2; s <= 8; ++s)
+        headings << QStringLiteral("Sensor %1").arg(s);
+    for (const QString &heading : headings)
+        EXPECT_TRUE(pages.contains(heading)) << heading.toStdString();
 }
 
 TEST_F(EditorDialog, MailHandsTheMailProgramSubjectAndAnExistingAttachment)
 {
-    // A stand-in for xdg-email records its arguments and whether the attachment exists.
-    const QString record = scratch.filePath(QStringLiteral("record.txt"));
-    mailProgram = scratch.filePath(QStringLiteral("xdg-email"));
-    QFile script(mailProgram);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
-                       "while [ \"$1\" != --attach ]; do shift; done\n"
-                       "[ -f \"$2\" ] && echo attachment-exists >> '%1.tmp'\n"
-                       "mv '%1.tmp' '%1'\n")
-            .arg(record)
-            .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const testing_support::RecordingMailProgram standIn(scratch.path());
+    mailProgram = standIn.program();
 
     QString folder;
     {
         auto dialog = open();
         child<QPushButton>(*dialog, "btnEmail")->click();
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 20000));
-        QFile recorded(record);
-        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.ran(); }, 20000));
+        const QStringList lines = standIn.lines();
         EXPECT_TRUE(lines.contains(QStringLiteral("Vyk-Veridane-Visual V1.4.0 Build 144")));
         EXPECT_TRUE(lines.contains(QStringLiteral("service@example.org")));
         EXPECT_TRUE(lines.contains(QStringLiteral("attachment-exists")));
