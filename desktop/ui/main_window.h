@@ -28,6 +28,7 @@ class TLinkStatusPanel;
 class TdlgStarting;
 struct ServiceStartupContext;
 class TMainActions;
+class TTrayIcon;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -81,6 +82,7 @@ public:
     TLinkStatusPanel &paWinService() { return *paWinService_; }
     TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
     TMainActions &actions() { return *actions_; }
+    TTrayIcon &trayIcon() { return *trayIcon_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -153,6 +155,7 @@ private:
     QAction *aclClearDebugMessages_ = nullptr;
     QAction *aclSaveDebugMessages_ = nullptr;
     QAction *miExit_ = nullptr;
+    TTrayIcon *trayIcon_ = nullptr;
     QPointer<TdlgStarting> splash_;
 
     QStringList MessageList1_;

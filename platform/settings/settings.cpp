@@ -35,6 +35,33 @@ std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &
     return std::nullopt;
 }
 
+MailAccountSettings readMailAccount(const QSettings &ini, const QString &group,
+                                    QStringList &problems)
+{
+    MailAccountSettings account;
+    const QString prefix = group + u'/';
+    account.server = ini.value(prefix + "Server").toString();
+    const QByteArray portKey = (prefix + "Port").toLatin1();
+    account.port = readPort(ini, portKey.constData(), problems).value_or(account.port);
+    account.user = ini.value(prefix + "User").toString();
+    account.protectedPassword = ini.value(prefix + "Password").toString();
+    account.address = ini.value(prefix + "Address").toString();
+    return account;
+}
+
+void writeMailAccount(QSettings &ini, const QString &group, const MailAccountSettings &account)
+{
+    if (account.server.isEmpty())
+        return;
+    const QString prefix = group + u'/';
+    ini.setValue(prefix + "Server", account.server);
+    ini.setValue(prefix + "Port", account.port);
+    ini.setValue(prefix + "User", account.user);
+    ini.setValue(prefix + "Password", account.protectedPassword);
+    if (!account.address.isEmpty())
+        ini.setValue(prefix + "Address", account.address);
+}
+
 } // namespace
 
 VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *problemsOut)
@@ -68,6 +95,9 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.elevationCommand = readString(ini, "Elevation/Command", s.elevationCommand);
     s.supportTool = readString(ini, "Desktop/SupportTool", s.supportTool);
     s.emoncmsCaFile = readString(ini, "Emoncms/CAFile", s.emoncmsCaFile);
+    s.supportMail = readMailAccount(ini, QStringLiteral("SupportMail"), problems);
+    s.crashReportMail = readMailAccount(ini, QStringLiteral("CrashReportMail"), problems);
+    s.supportAddress = readString(ini, "SupportMail/Recipient", s.supportAddress);
     if (problemsOut)
         *problemsOut = problems;
     return s;
@@ -105,6 +135,10 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Desktop/SupportTool", supportTool);
         if (!emoncmsCaFile.isEmpty())
             ini.setValue("Emoncms/CAFile", emoncmsCaFile);
+        writeMailAccount(ini, QStringLiteral("SupportMail"), supportMail);
+        writeMailAccount(ini, QStringLiteral("CrashReportMail"), crashReportMail);
+        if (!supportAddress.isEmpty())
+            ini.setValue("SupportMail/Recipient", supportAddress);
     }
     QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -1,5 +1,6 @@
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/main_actions.h"
+#include "desktop/ui/tray_icon.h"
 #include "desktop_window_fixture.h"
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,4 +224,31 @@ TEST_F(MainActionsTest, SupportToolFromTheSetting)
     EXPECT_TRUE(desktop.main().actions().aclSupport()->isVisible());
     desktop.main().actions().aclSupport()->trigger();
     EXPECT_EQ(started, QStringList{tool});
+}
+
+// The report mails sit between the log viewers and the database entries; the tray icon is never
+// shown, a click on it brings the window back and its "&Beenden" ends the program.
+TEST_F(MainActionsTest, ReportMailEntriesAndTheTrayIcon)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    const QMenu *file = desktop.main().menuBar()->actions().first()->menu();
+    const QStringList texts = entryTexts(file);
+    EXPECT_LT(texts.indexOf("Sensoren Logging"), texts.indexOf("E-&Mail senden..."));
+    EXPECT_LT(texts.indexOf("E-&Mail senden..."), texts.indexOf("D&atenbank..."));
+
+    desktop::TTrayIcon &tray = desktop.main().trayIcon();
+    EXPECT_FALSE(tray.icon().isVisible());
+    EXPECT_EQ(tray.icon().toolTip(), "Vyk-VeriDane-Visual");
+    QStringList trayTexts;
+    for (const QAction *action : tray.menu().actions())
+        trayTexts << action->text();
+    EXPECT_EQ(trayTexts, (QStringList{"&Wiederherstellen", "&Beenden"}));
+
+    desktop.main().hide();
+    tray.TrayIconClick();
+    EXPECT_TRUE(desktop.main().isVisible());
+    tray.menu().actions().last()->trigger();
+    EXPECT_FALSE(desktop.main().isVisible());
+    EXPECT_TRUE(desktop.main().closingRequested());
 }
