@@ -126,7 +126,8 @@ void TReportMails::SendExceptionFiles()
     try {
         start(ExceptionFilesMailFor(VeridaneSettings::loadFromFolder(hooks_.programFolder),
                                     hooks_.secrets ? hooks_.secrets() : nullptr,
-                                    GetFileVersionText(), exceptionFolder()),
+                                    GetFileVersionText(), tr("Exception-Dateien"),
+                                    exceptionFolder()),
               TSSLEmail::CrashReportKind, Purpose::CrashReports);
     } catch (const ReportMailError &e) {
         fail(QString::fromUtf8(e.what()));

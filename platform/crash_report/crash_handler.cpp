@@ -180,6 +180,12 @@ bool installCrashHandler(const QString &folder, const QString &programName,
                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    if (::access(path.constData(), W_OK | X_OK) != 0) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("the folder %1 is not writable").arg(folder);
+        return false;
+    }
     if (state.folderFd >= 0)
         ::close(state.folderFd);
     state.folderFd = fd;

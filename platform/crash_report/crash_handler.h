@@ -15,7 +15,7 @@ inline constexpr std::array<int, 5> fatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFP
 // Everything the handler needs is prepared here: it only calls async-signal-safe functions
 // (openat on the folder opened now, write, backtrace_symbols_fd on a back trace library loaded
 // now). Call once, early in main. Returns false, with the reason in `error`, when the folder
-// cannot be made or opened; the program then crashes as it would without a handler.
+// cannot be made, opened or written; the program then crashes as it would without a handler.
 bool installCrashHandler(const QString &folder, const QString &programName,
                          const QString &versionText, QString *error = nullptr);
 

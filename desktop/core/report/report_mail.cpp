@@ -63,13 +63,14 @@ TSSLEmail ReportMailFor(const VeridaneSettings &settings, const SecretBox *secre
 }
 
 TSSLEmail ExceptionFilesMailFor(const VeridaneSettings &settings, const SecretBox *secrets,
-                                const QString &versionText, const QString &exceptionFolder)
+                                const QString &versionText, const QString &subject,
+                                const QString &exceptionFolder)
 {
     TSSLEmail mail =
         mailThrough(settings, settings.crashReportMail, QStringLiteral("CrashReportMail"), secrets);
     mail.edSenderName = reportSenderName(versionText);
     mail.edSenderEmail = settings.crashReportMail.user;
-    mail.edSubject = QStringLiteral("Exception-Dateien");
+    mail.edSubject = subject;
     mail.edBody = {QString(), QStringLiteral("Im Anhang die Exception-Dateien.")};
     mail.exceptionFolder = exceptionFolder;
     return mail;

@@ -31,7 +31,8 @@ TSSLEmail ReportMailFor(const VeridaneSettings &settings, const SecretBox *secre
 // The crash reports of `exceptionFolder` attached to a mail of the crash-report account to the
 // maker's support (kind 3).
 TSSLEmail ExceptionFilesMailFor(const VeridaneSettings &settings, const SecretBox *secrets,
-                                const QString &versionText, const QString &exceptionFolder);
+                                const QString &versionText, const QString &subject,
+                                const QString &exceptionFolder);
 
 // The crash reports waiting in a folder ("*.el"), by name.
 QStringList exceptionFiles(const QString &exceptionFolder);

@@ -46,6 +46,7 @@ struct CrashCase
     const char *kind;
     int signalNumber;
     const char *name;
+    const char *function = "crashHelperCaller"; // a frame the backtrace names
 };
 
 class CrashReport : public testing::TestWithParam<CrashCase>
@@ -81,7 +82,7 @@ TEST_P(CrashReport, OneReportWithSignalAndBacktraceAndTheDefaultEnd)
     ASSERT_GE(backtrace, 0) << text.toStdString();
     // The frames name the functions that led to the crash.
     const QString frames = text.mid(backtrace);
-    EXPECT_TRUE(frames.contains("crashHelperCaller")) << text.toStdString();
+    EXPECT_TRUE(frames.contains(c.function)) << text.toStdString();
     EXPECT_GE(frames.count('\n'), 4) << text.toStdString();
 }
 
@@ -114,6 +115,20 @@ TEST(CrashReportFolder, AFolderThatCannotBeMadeIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const int status = runHelper(blocker.fileName(), "segv").status;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST(CrashReportFolder, AFolderWithoutWriteAccessIsReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    QTemporaryDir home;
+    const QString folder = exceptionFolder(home.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const int status = runHelper(folder, "segv").status;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }

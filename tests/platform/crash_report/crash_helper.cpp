@@ -1,5 +1,6 @@
 // Crashes on purpose, after installing the crash handler: crash_helper FOLDER SIGNAL, where
-// SIGNAL is one of segv, abort, bus, fpe, ill. Used by the crash report tests.
+// SIGNAL is one of segv, abort, bus, fpe, ill, overflow (the stack). Used by the crash report
+// tests.
 
 #include "platform/crash_report/crash_handler.h"
 
@@ -10,6 +11,14 @@
 #include <cstring>
 
 extern "C" {
+
+// Recurses until the stack runs out; the frame is used after the call, so it stays a call.
+__attribute__((noinline)) int crashHelperRecurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    return crashHelperRecurse(depth + 1) + frame[0];
+}
 
 // Kept out of line and exported so that the report's backtrace names them.
 __attribute__((noinline)) void crashHelperFault(const char *kind)
@@ -25,6 +34,8 @@ __attribute__((noinline)) void crashHelperFault(const char *kind)
         std::raise(SIGFPE);
     } else if (std::strcmp(kind, "ill") == 0) {
         __builtin_trap();
+    } else if (std::strcmp(kind, "overflow") == 0) {
+        std::printf("%d\n", crashHelperRecurse(0));
     }
 }
 

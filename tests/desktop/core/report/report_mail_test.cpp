@@ -71,8 +71,8 @@ TEST(ReportMail, SenderAddressIsTheAccountWhenNoneIsSet)
 
 TEST(ReportMail, CrashReportsThroughTheirOwnAccount)
 {
-    const TSSLEmail mail =
-        ExceptionFilesMailFor(mailSettings(), &box, "1.4.0 Build 144", "/opt/veridane/Exception");
+    const TSSLEmail mail = ExceptionFilesMailFor(mailSettings(), &box, "1.4.0 Build 144",
+                                                 "Exception-Dateien", "/opt/veridane/Exception");
     EXPECT_EQ(mail.edSMTPServer, "smtp.crash.test");
     EXPECT_EQ(mail.edSMTPPort, 2465);
     EXPECT_EQ(mail.edUserName, "absturz@support.test");
