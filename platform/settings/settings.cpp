@@ -35,14 +35,17 @@ std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &
     return std::nullopt;
 }
 
-MailAccountSettings readMailAccount(const QSettings &ini, const QString &group,
-                                    QStringList &problems)
+// Only the desktop's report mails use these; a port that cannot be read is 0, which fails that
+// mail and not the start of a program.
+MailAccountSettings readMailAccount(const QSettings &ini, const QString &group)
 {
     MailAccountSettings account;
     const QString prefix = group + u'/';
     account.server = ini.value(prefix + "Server").toString();
     const QByteArray portKey = (prefix + "Port").toLatin1();
-    account.port = readPort(ini, portKey.constData(), problems).value_or(account.port);
+    QStringList unreadable;
+    if (ini.contains(QLatin1String(portKey)))
+        account.port = readPort(ini, portKey.constData(), unreadable).value_or(0);
     account.user = ini.value(prefix + "User").toString();
     account.protectedPassword = ini.value(prefix + "Password").toString();
     account.address = ini.value(prefix + "Address").toString();
@@ -95,8 +98,8 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.elevationCommand = readString(ini, "Elevation/Command", s.elevationCommand);
     s.supportTool = readString(ini, "Desktop/SupportTool", s.supportTool);
     s.emoncmsCaFile = readString(ini, "Emoncms/CAFile", s.emoncmsCaFile);
-    s.supportMail = readMailAccount(ini, QStringLiteral("SupportMail"), problems);
-    s.crashReportMail = readMailAccount(ini, QStringLiteral("CrashReportMail"), problems);
+    s.supportMail = readMailAccount(ini, QStringLiteral("SupportMail"));
+    s.crashReportMail = readMailAccount(ini, QStringLiteral("CrashReportMail"));
     s.supportAddress = readString(ini, "SupportMail/Recipient", s.supportAddress);
     if (problemsOut)
         *problemsOut = problems;

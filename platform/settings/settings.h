@@ -20,7 +20,7 @@ struct DatabaseSettings
 struct MailAccountSettings
 {
     QString server;
-    int port = 465;
+    int port = 465; // 0 when the file holds one that is no port number
     QString user;
     QString protectedPassword;
     QString address; // sender address; empty: the account name

@@ -15,6 +15,9 @@ TSSLEmail mailThrough(const VeridaneSettings &settings, const MailAccountSetting
 {
     if (account.server.trimmed().isEmpty())
         throw ReportMailError(QStringLiteral("no mail server is set ([%1] Server)").arg(group));
+    if (account.port <= 0)
+        throw ReportMailError(
+            QStringLiteral("[%1] Port is not a port number (1 to 65535)").arg(group));
     if (settings.supportAddress.trimmed().isEmpty())
         throw ReportMailError(QStringLiteral("no support address is set ([SupportMail] "
                                              "Recipient)"));

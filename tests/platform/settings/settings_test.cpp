@@ -102,10 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting{"Log", "Port=65536",
                                "[Log] Port: \"65536\" is not a port number (1 to 65535)"},
                     BadSetting{"Log", "BindAddress=localhost",
-                               "[Log] BindAddress: \"localhost\" is not an IP address"},
-                    BadSetting{"SupportMail", "Port=smtps",
-                               "[SupportMail] Port: \"smtps\" is not a port number (1 to "
-                               "65535)"}));
+                               "[Log] BindAddress: \"localhost\" is not an IP address"}));
 
 // The report mailboxes: written and read back as they were, the password in the form it was
 // given (the caller protects it).
@@ -136,6 +133,16 @@ TEST(Settings, ReportMailboxesRoundTrip)
     EXPECT_TRUE(defaults.supportMail.server.isEmpty());
     EXPECT_EQ(defaults.supportMail.port, 465);
     EXPECT_EQ(defaults.crashReportMail.port, 465);
+
+    // A mailbox port that is no number is no reason for a program not to start: that mail
+    // fails instead.
+    QFile f(dir.filePath("bad.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CrashReportMail]\nServer=smtp.crash.test\nPort=smtps\n");
+    f.close();
+    const VeridaneSettings bad = VeridaneSettings::load(f.fileName(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(bad.crashReportMail.port, 0);
 }
 
 TEST(Settings, FileThatCannotBeReadIsAProblem)

@@ -99,6 +99,8 @@ TEST(ReportMail, IncompleteOrUnprotectedSettingsAreRefused)
     const Case cases[] = {
         {"no server", [](VeridaneSettings &s) { s.supportMail.server = " "; }, &box,
          "[SupportMail] Server"},
+        {"bad port", [](VeridaneSettings &s) { s.supportMail.port = 0; }, &box,
+         "[SupportMail] Port"},
         {"no recipient", [](VeridaneSettings &s) { s.supportAddress.clear(); }, &box,
          "[SupportMail] Recipient"},
         {"clear password",
