@@ -1,13 +1,16 @@
 #include "service/service_host.h"
 
+#include "platform/crash_report/crash_handler.h"
 #include "platform/logging/logger.h"
 #include "platform/power/power_events.h"
+#include "platform/secrets/secret_box.h"
 #include "platform/service_host/pid_file.h"
 #include "platform/service_host/signal_watcher.h"
 #include "platform/service_host/systemd_notify.h"
 #include "platform/service_host/unit_install.h"
 #include "platform/settings/program_folder.h"
 #include "platform/settings/command_switch.h"
+#include "platform/version/version.h"
 #include "service/message_server/client_access.h"
 #include "service/veridane_srv.h"
 
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QHostInfo>
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <sysexits.h>
 #include <utility>
 
@@ -34,6 +39,30 @@ int installOrUninstall(const QStringList &args, const QString &folder)
     const QString text = result ? result.value() : result.error();
     std::fprintf(result ? stdout : stderr, "%s\n", qPrintable(text));
     return result ? 0 : 1;
+}
+
+// Prints the protected form of a secret read from stdin (one line) under the installation's key,
+// for a password setting of veridane.ini such as [SupportMail] Password. Not an argument: a
+// command line is visible to every user.
+int protectSecret(const QString &folder)
+{
+    try {
+        const SecretBox box =
+            SecretBox::fromKeyFile(VeridaneSettings::loadFromFolder(folder).keyFile);
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty()) {
+            std::fprintf(stderr, "no secret on stdin\n");
+            return 1;
+        }
+        std::fprintf(stdout, "%s\n", qPrintable(box.protect(QString::fromStdString(line))));
+        return 0;
+    } catch (const SecretError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
 
 QString computerName()
@@ -64,6 +93,8 @@ int runService(QCoreApplication &app)
     const QString folder = programFolder();
     if (args.contains(QStringLiteral("--install")) || args.contains(QStringLiteral("--uninstall")))
         return installOrUninstall(args, folder);
+    if (args.contains(QStringLiteral("--protect-secret")))
+        return protectSecret(folder);
 
     ServiceEnvironment env;
     env.programFolder = folder;
@@ -85,6 +116,10 @@ int runService(QCoreApplication &app)
     logOptions.stderrDebug = env.settings.logDebug || args.contains(QStringLiteral("--debug")) ||
                              hasSwitch(args, QStringLiteral("Debug"));
     logging::setupLogger(logOptions);
+    if (QString error;
+        !crash::installCrashHandler(crash::exceptionFolder(folder),
+                                    QCoreApplication::applicationName(), fileVersionText(), &error))
+        logging::logError(QStringLiteral("Crash reports: %1; a crash leaves no report").arg(error));
     // First, so that a stop request during the start is not lost to the default action.
     SignalWatcher signalWatcher;
 

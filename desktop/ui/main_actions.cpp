@@ -11,6 +11,7 @@
 #include "desktop/ui/log_dialogs.h"
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/options_dialog.h"
+#include "desktop/ui/report_mails.h"
 #include "desktop/ui/user_dialogs.h"
 #include "desktop/ui/values_dialog.h"
 #include "platform/elevation/elevation_texts.h"
@@ -118,6 +119,16 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
         };
     if (!hooks_.chartQuestions)
         hooks_.chartQuestions = std::make_shared<TScreenChartQuestions>();
+    TReportMails::Hooks mailHooks;
+    mailHooks.programFolder = hooks_.programFolder;
+    mailHooks.secrets = [this] {
+        return hooks_.secrets ? hooks_.secrets() : nullptr;
+    };
+    mailHooks.dialogs = hooks_.dialogs;
+    mailHooks.runModal = [this](QDialog &dialog) {
+        return hooks_.runModal(dialog);
+    };
+    reportMails_ = new TReportMails(window, std::move(mailHooks));
 
     aclGrafik_ = new QAction(this);
     aclGrafik_->setObjectName(QStringLiteral("aclGrafik"));
@@ -222,6 +233,7 @@ void TMainActions::addToolEntries(QMenu *file)
     file->addAction(aclProperties_);
     file->addAction(aclLogging_);
     file->addAction(aclLogging_Sensor_);
+    reportMails_->addEntries(file);
     miDatabase_ = file->addMenu(QString());
     miDatabase_->addAction(aclDatabaseBackup_);
     miDatabase_->addAction(aclDatabaseRestore_);
@@ -254,6 +266,7 @@ void TMainActions::retranslate()
     aclFirmwareUpdate_->setText(tr("Firmware-Update"));
     aclSupport_->setText(tr("Suppor&t"));
     aclAbout_->setText(tr("Über..."));
+    reportMails_->retranslate();
 }
 
 void TMainActions::aclGrafikExecute()

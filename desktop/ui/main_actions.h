@@ -23,6 +23,7 @@ namespace desktop {
 
 class TUserDialogs;
 class TChartQuestions;
+class TReportMails;
 class TfrmMain;
 struct TStartupContext;
 
@@ -77,6 +78,7 @@ public:
     void addToolEntries(QMenu *file);
     QToolBar *toolBar() const { return toolBar_; }
     void retranslate();
+    TReportMails &reportMails() const { return *reportMails_; }
 
     TMainActionHooks &hooks() { return hooks_; }
 
@@ -115,6 +117,7 @@ private:
 
     QWidget *window_;
     TMainActionHooks hooks_;
+    TReportMails *reportMails_ = nullptr;
     QToolBar *toolBar_ = nullptr;
     QAction *aclGrafik_ = nullptr;
     QAction *aclWerteTabellarisch_ = nullptr;

@@ -17,6 +17,7 @@
 #include "desktop/ui/service_buttons.h"
 #include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
+#include "desktop/ui/tray_icon.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/database.h"
 #include "platform/settings/command_switch.h"
@@ -152,6 +153,7 @@ void TfrmMain::buildMenus()
     miExit_ = miFile_->addAction(QString());
     miExit_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(miExit_, &QAction::triggered, this, &TfrmMain::Beenden);
+    trayIcon_ = new TTrayIcon(*this, [this] { Beenden(); });
 }
 
 void TfrmMain::buildStatusBar()
@@ -185,6 +187,7 @@ void TfrmMain::retranslate()
     aclSaveDebugMessages_->setText(tr("Speichere Aufzeichnung"));
     miExit_->setText(tr("&Beenden"));
     actions_->retranslate();
+    trayIcon_->retranslate();
     dxZoomTrackBar_->setToolTip(tr("Zoom"));
     paWinService_->retranslate();
     serviceButtons_->retranslate();

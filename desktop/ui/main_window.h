@@ -29,6 +29,7 @@ class TdlgStarting;
 struct ServiceStartupContext;
 class TMainActions;
 class TServiceButtons;
+class TTrayIcon;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -83,6 +84,7 @@ public:
     TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
     TMainActions &actions() { return *actions_; }
     TServiceButtons &serviceButtons() { return *serviceButtons_; }
+    TTrayIcon &trayIcon() { return *trayIcon_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -156,6 +158,7 @@ private:
     QAction *aclClearDebugMessages_ = nullptr;
     QAction *aclSaveDebugMessages_ = nullptr;
     QAction *miExit_ = nullptr;
+    TTrayIcon *trayIcon_ = nullptr;
     QPointer<TdlgStarting> splash_;
 
     QStringList MessageList1_;

@@ -6,10 +6,12 @@
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
+#include "platform/crash_report/crash_handler.h"
 #include "platform/logging/logger.h"
 #include "platform/service_control/service_control.h"
 #include "platform/service_host/signal_watcher.h"
 #include "platform/settings/program_folder.h"
+#include "platform/version/version.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -50,6 +52,10 @@ int runDesktop(QApplication &app)
     const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
     logging::setupLogger(
         desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
+    if (QString error;
+        !crash::installCrashHandler(crash::exceptionFolder(folder),
+                                    QCoreApplication::applicationName(), fileVersionText(), &error))
+        logging::logError(QStringLiteral("Crash reports: %1; a crash leaves no report").arg(error));
 
     TStartupContext context;
     context.programFolder = folder;

@@ -35,6 +35,36 @@ std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &
     return std::nullopt;
 }
 
+// Only the desktop's report mails use these; a port that cannot be read is 0, which fails that
+// mail and not the start of a program.
+MailAccountSettings readMailAccount(const QSettings &ini, const QString &group)
+{
+    MailAccountSettings account;
+    const QString prefix = group + u'/';
+    account.server = ini.value(prefix + "Server").toString();
+    const QByteArray portKey = (prefix + "Port").toLatin1();
+    QStringList unreadable;
+    if (ini.contains(QLatin1String(portKey)))
+        account.port = readPort(ini, portKey.constData(), unreadable).value_or(0);
+    account.user = ini.value(prefix + "User").toString();
+    account.protectedPassword = ini.value(prefix + "Password").toString();
+    account.address = ini.value(prefix + "Address").toString();
+    return account;
+}
+
+void writeMailAccount(QSettings &ini, const QString &group, const MailAccountSettings &account)
+{
+    if (account.server.isEmpty())
+        return;
+    const QString prefix = group + u'/';
+    ini.setValue(prefix + "Server", account.server);
+    ini.setValue(prefix + "Port", account.port);
+    ini.setValue(prefix + "User", account.user);
+    ini.setValue(prefix + "Password", account.protectedPassword);
+    if (!account.address.isEmpty())
+        ini.setValue(prefix + "Address", account.address);
+}
+
 } // namespace
 
 VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *problemsOut)
@@ -69,6 +99,9 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     s.supportTool = readString(ini, "Desktop/SupportTool", s.supportTool);
     s.serviceMailAddress = readString(ini, "Desktop/ServiceMailAddress", s.serviceMailAddress);
     s.emoncmsCaFile = readString(ini, "Emoncms/CAFile", s.emoncmsCaFile);
+    s.supportMail = readMailAccount(ini, QStringLiteral("SupportMail"));
+    s.crashReportMail = readMailAccount(ini, QStringLiteral("CrashReportMail"));
+    s.supportAddress = readString(ini, "SupportMail/Recipient", s.supportAddress);
     if (problemsOut)
         *problemsOut = problems;
     return s;
@@ -107,6 +140,10 @@ void VeridaneSettings::save(const QString &iniPath) const
         ini.setValue("Desktop/ServiceMailAddress", serviceMailAddress);
         if (!emoncmsCaFile.isEmpty())
             ini.setValue("Emoncms/CAFile", emoncmsCaFile);
+        writeMailAccount(ini, QStringLiteral("SupportMail"), supportMail);
+        writeMailAccount(ini, QStringLiteral("CrashReportMail"), crashReportMail);
+        if (!supportAddress.isEmpty())
+            ini.setValue("SupportMail/Recipient", supportAddress);
     }
     QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
 }

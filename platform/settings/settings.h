@@ -15,6 +15,17 @@ struct DatabaseSettings
     QString file; // chosen database file when several lie in the program folder
 };
 
+// A mailbox the desktop program sends its report mails through. The password is kept in the
+// protected form of the installation's key ([Secrets] KeyFile), never in clear.
+struct MailAccountSettings
+{
+    QString server;
+    int port = 465; // 0 when the file holds one that is no port number
+    QString user;
+    QString protectedPassword;
+    QString address; // sender address; empty: the account name
+};
+
 struct VeridaneSettings
 {
     DatabaseSettings database;
@@ -36,6 +47,11 @@ struct VeridaneSettings
     QString serviceMailAddress;
     // A private certificate authority of the emoncms server; empty: the system's.
     QString emoncmsCaFile;
+    // Fault and idea reports go through the support mailbox, crash reports through their own
+    // account, both to the maker's support address.
+    MailAccountSettings supportMail;     // [SupportMail]
+    MailAccountSettings crashReportMail; // [CrashReportMail]
+    QString supportAddress;              // [SupportMail] Recipient
 
     static QString fileName() { return QStringLiteral("veridane.ini"); }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -48,15 +49,30 @@ public:
     QString output;
 };
 
+// A program folder with a database, a free log port, and the user's runtime and config
+// folders.
+struct DesktopHome
+{
+    DesktopHome()
+    {
+        // The program's own log port: a free one.
+        QSettings(folder.filePath(QStringLiteral("veridane.ini")), QSettings::IniFormat)
+            .setValue("Log/DesktopPort", 0);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    testing_support::ProgramFolderFixture folder;
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+};
+
 TEST(DesktopInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero)
 {
-    testing_support::ProgramFolderFixture folder;
-    // The program's own log port: a free one.
-    QSettings(folder.filePath(QStringLiteral("veridane.ini")), QSettings::IniFormat)
-        .setValue("Log/DesktopPort", 0);
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QTemporaryDir config;
+    DesktopHome home;
+    const auto &folder = home.folder;
+    const auto &runtime = home.runtime;
+    const auto &config = home.config;
 
     DesktopProgram first(folder.path(), runtime.path(), config.path());
     ASSERT_TRUE(first.waitFor(QStringLiteral("Config FireDAC"))) << first.output.toStdString();
@@ -79,3 +95,29 @@ TEST(DesktopInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero)
 }
 
 } // namespace
+
+// A fatal signal leaves one crash report in Exception/ and still ends the program by that
+// signal.
+TEST(DesktopInstanceTest, AFatalSignalLeavesACrashReport)
+{
+    const rlimit noCore{0, 0}; // the children inherit it: no core files from the test
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    DesktopHome home;
+    const auto &folder = home.folder;
+
+    DesktopProgram program(folder.path(), home.runtime.path(), home.config.path());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("Config FireDAC"))) << program.output.toStdString();
+    ::kill(pid_t(program.process.processId()), SIGSEGV);
+    ASSERT_TRUE(program.waitForEnd());
+    EXPECT_EQ(program.process.exitStatus(), QProcess::CrashExit);
+
+    const QDir exception(folder.filePath(QStringLiteral("Exception")));
+    const QStringList reports = exception.entryList({QStringLiteral("*.el")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << program.output.toStdString();
+    QFile report(exception.filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Crash report of VeriDane "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Signal: SIGSEGV (11)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Backtrace:\n"))) << text.toStdString();
+}

@@ -4,12 +4,14 @@
 #include "service_process.h"
 #include "test_environment.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using testing_support::ProgramFolderFixture;
 using testing_support::ServiceProcess;
@@ -137,6 +139,62 @@ TEST(ServiceProcess, TcpDeviceWithoutAPortIsLoggedAndStaysOffline)
                          "device stays offline")})
         EXPECT_TRUE(service.hasLine(line)) << line.toStdString();
     ASSERT_TRUE(service.stop());
+}
+
+// A fatal signal of the running service leaves one crash report in Exception/ and still ends
+// it by that signal (the database client library has not taken the handler over).
+TEST(ServiceProcess, AFatalSignalLeavesACrashReport)
+{
+    const rlimit noCore{0, 0}; // the children inherit it: no core files from the test
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    ProgramFolderFixture folder;
+    folder.addDevice(1, QStringLiteral("Riff"), 0, QString(), 0);
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    ::kill(pid_t(service.pid()), SIGABRT);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 15000));
+    EXPECT_EQ(service.exitStatus(), QProcess::CrashExit);
+
+    const QDir exception(folder.filePath(QStringLiteral("Exception")));
+    const QStringList reports = exception.entryList({QStringLiteral("*.el")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << service.output().toStdString();
+    EXPECT_TRUE(reports.first().startsWith(QStringLiteral("VeriDane_Service_")));
+    QFile report(exception.filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Signal: SIGABRT (6)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Backtrace:\n"))) << text.toStdString();
+    EXPECT_TRUE(service.waitForLine(QStringLiteral("fatal SIGABRT, crash report")));
+}
+
+// The protected form of a password for veridane.ini, read from stdin under the installation key.
+TEST(ServiceProcess, ProtectSecretPrintsTheProtectedForm)
+{
+    ProgramFolderFixture folder(false);
+    const QString program =
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("VeriDane_Service"));
+    QProcess protect;
+    protect.start(program,
+                  {QStringLiteral("--home"), folder.path(), QStringLiteral("--protect-secret")});
+    ASSERT_TRUE(protect.waitForStarted());
+    protect.write("Support-Geheim 4711\n");
+    protect.closeWriteChannel();
+    ASSERT_TRUE(protect.waitForFinished(15000));
+    EXPECT_EQ(protect.exitCode(), 0) << protect.readAllStandardError().toStdString();
+    const QString stored = QString::fromUtf8(protect.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(SecretBox::isProtected(stored)) << stored.toStdString();
+    EXPECT_EQ(SecretBox::fromKeyFile(folder.settings().keyFile).reveal(stored),
+              QStringLiteral("Support-Geheim 4711"));
+
+    QProcess empty;
+    empty.start(program,
+                {QStringLiteral("--home"), folder.path(), QStringLiteral("--protect-secret")});
+    ASSERT_TRUE(empty.waitForStarted());
+    empty.closeWriteChannel();
+    ASSERT_TRUE(empty.waitForFinished(15000));
+    EXPECT_EQ(empty.exitCode(), 1);
+    EXPECT_TRUE(empty.readAllStandardOutput().isEmpty());
 }
 
 TEST(ServiceProcess, WithoutADatabaseFileItStaysUpWithoutDevices)

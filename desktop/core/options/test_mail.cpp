@@ -30,17 +30,17 @@ TTestMailSender::~TTestMailSender()
         worker_.join();
 }
 
-bool TTestMailSender::send(TSSLEmail mail)
+bool TTestMailSender::send(TSSLEmail mail, int kind)
 {
     if (busy_)
         return false;
     if (worker_.joinable())
         worker_.join(); // the last one has finished already
     busy_ = true;
-    worker_ = std::jthread([this, mail = std::move(mail)](std::stop_token stop) mutable {
+    worker_ = std::jthread([this, kind, mail = std::move(mail)](std::stop_token stop) mutable {
         QString error;
         try {
-            mail.SendEmail(TSSLEmail::PlainTextKind, stop);
+            mail.SendEmail(kind, stop);
         } catch (const MailError &e) {
             error = e.message();
         } catch (const std::exception &e) {
@@ -48,9 +48,9 @@ bool TTestMailSender::send(TSSLEmail mail)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, error] {
+            [this, error, attached = mail.attachedFiles()] {
                 busy_ = false;
-                emit finished(error);
+                emit finished(error, attached);
             },
             Qt::QueuedConnection);
     });

@@ -14,7 +14,8 @@ namespace desktop {
 std::optional<TSSLEmail> TestMailFor(const TOptionsForm &form, TSSLEmail base = {});
 
 // Sends one mail at a time on a worker thread, so that a slow server never freezes the
-// dialog; finished() arrives in the owner's thread. Destroying it stops a running send.
+// window; finished() arrives in the owner's thread. Destroying it stops a running send. The
+// options dialog's test mail and the main window's report mails go through it.
 class TTestMailSender : public QObject
 {
     Q_OBJECT
@@ -23,13 +24,14 @@ public:
     using QObject::QObject;
     ~TTestMailSender() override;
 
-    // False while a mail is still on its way.
-    bool send(TSSLEmail mail);
+    // False while a mail is still on its way. `kind` as TSSLEmail::SendEmail takes it.
+    bool send(TSSLEmail mail, int kind = TSSLEmail::PlainTextKind);
     bool isBusy() const { return busy_; }
 
 signals:
-    // error is empty when the server accepted the mail.
-    void finished(const QString &error);
+    // error is empty when the server accepted the mail; attached: the crash reports it
+    // carried (kind 3).
+    void finished(const QString &error, const QStringList &attached);
 
 private:
     std::jthread worker_;

@@ -1,6 +1,7 @@
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/main_actions.h"
+#include "desktop/ui/tray_icon.h"
 #include "desktop_window_fixture.h"
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -275,4 +277,31 @@ TEST_F(MainActionsTest, SettingsEditorMailsToTheServiceMailboxOfTheSettings)
     EXPECT_TRUE(lines.contains(QStringLiteral("attachment-exists")));
     EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
         << desktop.dialogs->errors.join("; ").toStdString();
+}
+
+// The report mails sit between the log viewers and the database entries; the tray icon is never
+// shown, a click on it brings the window back and its "&Beenden" ends the program.
+TEST_F(MainActionsTest, ReportMailEntriesAndTheTrayIcon)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    const QMenu *file = desktop.main().menuBar()->actions().first()->menu();
+    const QStringList texts = entryTexts(file);
+    EXPECT_LT(texts.indexOf("Sensoren Logging"), texts.indexOf("E-&Mail senden..."));
+    EXPECT_LT(texts.indexOf("E-&Mail senden..."), texts.indexOf("D&atenbank..."));
+
+    desktop::TTrayIcon &tray = desktop.main().trayIcon();
+    EXPECT_FALSE(tray.icon().isVisible());
+    EXPECT_EQ(tray.icon().toolTip(), "Vyk-VeriDane-Visual");
+    QStringList trayTexts;
+    for (const QAction *action : tray.menu().actions())
+        trayTexts << action->text();
+    EXPECT_EQ(trayTexts, (QStringList{"&Wiederherstellen", "&Beenden"}));
+
+    desktop.main().hide();
+    tray.TrayIconClick();
+    EXPECT_TRUE(desktop.main().isVisible());
+    tray.menu().actions().last()->trigger();
+    EXPECT_FALSE(desktop.main().isVisible());
+    EXPECT_TRUE(desktop.main().closingRequested());
 }

@@ -107,6 +107,47 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting{"Log", "BindAddress=localhost",
                                "[Log] BindAddress: \"localhost\" is not an IP address"}));
 
+// The report mailboxes: written and read back as they were, the password in the form it was
+// given (the caller protects it).
+TEST(Settings, ReportMailboxesRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    VeridaneSettings written;
+    written.supportMail = {"smtp.support.test", 2465, "hilfe@support.test", "ENC1:abc",
+                           "postfach@support.test"};
+    written.crashReportMail = {"smtp.crash.test", 465, "absturz@support.test", "ENC1:def", {}};
+    written.supportAddress = "service@hersteller.test";
+    written.save(ini);
+    QStringList problems;
+    const VeridaneSettings s = VeridaneSettings::load(ini, &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    for (const auto &[read, expected] : {std::pair{s.supportMail, written.supportMail},
+                                         std::pair{s.crashReportMail, written.crashReportMail}}) {
+        EXPECT_EQ(read.server, expected.server);
+        EXPECT_EQ(read.port, expected.port);
+        EXPECT_EQ(read.user, expected.user);
+        EXPECT_EQ(read.protectedPassword, expected.protectedPassword);
+        EXPECT_EQ(read.address, expected.address);
+    }
+    EXPECT_EQ(s.supportAddress, written.supportAddress);
+
+    const VeridaneSettings defaults = VeridaneSettings::load(dir.filePath("missing.ini"));
+    EXPECT_TRUE(defaults.supportMail.server.isEmpty());
+    EXPECT_EQ(defaults.supportMail.port, 465);
+    EXPECT_EQ(defaults.crashReportMail.port, 465);
+
+    // A mailbox port that is no number is no reason for a program not to start: that mail
+    // fails instead.
+    QFile f(dir.filePath("bad.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CrashReportMail]\nServer=smtp.crash.test\nPort=smtps\n");
+    f.close();
+    const VeridaneSettings bad = VeridaneSettings::load(f.fileName(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(bad.crashReportMail.port, 0);
+}
+
 TEST(Settings, FileThatCannotBeReadIsAProblem)
 {
     if (::geteuid() == 0)
