@@ -27,7 +27,9 @@ class TDeviceCommandMenus;
 class TLinkStatusPanel;
 class TdlgStarting;
 struct ServiceStartupContext;
+struct TProgramUpdateHooks;
 class TMainActions;
+class TProgramUpdate;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -42,6 +44,8 @@ struct TStartupContext
     // The service and the elevated task that starts or stops it; unset: not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;
+    // Tests adjust the program update (its server, the restart).
+    std::function<void(TProgramUpdateHooks &)> adjustProgramUpdate;
 };
 
 // The main window "TfrmMain": the device grids, the device commands, the link panel in the
@@ -81,6 +85,7 @@ public:
     TLinkStatusPanel &paWinService() { return *paWinService_; }
     TDeviceCommandMenus &deviceMenus() { return *deviceMenus_; }
     TMainActions &actions() { return *actions_; }
+    TProgramUpdate &programUpdate() { return *update_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -129,6 +134,7 @@ private:
     bool checkSchema();
     void startService();
     ServiceStartupContext serviceStartupContext();
+    TProgramUpdateHooks programUpdateHooks();
     void loadDevices();
 
     void aclStoreDebugMessagesExecute();
@@ -141,6 +147,7 @@ private:
     TDeviceGrid *geVeridane_;
     TDeviceCommandMenus *deviceMenus_ = nullptr;
     TMainActions *actions_ = nullptr;
+    TProgramUpdate *update_ = nullptr;
     TLinkStatusPanel *paWinService_ = nullptr;
     QLabel *paProgress_ = nullptr;
     QSlider *dxZoomTrackBar_ = nullptr;

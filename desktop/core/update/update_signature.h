@@ -19,8 +19,9 @@ std::optional<QByteArray> readPublicKeyFile(const QString &path, QString *why = 
 bool verifySignature(const QByteArray &data, const QByteArray &signature,
                      const QByteArray &publicKeyPem);
 
-// The ".sig" text of `data` under a PEM private key (the release tool and tests); empty when
-// the key is no Ed25519 private key.
+// The ".sig" text of `data` under a PEM private key (tests); empty when the key is no Ed25519
+// private key. Where updates are built the same text comes from
+//   openssl pkeyutl -sign -rawin -inkey release_private.pem -in FILE | base64 -w0
 QByteArray signData(const QByteArray &data, const QByteArray &privateKeyPem);
 
 } // namespace desktop::update
