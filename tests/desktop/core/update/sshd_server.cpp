@@ -1,6 +1,7 @@
 #include "sshd_server.h"
 
 #include "process_stop.h"
+#include "test_environment.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,9 +11,6 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QThread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,21 +34,6 @@ bool runTool(const QString &program, const QStringList &arguments, QString *erro
 }
 
 } // namespace
-
-quint16 freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // sshd insists that every folder above a chroot belongs to root and is writable by nobody
 // else, so the folder lies beside the test program, not in /tmp.
@@ -139,7 +122,7 @@ bool SshdServer::start()
     if (!makeKeys())
         return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = freeLoopbackPort();
+        port_ = testing_support::freeStorablePort();
         if (!writeConfig())
             return false;
         sshd_ = std::make_unique<QProcess>();

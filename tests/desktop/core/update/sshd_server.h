@@ -44,7 +44,4 @@ private:
     std::unique_ptr<QProcess> sshd_;
 };
 
-// A TCP port on 127.0.0.1 that nothing listens on just now.
-quint16 freeLoopbackPort();
-
 } // namespace update_testing
