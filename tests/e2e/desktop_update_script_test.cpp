@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +85,32 @@ TEST_F(ElevatedUpdateScript, RefusesAScriptSignedByAnotherKey)
     EXPECT_EQ(runTask(), QByteArray("VERIDANE_ELEVATE_RESULT=5\n"));
     EXPECT_EQ(readFile(file("Language/VeriDane_EN.qm")), "english 1.0");
     EXPECT_TRUE(QFile::exists(file(updateScriptName)));
+}
+
+} // namespace
+
+namespace {
+
+// The update account's password goes in through stdin, never the command line.
+TEST(DesktopUpdatePassword, StoredProtectedByTheProgram)
+{
+    QTemporaryDir home;
+    const QString key = home.filePath("secret.key");
+    writeFile(key, QByteArray(32, 'k'));
+    QSettings(home.filePath("veridane.ini"), QSettings::IniFormat).setValue("Secrets/KeyFile", key);
+    QProcess process;
+    process.start(QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath("VeriDane"),
+                  {"--store-update-password", "--home", home.path()});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    process.write("update-secret\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString stored = QSettings(home.filePath("veridane.ini"), QSettings::IniFormat)
+                               .value("Update/Password")
+                               .toString();
+    EXPECT_TRUE(stored.startsWith("ENC1:")) << qPrintable(stored);
+    EXPECT_FALSE(readFile(home.filePath("veridane.ini")).contains("update-secret"));
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace desktop::update {
 //   Port            5544
 //   User            account name
 //   Password        the account's password, stored protected with the installation key
-//                   ([Secrets] KeyFile) in the form SecretBox writes
+//                   ([Secrets] KeyFile) in the form SecretBox writes; a password in clear is
+//                   not used. "VeriDane --store-update-password" writes it from stdin
 //   KeyFile         a private key file that logs in in place of the password (optional)
 //   HostKeySha256   the server's host key as "SHA256:<base64>" (ssh-keygen -l); required:
 //                   without it nothing is fetched

@@ -1,3 +1,4 @@
+#include "desktop/core/update/update_password.h"
 #include "desktop/core/update/update_script.h"
 #include "desktop/core/update/update_settings.h"
 #include "desktop/core/update/update_signature.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -401,6 +403,36 @@ TEST(UpdateSettings, PasswordIsStoredProtectedAndReadBack)
     EXPECT_TRUE(clear.password.isEmpty());
     EXPECT_EQ(problems.size(), 1);
     EXPECT_FALSE(problems.join(' ').contains("clear\""));
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdatePassword, StoredProtectedFromTheFirstInputLine)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("veridane.ini");
+    const QString key = dir.filePath("secret.key");
+    writeFile(key, QByteArray(SecretBox::keySize, 'k'));
+    QString input = "geheim 42\nrest\n";
+    QString messages;
+    QTextStream in(&input);
+    QTextStream err(&messages);
+
+    EXPECT_EQ(storeUpdatePassword(dir.path(), in, err), 1) << "no key file set";
+    EXPECT_TRUE(messages.contains("KeyFile"));
+    QSettings(ini, QSettings::IniFormat).setValue("Secrets/KeyFile", key);
+    in.seek(0);
+    EXPECT_EQ(storeUpdatePassword(dir.path(), in, err), 0) << qPrintable(messages);
+    EXPECT_FALSE(readFile(ini).contains("geheim"));
+    EXPECT_FALSE(messages.contains("geheim"));
+    const SecretBox secrets = SecretBox::fromKeyFile(key);
+    EXPECT_EQ(UpdateSettings::load(ini, &secrets).password, "geheim 42");
+
+    QString empty;
+    QTextStream none(&empty);
+    EXPECT_EQ(storeUpdatePassword(dir.path(), none, err), 1);
 }
 
 } // namespace
