@@ -8,11 +8,11 @@
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/core/devices/device_commands.h"
 #include "desktop/core/devices/device_texts.h"
+#include "desktop/core/update/program_restart.h"
 #include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/dispatcher_binding.h"
 #include "desktop/ui/link_status_panel.h"
-#include "desktop/core/update/program_restart.h"
 #include "desktop/ui/main_actions.h"
 #include "desktop/ui/program_update.h"
 #include "desktop/ui/service_startup.h"
@@ -211,8 +211,9 @@ bool TfrmMain::FormCreate()
     // The receive thread runs from the start; the link opens last.
     state_->pipeline().Start();
 
-    // An update script left by an update runs before anything else reads the program folder.
-    update_->runPendingUpdateScript();
+    // An update script left by an update runs before anything else reads the program folder;
+    // when it replaced the program file, the new program starts in place of this one.
+    const bool replaced = update_->runPendingUpdateScript();
 
     // Without a language folder there is no switch.
     miLanguage_->menuAction()->setVisible(language_->folderExists());
@@ -237,12 +238,14 @@ bool TfrmMain::FormCreate()
 
     miDebugMessages_->menuAction()->setVisible(hasSwitch(context_.arguments, "Test"));
 
-    bool closing = false;
-    const bool updating = update_->startupCheck();
+    // After a replaced program file this one only ends (tiCloseProgram is running).
+    bool closing = replaced;
+    const bool updating = replaced || update_->startupCheck();
     if (!updating)
         chooseDatabaseAndConnect(closing);
     if (updating) {
-        // The wizard ran: no database work; the program waits for its restart or the exit.
+        // No database work: the wizard ran (the program waits for its restart or the exit), or
+        // the updated program starts in place of this one.
     } else if (closing) {
         tiCloseProgram_.start();
     } else if (!checkSchema()) {
@@ -304,9 +307,13 @@ TProgramUpdateHooks TfrmMain::programUpdateHooks()
     hooks.dialogs = context_.dialogs.get();
     hooks.installedVersion = GetFileVersionText();
     if (context_.service)
-        hooks.serviceStatus = [service = context_.service] { return service->status(); };
+        hooks.serviceStatus = [service = context_.service] {
+            return service->status();
+        };
     if (context_.runElevated)
-        hooks.stopService = [run = context_.runElevated] { return run(stopServiceTask); };
+        hooks.stopService = [run = context_.runElevated] {
+            return run(stopServiceTask);
+        };
     hooks.restartProgram = [this, file = hooks.programFile, arguments = hooks.arguments] {
         update::restartAfterExit(file, arguments.mid(1));
         tiCloseProgram_.start();

@@ -1,5 +1,6 @@
 #include "desktop/ui/program_update.h"
 
+#include "desktop/core/update/file_digest.h"
 #include "desktop/core/update/program_restart.h"
 #include "desktop/core/update/update_job.h"
 #include "desktop/core/update/update_script.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 
 namespace desktop {
 
@@ -79,24 +81,34 @@ void TProgramUpdate::trace(const QString &text) const
         hooks_.trace(text);
 }
 
-void TProgramUpdate::runPendingUpdateScript()
+bool TProgramUpdate::runPendingUpdateScript()
 {
     const update::ScriptInspection inspection = update::inspectUpdateScript(hooks_.programFolder);
     if (!inspection.facts.exists)
-        return;
+        return false;
     if (const std::optional<QString> refusal = update::scriptRefusal(inspection.facts)) {
         logging::logError(
             QStringLiteral("Update script %1 skipped: %2").arg(update::updateScriptName, *refusal));
         trace(QStringLiteral("Update script skipped: %1").arg(*refusal));
-        return;
+        return false;
     }
     trace(QStringLiteral("Run update script"));
+    const std::optional<update::FileDigest> before = update::digestOfFile(hooks_.programFile);
     const quint32 code = hooks_.runUpdateScript(hooks_.programFolder);
-    if (code == elevation::ok)
-        logging::logInfo(
-            QStringLiteral("Update script applied; version %1").arg(hooks_.installedVersion));
-    else
+    if (code != elevation::ok) {
         logging::logError(QStringLiteral("Update script: %1").arg(elevation::errorText(code)));
+        return false;
+    }
+    const std::optional<update::FileDigest> after = update::digestOfFile(hooks_.programFile);
+    const bool replaced = before && after && before->sha256 != after->sha256;
+    logging::logInfo(QStringLiteral("Update script applied%1")
+                         .arg(replaced ? QStringLiteral("; the new program starts") : QString()));
+    // This process still runs the former program file. A script that is still there would
+    // run again at every start, so only one that removed itself leads to a restart.
+    if (!replaced || QFile::exists(QDir(hooks_.programFolder).filePath(update::updateScriptName)))
+        return false;
+    hooks_.restartProgram();
+    return true;
 }
 
 std::optional<update::CheckResult> TProgramUpdate::check()

@@ -58,8 +58,9 @@ public:
     QAction *aclCheckForUpdate() const { return aclCheckForUpdate_; }
     void retranslate();
 
-    // Start-up: an update script left by an update runs as root when nothing refuses it.
-    void runPendingUpdateScript();
+    // Start-up: an update script left by an update runs as root when nothing refuses it. True
+    // when it replaced the program file: the new program is started and this one ends.
+    bool runPendingUpdateScript();
     // Start-up: checks quietly (a failure goes to the debug log only); true when an update was
     // offered and accepted, so the start-up goes no further.
     bool startupCheck();

@@ -251,15 +251,38 @@ TEST_F(ProgramUpdateTest, UpdateScriptRunsAtStartOnlyWhenNothingRefusesIt)
 
     ::chmod(path.constData(), 0666);
     TProgramUpdate refusing(&window, hooks());
-    refusing.runPendingUpdateScript();
+    EXPECT_FALSE(refusing.runPendingUpdateScript());
     EXPECT_TRUE(traceHas("Update script skipped: the update script is writable by others"));
     EXPECT_EQ(readFile(program("VeriDane")), "program version 1.0");
 
     ::chmod(path.constData(), 0644);
     TProgramUpdate update(&window, hooks());
-    update.runPendingUpdateScript();
+    EXPECT_TRUE(update.runPendingUpdateScript());
     EXPECT_EQ(readFile(program("VeriDane")), "program version 1.1");
     EXPECT_FALSE(QFile::exists(program(update::updateScriptName)));
+    // The new program file starts in place of the old one, once.
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(update.runPendingUpdateScript());
+    EXPECT_EQ(restarts, 1);
+}
+
+// A script that stays would run at every start: it must not restart the program each time.
+TEST_F(ProgramUpdateTest, ScriptThatStaysLeadsToNoRestart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the script checks want root-owned files";
+    QSettings(program("veridane.ini"), QSettings::IniFormat)
+        .setValue("Update/PublicKeyFile", keyFile());
+    const QByteArray script = "cp Update/VeriDane VeriDane\n";
+    writeFile(program("Update/VeriDane"), "program version 1.1");
+    writeFile(program(update::updateScriptName), script);
+    writeFile(program(update::updateScriptSignatureName),
+              update::signData(script, keys.privatePem));
+    ::chmod(QFile::encodeName(program(update::updateScriptName)).constData(), 0644);
+    TProgramUpdate update(&window, hooks());
+    EXPECT_FALSE(update.runPendingUpdateScript());
+    EXPECT_EQ(readFile(program("VeriDane")), "program version 1.1");
+    EXPECT_EQ(restarts, 0);
 }
 
 // The main window: the menu entry before "Firmware-Update", and the check at start-up.
@@ -311,6 +334,38 @@ TEST_F(MainWindowUpdateTest, AcceptedUpdateAtStartSkipsTheDatabase)
     EXPECT_EQ(restarts, 1);
     EXPECT_FALSE(desktop.traceHas("Config FireDAC"));
     EXPECT_TRUE(QFile::exists(folder.filePath(update::updateScriptName)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowUpdateTest, UpdateScriptThatReplacesTheProgramStartsTheNewOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the script checks want root-owned files";
+    writeFile(keyFile(), keys.publicPem);
+    QSettings(folder.filePath("veridane.ini"), QSettings::IniFormat)
+        .setValue("Update/PublicKeyFile", keyFile());
+    writeFile(folder.filePath("VeriDane"), "program version 1.0");
+    writeFile(folder.filePath("Update/VeriDane"), "program version 1.1");
+    writeFile(folder.filePath(update::updateScriptName), installingScript());
+    writeFile(folder.filePath(update::updateScriptSignatureName),
+              update::signData(installingScript(), keys.privatePem));
+    ::chmod(QFile::encodeName(folder.filePath(update::updateScriptName)).constData(), 0644);
+
+    desktop_testing::DesktopWindow desktop(folder.path());
+    desktop.adjustProgramUpdate = [this](TProgramUpdateHooks &h) {
+        h.programFile = folder.filePath("VeriDane");
+        h.restartProgram = [this] {
+            ++restarts;
+        };
+    };
+    EXPECT_FALSE(desktop.start());
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(readFile(folder.filePath("VeriDane")), "program version 1.1");
+    EXPECT_TRUE(desktop.traceHas("Run update script"));
+    EXPECT_FALSE(desktop.traceHas("Config FireDAC"));
 }
 
 } // namespace
