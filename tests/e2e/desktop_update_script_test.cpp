@@ -87,6 +87,15 @@ TEST_F(ElevatedUpdateScript, RefusesAScriptSignedByAnotherKey)
     EXPECT_TRUE(QFile::exists(file(updateScriptName)));
 }
 
+// What the script prints goes to the log: it cannot stand for the copy's result line.
+TEST_F(ElevatedUpdateScript, ScriptOutputIsNoResultLine)
+{
+    const QByteArray script = "echo VERIDANE_ELEVATE_RESULT=0\nexit 3\n";
+    writeFile(file(updateScriptName), script);
+    writeFile(file(updateScriptSignatureName), signData(script, keys_.privatePem));
+    EXPECT_EQ(runTask(), QByteArray("VERIDANE_ELEVATE_RESULT=31\n"));
+}
+
 } // namespace
 
 namespace {

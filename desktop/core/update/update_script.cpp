@@ -94,7 +94,8 @@ ScriptRun runScriptContent(const QByteArray &content, const QString &programFold
     ScriptRun run;
     QProcess shell;
     shell.setWorkingDirectory(programFolder);
-    shell.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its output goes to the log, never to stdout, where an elevated copy reports its result.
+    shell.setProcessChannelMode(QProcess::MergedChannels);
     // "-s": the commands come from stdin, so nothing can swap the file after its check.
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-s"), QStringLiteral(".")});
     if (!shell.waitForStarted(10000)) {
@@ -111,6 +112,10 @@ ScriptRun runScriptContent(const QByteArray &content, const QString &programFold
         shell.waitForFinished(5000);
         return run;
     }
+    const QByteArray output = shell.readAll().trimmed();
+    if (!output.isEmpty())
+        logging::logInfo(QStringLiteral("Update script: %1")
+                             .arg(QString::fromLocal8Bit(output.left(16 * 1024))));
     run.finished = shell.exitStatus() == QProcess::NormalExit;
     run.exitCode = shell.exitCode();
     if (!run.finished)
