@@ -2,6 +2,7 @@
 // user's device commands.
 
 #include "desktop/core/service/service_commands.h"
+#include "desktop/core/update/update_password.h"
 #include "desktop/ui/program_entry.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     // The elevated copy runs its one task before any window or settings exist.
     if (desktop::isElevatedStart(argc, argv))
         return desktop::runElevatedStart(argc, argv);
+    if (desktop::update::isStoreUpdatePasswordStart(argc, argv))
+        return desktop::update::runStoreUpdatePassword(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VeriDane"));
     QApplication::setOrganizationName(QStringLiteral("nomvex"));

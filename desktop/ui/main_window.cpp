@@ -8,6 +8,7 @@
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/core/devices/device_commands.h"
 #include "desktop/core/devices/device_texts.h"
+#include "desktop/core/update/program_restart.h"
 #include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/dispatcher_binding.h"
@@ -15,11 +16,14 @@
 #include "desktop/ui/link_status_panel.h"
 #include "desktop/ui/main_actions.h"
 #include "desktop/ui/service_buttons.h"
+#include "desktop/ui/program_update.h"
 #include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/tray_icon.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/database.h"
+#include "platform/service_control/service_control.h"
+#include "platform/service_control/service_task.h"
 #include "platform/settings/command_switch.h"
 
 #include <QAction>
@@ -135,6 +139,8 @@ void TfrmMain::buildMenus()
     miFile_->addMenu(deviceMenus_->miDownloadToFileMain());
     miFile_->addSeparator();
     actions_->addToolEntries(miFile_);
+    update_ = new TProgramUpdate(this, programUpdateHooks());
+    miFile_->insertAction(actions_->aclFirmwareUpdate(), update_->aclCheckForUpdate());
 
     miDebugMessages_ = miFile_->addMenu(QString());
     aclStoreDebugMessages_ = miDebugMessages_->addAction(QString());
@@ -188,6 +194,7 @@ void TfrmMain::retranslate()
     miExit_->setText(tr("&Beenden"));
     actions_->retranslate();
     trayIcon_->retranslate();
+    update_->retranslate();
     dxZoomTrackBar_->setToolTip(tr("Zoom"));
     paWinService_->retranslate();
     serviceButtons_->retranslate();
@@ -212,6 +219,10 @@ bool TfrmMain::FormCreate()
     // The receive thread runs from the start; the link opens last.
     state_->pipeline().Start();
 
+    // An update script left by an update runs before anything else reads the program folder;
+    // when it replaced the program file, the new program starts in place of this one.
+    const bool replaced = update_->runPendingUpdateScript();
+
     // Without a language folder there is no switch.
     miLanguage_->menuAction()->setVisible(language_->folderExists());
 
@@ -235,12 +246,15 @@ bool TfrmMain::FormCreate()
 
     miDebugMessages_->menuAction()->setVisible(hasSwitch(context_.arguments, "Test"));
 
-    state_->AddDebugMessage(QStringLiteral("Program update: not checked, no update source in "
-                                           "this build"));
-
-    bool closing = false;
-    chooseDatabaseAndConnect(closing);
-    if (closing) {
+    // After a replaced program file this one only ends (tiCloseProgram is running).
+    bool closing = replaced;
+    const bool updating = replaced || update_->startupCheck();
+    if (!updating)
+        chooseDatabaseAndConnect(closing);
+    if (updating) {
+        // No database work: the wizard ran (the program waits for its restart or the exit), or
+        // the updated program starts in place of this one.
+    } else if (closing) {
         tiCloseProgram_.start();
     } else if (!checkSchema()) {
         tiCloseProgram_.start();
@@ -288,6 +302,36 @@ bool TfrmMain::checkSchema()
 void TfrmMain::startService()
 {
     startServiceAtStartup(serviceStartupContext());
+}
+
+TProgramUpdateHooks TfrmMain::programUpdateHooks()
+{
+    TProgramUpdateHooks hooks;
+    hooks.programFolder = context_.programFolder;
+    hooks.programFile = QCoreApplication::applicationFilePath();
+    hooks.arguments = context_.arguments;
+    hooks.elevationCommand = state_->settings().elevationCommand;
+    hooks.secrets = state_->secrets();
+    hooks.dialogs = context_.dialogs.get();
+    hooks.installedVersion = GetFileVersionText();
+    if (context_.service)
+        hooks.serviceStatus = [service = context_.service] {
+            return service->status();
+        };
+    if (context_.runElevated)
+        hooks.stopService = [run = context_.runElevated] {
+            return run(stopServiceTask);
+        };
+    hooks.restartProgram = [this, file = hooks.programFile, arguments = hooks.arguments] {
+        update::restartAfterExit(file, arguments.mid(1));
+        tiCloseProgram_.start();
+    };
+    hooks.trace = [this](const QString &text) {
+        state_->AddDebugMessage(text);
+    };
+    if (context_.adjustProgramUpdate)
+        context_.adjustProgramUpdate(hooks);
+    return hooks;
 }
 
 ServiceStartupContext TfrmMain::serviceStartupContext()

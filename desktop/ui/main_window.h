@@ -27,9 +27,11 @@ class TDeviceCommandMenus;
 class TLinkStatusPanel;
 class TdlgStarting;
 struct ServiceStartupContext;
+struct TProgramUpdateHooks;
 class TMainActions;
 class TServiceButtons;
 class TTrayIcon;
+class TProgramUpdate;
 
 // What the program entry hands the main window.
 struct TStartupContext
@@ -44,6 +46,8 @@ struct TStartupContext
     // The service and the elevated task that starts or stops it; unset: not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;
+    // Tests adjust the program update (its server, the restart).
+    std::function<void(TProgramUpdateHooks &)> adjustProgramUpdate;
 };
 
 // The main window "TfrmMain": the device grids, the device commands, the link panel in the
@@ -85,6 +89,7 @@ public:
     TMainActions &actions() { return *actions_; }
     TServiceButtons &serviceButtons() { return *serviceButtons_; }
     TTrayIcon &trayIcon() { return *trayIcon_; }
+    TProgramUpdate &programUpdate() { return *update_; }
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
@@ -133,6 +138,7 @@ private:
     bool checkSchema();
     void startService();
     ServiceStartupContext serviceStartupContext();
+    TProgramUpdateHooks programUpdateHooks();
     void loadDevices();
 
     void aclStoreDebugMessagesExecute();
@@ -146,6 +152,7 @@ private:
     TDeviceCommandMenus *deviceMenus_ = nullptr;
     TMainActions *actions_ = nullptr;
     TServiceButtons *serviceButtons_ = nullptr;
+    TProgramUpdate *update_ = nullptr;
     TLinkStatusPanel *paWinService_ = nullptr;
     QLabel *paProgress_ = nullptr;
     QSlider *dxZoomTrackBar_ = nullptr;

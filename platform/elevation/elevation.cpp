@@ -18,6 +18,8 @@ namespace {
 
 const QByteArray resultPrefix = QByteArrayLiteral("VERIDANE_ELEVATE_RESULT=");
 
+} // namespace
+
 bool isNetworkFileSystem(const QString &path)
 {
     struct statfs fs
@@ -41,8 +43,6 @@ bool isNetworkFileSystem(const QString &path)
         return false;
     }
 }
-
-} // namespace
 
 bool isElevationSwitch(const QString &argument)
 {

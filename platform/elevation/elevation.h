@@ -40,6 +40,10 @@ std::optional<quint32> parseResultLine(const QByteArray &output);
 // are writable by nobody else and lie on no network file system. `why` says what failed.
 bool isTrustedProgramLocation(const QString &programFile, QString *why = nullptr);
 
+// Whether the path lies on a network or user-space file system (NFS, CIFS, FUSE and the like);
+// a path whose file system cannot be read counts as one.
+bool isNetworkFileSystem(const QString &path);
+
 bool IsProcessElevated();
 
 // The child's side: runs the task when the process is root and its file trusted (else 5),

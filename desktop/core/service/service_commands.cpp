@@ -1,5 +1,6 @@
 #include "desktop/core/service/service_commands.h"
 
+#include "desktop/core/update/update_script.h"
 #include "platform/elevation/elevation.h"
 #include "platform/service_control/service_status.h"
 #include "platform/service_control/service_task.h"
@@ -14,6 +15,9 @@ namespace {
 
 quint32 serviceTask(const QString &programFile, const QString &parameters)
 {
+    // The update script left by an update, in the program's own folder.
+    if (parameters == update::updateScriptTask)
+        return update::runUpdateScriptTask(QFileInfo(programFile).absolutePath());
     const std::unique_ptr<ServiceControl> control = serviceControlFor(programFile);
     return runServiceTask(*control, parameters);
 }

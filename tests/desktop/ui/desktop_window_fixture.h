@@ -8,6 +8,7 @@
 #include "desktop/core/app/main_state.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/main_window.h"
+#include "desktop/ui/program_update.h"
 #include "platform/service_control/service_control.h"
 #include "recording_dialogs.h"
 
@@ -44,6 +45,7 @@ public:
         };
         context.service = service;
         context.runElevated = runElevated;
+        context.adjustProgramUpdate = adjustProgramUpdate;
         window = std::make_unique<desktop::TfrmMain>(std::move(context));
         window->state().trace().setStoreMsgToMemo(recordTrace);
         const bool goesOn = window->FormCreate();
@@ -74,6 +76,7 @@ public:
     // Unset: the service is not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;
+    std::function<void(desktop::TProgramUpdateHooks &)> adjustProgramUpdate;
     // The debug trace goes into the window's memory list so that tests can read it.
     bool recordTrace = true;
 
