@@ -34,6 +34,8 @@
 //   SETTINGS SOCKETSHORT|WRONGSUM ON|OFF   "DR" prints the socket table one byte short; an
 //                              upload is answered with a wrong checksum (and not kept)
 //   SETTINGS ACKLIMIT <n>      acknowledges only the first n upload bytes (-1: all)
+//   SETTINGS DISPLAYFIRST <n>  the next n "DR" are answered with a display block, as by a
+//                              device that has not taken the command yet
 //   SETTINGS                   -> OK <image bytes> <image hex text> <socket hex text>
 //   UPLOADED                   -> OK <hex of every byte received since the last "DG">
 //   INTERVAL <ms>              display block period (above 0); without a value -> OK <ms>

@@ -114,6 +114,11 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
         m_state.memory.clear();
         break;
     case 'R':
+        if (m_settings.displayBeforeDownload > 0) {
+            --m_settings.displayBeforeDownload;
+            printBlock();
+            break;
+        }
         writeRaw(m_settings.downloadText());
         break;
     case 'G':
