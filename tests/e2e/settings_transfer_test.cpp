@@ -24,6 +24,13 @@ struct Snapshot
     int status = -1;
 };
 
+QByteArray checksumHex(QByteArrayView text, quint8 start = 0)
+{
+    for (char c : text)
+        start = quint8(start + quint8(c));
+    return QByteArray(1, char(start)).toHex().toUpper();
+}
+
 class SettingsTransfer : public DeviceService
 {
 protected:
@@ -93,15 +100,28 @@ protected:
                             .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"))));
     }
 
+    // Uploads the device's own image reversed and expects the device to get exactly it, with
+    // the byte 0 in front and both checksums, and to confirm it. Returns that image.
+    QByteArray uploadReversedImage(int timeoutMs)
+    {
+        auto [image, sockets] = simMemory();
+        std::reverse(image.begin(), image.end());
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+        insertSnapshot(at, image, sockets);
+        upload(at);
+        EXPECT_TRUE(waitFor(finish, timeoutMs)) << service->output().toStdString();
+        EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessage,Checksumme ist gültig. Die Daten "
+                                           "wurden erfolgreich übertragen!;")));
+        const QByteArray sum1 = checksumHex(image);
+        const QByteArray sum2 = checksumHex(sockets, quint8(QByteArray::fromHex(sum1).at(0)));
+        const QByteArray expected = QByteArray(1, '\0') + image + sum1 + sockets + sum2;
+        EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0),
+                  QStringLiteral("OK ") + QString::fromLatin1(expected.toHex().toUpper()));
+        return image;
+    }
+
     std::unique_ptr<SerialLinePair> line;
 };
-
-QByteArray checksumHex(QByteArrayView text, quint8 start = 0)
-{
-    for (char c : text)
-        start = quint8(start + quint8(c));
-    return QByteArray(1, char(start)).toHex().toUpper();
-}
 
 TEST_F(SettingsTransfer, V27IDownloadOverTcpStoresTheImageWithItsMessagesInOrder)
 {
@@ -157,19 +177,8 @@ TEST_F(SettingsTransfer, V26DownloadOverAPseudoTerminalWithAShortSocketTableIsSt
 TEST_F(SettingsTransfer, UploadOverTcpSendsTheImageAndChecksumsAndADownloadGetsItBack)
 {
     startController(QStringLiteral("veridaneI V28 EN"));
-    auto [image, sockets] = simMemory();
-    std::reverse(image.begin(), image.end());
-    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
-    insertSnapshot(at, image, sockets);
-    upload(at);
-    ASSERT_TRUE(waitFor(finish, 60000)) << service->output().toStdString();
-    EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessage,Checksumme ist gültig. Die Daten wurden "
-                                       "erfolgreich übertragen!;")));
-    const QByteArray sum1 = checksumHex(image);
-    const QByteArray sum2 = checksumHex(sockets, quint8(QByteArray::fromHex(sum1).at(0)));
-    const QByteArray expected = QByteArray(1, '\0') + image + sum1 + sockets + sum2;
-    EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0),
-              QStringLiteral("OK ") + QString::fromLatin1(expected.toHex().toUpper()));
+    const QByteArray image = uploadReversedImage(60000);
+    ASSERT_FALSE(HasFailure());
     const QStringList progress =
         messages().filter(QRegularExpression(QStringLiteral("^0,RefreshProgressPropertyEditor,")));
     ASSERT_GE(progress.size(), 3);
@@ -203,20 +212,8 @@ TEST_F(SettingsTransfer, UploadOverAPseudoTerminalWithAWrongChecksumReportsIt)
 TEST_F(SettingsTransfer, V27IUploadOverAPseudoTerminalIsAcceptedByTheDevice)
 {
     startController(QStringLiteral("veridaneI V28 EN"), true);
-    auto [image, sockets] = simMemory();
-    ASSERT_EQ(image.size(), 12788);
-    std::reverse(image.begin(), image.end());
-    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
-    insertSnapshot(at, image, sockets);
-    upload(at);
-    ASSERT_TRUE(waitFor(finish, 100000)) << service->output().toStdString();
-    EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessage,Checksumme ist gültig. Die Daten wurden "
-                                       "erfolgreich übertragen!;")));
-    const QByteArray sum1 = checksumHex(image);
-    const QByteArray sum2 = checksumHex(sockets, quint8(QByteArray::fromHex(sum1).at(0)));
-    const QByteArray expected = QByteArray(1, '\0') + image + sum1 + sockets + sum2;
-    EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0),
-              QStringLiteral("OK ") + QString::fromLatin1(expected.toHex().toUpper()));
+    ASSERT_EQ(simMemory().first.size(), 12788);
+    const QByteArray image = uploadReversedImage(100000);
     EXPECT_EQ(simMemory().first, image);
     EXPECT_EQ(messages()
                   .filter(QRegularExpression(QStringLiteral("^0,RefreshProgressPropertyEditor,")))
