@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommand,
                                            "INPUT 1 STATUS", "INPUT 1 CODE T", "INPUT 1 COLOUR red",
                                            "MODE FAST", "DATE tomorrow", "MEMORY 101", "MEMORY 5 4",
                                            "MEMORY a b", "INTERVAL 0", "PAUSE -1", "RAW 0",
-                                           "RAW zz", "FOO", ""));
+                                           "RAW zz", "SETTINGS DISPLAYFIRST x", "FOO", ""));
 
 TEST_F(ControlInterpreterTest, SettingsReadBackAsSet)
 {
