@@ -2,13 +2,24 @@
 
 #include "platform/logging/logger.h"
 
+#include <utility>
+
 bool DebugLog::wanted() const
 {
     return kept_.isStoring() || logging::debugWanted();
 }
 
+bool DebugLog::holding() const
+{
+    return holder_.load(std::memory_order_relaxed) == QThread::currentThreadId();
+}
+
 void DebugLog::put(const QString &text)
 {
+    if (holding()) {
+        held_.append(text);
+        return;
+    }
     const QString line = mask_.apply(text);
     kept_.keep(line);
     logging::logDebug(line);
@@ -19,4 +30,22 @@ void DebugLog::report(const QString &text)
     const QString line = mask_.apply(text);
     kept_.keep(line);
     logging::logInfo(line);
+}
+
+DebugLog::Hold::Hold(DebugLog &log)
+    : log_(log)
+    , outer_(!log.holding())
+{
+    if (outer_)
+        log_.holder_.store(QThread::currentThreadId(), std::memory_order_relaxed);
+}
+
+DebugLog::Hold::~Hold()
+{
+    if (!outer_)
+        return;
+    log_.holder_.store(nullptr, std::memory_order_relaxed);
+    const QStringList lines = std::exchange(log_.held_, {});
+    for (const QString &line : lines)
+        log_.put(line);
 }

@@ -4,6 +4,9 @@
 #include "service/secret_mask.h"
 
 #include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
 #include <concepts>
 #include <type_traits>
 
@@ -37,9 +40,28 @@ public:
     // not; the kept list keeps it as well.
     void report(const QString &text);
 
+    // While one lives, the lines of its thread wait and are written, in order, when it ends:
+    // a handler that answers the device writes to the link first and describes it after.
+    class Hold
+    {
+    public:
+        explicit Hold(DebugLog &log);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        DebugLog &log_;
+        bool outer_;
+    };
+
 private:
     void put(const QString &text);
+    bool holding() const;
 
     KeptMessages &kept_;
     const SecretMask &mask_;
+    // The thread whose lines wait, or null; the lines of other threads never wait.
+    std::atomic<Qt::HANDLE> holder_{nullptr};
+    QStringList held_;
 };

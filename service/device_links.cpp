@@ -6,6 +6,7 @@
 #include "service/service_texts.h"
 #include "service/veridane_srv.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -132,6 +133,11 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
         return;
     FlagGuard receiving(Receiveing_);
     service::RVeridane &device = veridaneList_.Change(position);
+    // An upload sends its next character on the acknowledgement: the debug lines of this read
+    // wait until it is out, so that the device does not wait for them.
+    std::optional<DebugLog::Hold> hold;
+    if (device.UploadConfig)
+        hold.emplace(debugLog_);
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
@@ -250,6 +256,9 @@ void TVeriDane_Srv::ReadTcpLink(int position)
     };
     if (holdBack())
         return;
+    std::optional<DebugLog::Hold> hold; // as in ApdComPortTriggerAvail
+    if (veridaneList_.At(position).UploadConfig)
+        hold.emplace(debugLog_);
     objects.steps.eol.append(objects.ipPort->readAll());
     while (!holdBack()) {
         const auto piece = objects.steps.eol.takePiece();

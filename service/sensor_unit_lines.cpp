@@ -1,6 +1,7 @@
 #include "service/sensor_unit_lines.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace sensor_units {
 
@@ -81,7 +82,8 @@ QStringList climateLines(const QString &answer)
         const qsizetype end = rest.indexOf(QLatin1Char('"'));
         bool ok = false;
         const double value = QLocale::c().toDouble(end < 0 ? QString() : rest.left(end), &ok);
-        if (ok)
+        // "inf" and "nan" read as numbers, but they are no reading the evaluation can take.
+        if (ok && std::isfinite(value))
             lines << QString::fromUtf8(v.format).arg(number(value, v.decimals, 2));
     }
     return lines;

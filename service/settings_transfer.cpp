@@ -299,12 +299,16 @@ Steps SettingsTransfer::uploadText(bool lineFlag, const QString &received, bool 
         return restartUpload();
     }
     if (lineFlag && text.isEmpty()) {
-        steps.push_back(DebugText{QStringLiteral("ID:%1, HandleReceivedText Test 2").arg(key_)});
         device_.ActionLine = int(device_.ActionLine.integer().value_or(0)) + 1;
         ++device_.SendIndex;
+        // The next character first: the device waits for it, the rest does not.
+        const bool last = device_.SendIndex > device_.SendingData.size();
+        if (!last)
+            steps.push_back(LinkWrite{device_.SendingData.mid(device_.SendIndex - 1, 1)});
+        steps.push_back(DebugText{QStringLiteral("ID:%1, HandleReceivedText Test 2").arg(key_)});
         // Armed after the last character too: the verdict must follow.
         steps.push_back(TransferTimer{uploadAcknowledgeMs});
-        if (device_.SendIndex > device_.SendingData.size()) {
+        if (last) {
             marker(steps, QByteArray());
             return steps;
         }
@@ -315,7 +319,6 @@ Steps SettingsTransfer::uploadText(bool lineFlag, const QString &received, bool 
             steps.push_back(
                 ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"), index});
         }
-        steps.push_back(LinkWrite{device_.SendingData.mid(device_.SendIndex - 1, 1)});
         return steps;
     }
     if (text.toUpper().contains(QLatin1String("CHECKSUM"))) {

@@ -73,6 +73,18 @@ protected:
         ASSERT_TRUE(client.connectTo(quint16(folder.settings().messageLinkPort)));
     }
 
+    // The ozone sensor over TCP, online with its first values.
+    void startWithOzoneSensorOverTcp(SensorUnitSim &unit)
+    {
+        ASSERT_TRUE(unit.isReady());
+        folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"), unit.port(),
+                         true, 2);
+        addInputs(2);
+        startServiceOnly();
+        // Online with the connect, which may come before the client.
+        ASSERT_TRUE(waitFor("0,Update,Value,1,0.065;", 15000)) << service->output().toStdString();
+    }
+
     void addInputs(int count)
     {
         const char *units[] = {"\u00b0C", "%", "\u00b0C"};

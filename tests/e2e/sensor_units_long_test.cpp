@@ -1,11 +1,19 @@
-// A climate unit that cannot be reached is asked again about every 55 s.
+// What takes the sensor units' own long times: a climate unit that cannot be reached is asked
+// again about every 55 s, and a silent ozone sensor meets the two-minute receive watchdog.
 
+#include "platform/secrets/secret_box.h"
 #include "sensor_unit_sim.h"
+#include "smtp_test_server.h"
+#include "test_certificates.h"
 
 namespace {
 
 using sensor_e2e::SensorUnits;
 using sensor_e2e::SensorUnitSim;
+using testing_support::SmtpTestServer;
+using testing_support::TestCertificateAuthority;
+
+const QString request = QStringLiteral("request 010300000006C5C8");
 
 TEST_F(SensorUnits, UnreachableClimateUnitIsRetriedAboutEvery55Seconds)
 {
@@ -31,6 +39,86 @@ TEST_F(SensorUnits, UnreachableClimateUnitIsRetriedAboutEvery55Seconds)
     // Answering again: online at the next try.
     ASSERT_TRUE(unit.send(QStringLiteral("ANSWER ON")));
     EXPECT_TRUE(waitFor("0,Update,CorvikOnline;", 70000));
+}
+
+TEST_F(SensorUnits, ClimateUnitGoingOfflineAndOnlineWritesItsRowsAndMailsBoth)
+{
+    // A mail server on loopback with implicit TLS, and the service's mail options for it.
+    TestCertificateAuthority ca;
+    const TestCertificateAuthority::Issued certificate =
+        ca.issue(QStringLiteral("localhost"),
+                 {QStringLiteral("DNS:localhost"), QStringLiteral("IP:127.0.0.1")});
+    const QString account = QStringLiteral("dienst@veridane.test");
+    const QString password = QStringLiteral("Mail-Pass-4711");
+    SmtpTestServer mail({SmtpTestServer::Tls::Implicit,
+                         certificate.certificate,
+                         certificate.key,
+                         {QStringLiteral("PLAIN")},
+                         account,
+                         password});
+    ASSERT_TRUE(mail.start());
+    folder.settings().mailCaFile = ca.caFile();
+    folder.saveSettings();
+    folder.setOption(3, account);
+    folder.setOption(4, QStringLiteral("localhost"));
+    folder.setOption(5, QString::number(mail.port()));
+    folder.setOption(6, account);
+    folder.setOption(7, SecretBox::fromKeyFile(folder.settings().keyFile).protect(password));
+    folder.setOption(8, QStringLiteral("True"));
+
+    SensorUnitSim unit({"--climate", "0"});
+    ASSERT_TRUE(unit.isReady());
+    folder.addDevice(1, QStringLiteral("Klima"), 0, QStringLiteral("127.0.0.1:%1").arg(unit.port()),
+                     0, true, 1);
+    addInputs(3);
+    startServiceOnly();
+    // Online inside the mail window after the start: no mail for it.
+    ASSERT_TRUE(waitFor("0,Update,CorvikOnline;", 15000)) << service->output().toStdString();
+    waitForTheMailWindowToEnd();
+    EXPECT_TRUE(mail.messages().isEmpty());
+
+    ASSERT_TRUE(unit.send(QStringLiteral("ANSWER OFF")));
+    ASSERT_TRUE(waitFor("0,Update,CorvikOffline;", 15000));
+    EXPECT_TRUE(waitForRows({{0, 0, true}}));
+    ASSERT_TRUE(mail.waitForMessages(1, 20000));
+
+    // Asked again at the 11th tick: online, the row closed, the second mail.
+    ASSERT_TRUE(unit.send(QStringLiteral("ANSWER ON")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("0,Update,CorvikOnline;") == 2; }, 75000));
+    EXPECT_TRUE(waitForRows({{0, 0, false}}));
+    ASSERT_TRUE(mail.waitForMessages(2, 20000));
+    const QList<testing_support::ReceivedMail> mails = mail.messages();
+    for (const auto &m : mails) {
+        EXPECT_EQ(m.recipients(), QStringList{device_e2e::recipient});
+        EXPECT_EQ(m.header("Subject"), QStringLiteral("Alarm Vyk-Veridane-Visual"));
+    }
+    EXPECT_EQ(QString::fromUtf8(mails[0].partPayload(0)),
+              QStringLiteral("\r\nCorvik Klima ist Offline\r\n"));
+    EXPECT_EQ(QString::fromUtf8(mails[1].partPayload(0)),
+              QStringLiteral("\r\nCorvik Klima ist Online\r\n"));
+}
+
+// The watchdog's own 120 seconds.
+TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgain)
+{
+    SensorUnitSim unit({"--ozone-tcp", "0"});
+    startWithOzoneSensorOverTcp(unit);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(unit.send(QStringLiteral("ANSWER OFF")));
+    QElapsedTimer silent;
+    silent.start();
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0"), 140000));
+    EXPECT_GE(silent.elapsed(), 110000); // the last reply came up to 5 s before the silence
+    EXPECT_TRUE(waitForRows({{0, 0, true}}));
+
+    // Connected again and answering: online, the row closed, values again.
+    ASSERT_TRUE(unit.send(QStringLiteral("ANSWER ON")));
+    ASSERT_TRUE(unit.send(QStringLiteral("OZONE 90")));
+    EXPECT_TRUE(waitFor("0,Update,Value,1,0.090;", 30000));
+    EXPECT_TRUE(waitForRows({{0, 0, false}}));
+    // The sensor never got anything but its Modbus request: no controller query after the
+    // watchdog emptied the firmware text.
+    EXPECT_EQ(unit.lines().filter(QStringLiteral("request ")).size(), unit.count(request));
 }
 
 } // namespace

@@ -55,13 +55,8 @@ TEST_F(SensorUnits, ClimateUnitWithAnotherSchemeIsNeverAsked)
 TEST_F(SensorUnits, OzoneSensorOverTcpIsPolledEveryFiveSecondsAndItsRepliesDecoded)
 {
     SensorUnitSim unit({"--ozone-tcp", "0"});
-    ASSERT_TRUE(unit.isReady());
-    folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"), unit.port(), true,
-                     2);
-    addInputs(2);
-    startServiceOnly();
-    // Online with the connect, which may come before the client.
-    ASSERT_TRUE(waitFor("0,Update,Value,1,0.065;", 15000)) << service->output().toStdString();
+    startWithOzoneSensorOverTcp(unit);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(waitFor("0,Update,Value,2,24.000;"));
     // Every poll is the same 8 bytes, about 5 s apart.
     QElapsedTimer between;

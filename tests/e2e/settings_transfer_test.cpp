@@ -24,6 +24,13 @@ struct Snapshot
     int status = -1;
 };
 
+QByteArray checksumHex(QByteArrayView text, quint8 start = 0)
+{
+    for (char c : text)
+        start = quint8(start + quint8(c));
+    return QByteArray(1, char(start)).toHex().toUpper();
+}
+
 class SettingsTransfer : public DeviceService
 {
 protected:
@@ -93,15 +100,28 @@ protected:
                             .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"))));
     }
 
+    // Uploads the device's own image reversed and expects the device to get exactly it, with
+    // the byte 0 in front and both checksums, and to confirm it. Returns that image.
+    QByteArray uploadReversedImage(int timeoutMs)
+    {
+        auto [image, sockets] = simMemory();
+        std::reverse(image.begin(), image.end());
+        const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+        insertSnapshot(at, image, sockets);
+        upload(at);
+        EXPECT_TRUE(waitFor(finish, timeoutMs)) << service->output().toStdString();
+        EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessage,Checksumme ist gültig. Die Daten "
+                                           "wurden erfolgreich übertragen!;")));
+        const QByteArray sum1 = checksumHex(image);
+        const QByteArray sum2 = checksumHex(sockets, quint8(QByteArray::fromHex(sum1).at(0)));
+        const QByteArray expected = QByteArray(1, '\0') + image + sum1 + sockets + sum2;
+        EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0),
+                  QStringLiteral("OK ") + QString::fromLatin1(expected.toHex().toUpper()));
+        return image;
+    }
+
     std::unique_ptr<SerialLinePair> line;
 };
-
-QByteArray checksumHex(QByteArrayView text, quint8 start = 0)
-{
-    for (char c : text)
-        start = quint8(start + quint8(c));
-    return QByteArray(1, char(start)).toHex().toUpper();
-}
 
 TEST_F(SettingsTransfer, V27IDownloadOverTcpStoresTheImageWithItsMessagesInOrder)
 {
@@ -157,19 +177,8 @@ TEST_F(SettingsTransfer, V26DownloadOverAPseudoTerminalWithAShortSocketTableIsSt
 TEST_F(SettingsTransfer, UploadOverTcpSendsTheImageAndChecksumsAndADownloadGetsItBack)
 {
     startController(QStringLiteral("veridaneI V28 EN"));
-    auto [image, sockets] = simMemory();
-    std::reverse(image.begin(), image.end());
-    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
-    insertSnapshot(at, image, sockets);
-    upload(at);
-    ASSERT_TRUE(waitFor(finish, 60000)) << service->output().toStdString();
-    EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessage,Checksumme ist gültig. Die Daten wurden "
-                                       "erfolgreich übertragen!;")));
-    const QByteArray sum1 = checksumHex(image);
-    const QByteArray sum2 = checksumHex(sockets, quint8(QByteArray::fromHex(sum1).at(0)));
-    const QByteArray expected = QByteArray(1, '\0') + image + sum1 + sockets + sum2;
-    EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0),
-              QStringLiteral("OK ") + QString::fromLatin1(expected.toHex().toUpper()));
+    const QByteArray image = uploadReversedImage(60000);
+    ASSERT_FALSE(HasFailure());
     const QStringList progress =
         messages().filter(QRegularExpression(QStringLiteral("^0,RefreshProgressPropertyEditor,")));
     ASSERT_GE(progress.size(), 3);
@@ -198,6 +207,62 @@ TEST_F(SettingsTransfer, UploadOverAPseudoTerminalWithAWrongChecksumReportsIt)
     EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessageError,Checksumme ist nicht OK. Die Daten "
                                        "wurden nicht korrekt übertragen!;")));
     EXPECT_EQ(sim->command(QStringLiteral("UPLOADED")).value(0).size(), 3 + 2 * (1 + 12774));
+}
+
+TEST_F(SettingsTransfer, V27IUploadOverAPseudoTerminalIsAcceptedByTheDevice)
+{
+    startController(QStringLiteral("veridaneI V28 EN"), true);
+    ASSERT_EQ(simMemory().first.size(), 12788);
+    const QByteArray image = uploadReversedImage(100000);
+    EXPECT_EQ(simMemory().first, image);
+    EXPECT_EQ(messages()
+                  .filter(QRegularExpression(QStringLiteral("^0,RefreshProgressPropertyEditor,")))
+                  .size(),
+              2 + 13030 / 100);
+}
+
+TEST_F(SettingsTransfer, DisplayLineInsteadOfTheDataRestartsTheDownload)
+{
+    startController(QStringLiteral("veridaneI V28 EN"));
+    ASSERT_TRUE(sim->set(QStringLiteral("SETTINGS DISPLAYFIRST 1")));
+    client.sendText(QStringLiteral("1,DownloadConfig,;"));
+    ASSERT_TRUE(waitFor(finish, 30000)) << service->output().toStdString();
+    EXPECT_TRUE(service->hasLine(QStringLiteral("HandleReceivedText Start Download: 1")));
+    EXPECT_GE(count("0,Update,Action,Konfig. empf.,7;"), 2);
+    qsizetype downloads = 0;
+    for (const QString &c : sim->command(QStringLiteral("COMMANDS")).mid(1))
+        downloads += c.section(' ', 1, 1) == QLatin1String("R");
+    EXPECT_GE(downloads, 2);
+    const QList<Snapshot> rows = snapshots();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].control, simMemory().first);
+    EXPECT_EQ(rows[0].socket, simMemory().second);
+    EXPECT_EQ(rows[0].status, 0);
+    EXPECT_TRUE(messages().contains(QStringLiteral("-1,ShowMessage,%1;").arg(success)));
+}
+
+TEST_F(SettingsTransfer, SnapshotTheDatabaseRefusesEndsTheDownloadWithTheErrorText)
+{
+    {
+        // Every snapshot row breaks this rule, so the insert fails in the database itself.
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("ALTER TABLE GERAETE_EINSTELLUNGEN ADD CONSTRAINT "
+                                  "TEST_NO_SNAPSHOT CHECK (STATUS < 0)"));
+        tr.commit();
+    }
+    startController(QStringLiteral("veridaneI V28 EN"));
+    client.sendText(QStringLiteral("1,DownloadConfig,;"));
+    const QString notStored = QStringLiteral(
+        "-1,ShowMessageError,Die Einstellungen konnten nicht gespeichert werden! Veridane-ID: 1;");
+    ASSERT_TRUE(waitFor(notStored, 60000)) << service->output().toStdString();
+    const QStringList end = messagesFrom(QStringLiteral("-1,RefreshPropertyEditor,;"));
+    EXPECT_EQ(end.mid(0, 5), (QStringList{"-1,RefreshPropertyEditor,;", notStored, finish,
+                                          "0,Update,ActionLine,;", "0,Update,Action,,0;"}));
+    EXPECT_FALSE(messages().contains(QStringLiteral("-1,ShowMessage,%1;").arg(success)));
+    EXPECT_TRUE(snapshots().isEmpty());
+    // The device goes on being evaluated.
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 22.5")));
+    EXPECT_TRUE(waitFor("0,Update,Value,1,22.500;"));
 }
 
 TEST_F(SettingsTransfer, MissingAcknowledgementEndsTheUploadAfterThreeSeconds)

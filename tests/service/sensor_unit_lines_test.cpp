@@ -125,6 +125,9 @@ TEST(ClimateUnit, ValuesTable)
          R"(<fresh val="1.5" val2="n/a" val3="19.0"/>)",
          {"E1 (Te ) 1.5   \u00b0C", "E3 (Ta ) 19.0   \u00b0C"}},
         {"comma is no decimal separator", R"(<fresh val="1,5"/>)", {}},
+        {"infinity and not-a-number are no reading",
+         R"(<fresh val="inf" val2="nan" val3="-INF"/>)",
+         {}},
         {"nothing", "", {}},
         {"unterminated", R"(<fresh val="21.5)", {}},
     };

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommand,
                                            "MEMORY a b", "INTERVAL 0", "PAUSE -1", "RAW 0",
                                            "RAW zz", "SETTINGS POKE 0", "SETTINGS POKE x 00",
                                            "SETTINGS POKE -1 00", "SETTINGS POKE 6393 0000",
-                                           "SETTINGS POKE 0 0G", "FOO", ""));
+                                           "SETTINGS POKE 0 0G", "SETTINGS DISPLAYFIRST x", "FOO", ""));
 
 TEST_F(ControlInterpreterTest, PokeChangesExactlyItsBytesOfTheSettingsImage)
 {

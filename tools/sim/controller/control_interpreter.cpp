@@ -273,11 +273,11 @@ QByteArray ControlInterpreter::settings(const QString &arguments)
                       .arg(memory.imageSize())
                       .arg(QString::fromLatin1(memory.image().toHex().toUpper()),
                            QString::fromLatin1(memory.sockets().toHex().toUpper())));
-    if (is(what, "ACKLIMIT")) {
-        const std::optional<int> limit = toInt(value);
-        if (!limit)
+    if (is(what, "ACKLIMIT") || is(what, "DISPLAYFIRST")) {
+        const std::optional<int> number = toInt(value);
+        if (!number)
             return error(QStringLiteral("a number expected"));
-        memory.acknowledgeLimit = *limit;
+        (is(what, "ACKLIMIT") ? memory.acknowledgeLimit : memory.displayBeforeDownload) = *number;
         return ok();
     }
     if (is(what, "POKE")) {
@@ -292,8 +292,8 @@ QByteArray ControlInterpreter::settings(const QString &arguments)
                  : is(what, "WRONGSUM")  ? &memory.wrongChecksum
                                          : nullptr;
     if (!flag || !(is(value, "ON") || is(value, "OFF")))
-        return error(QStringLiteral(
-            "SOCKETSHORT|WRONGSUM ON|OFF, ACKLIMIT <n> or POKE <offset> <hex> expected"));
+        return error(QStringLiteral("SOCKETSHORT|WRONGSUM ON|OFF, ACKLIMIT|DISPLAYFIRST <n> or "
+                                    "POKE <offset> <hex> expected"));
     *flag = is(value, "ON");
     return ok();
 }

@@ -36,6 +36,8 @@
 //   SETTINGS ACKLIMIT <n>      acknowledges only the first n upload bytes (-1: all)
 //   SETTINGS POKE <offset> <hex>   writes the bytes into the image from the byte offset on, as
 //                              the device's keys would (blanks between the hex digits allowed)
+//   SETTINGS DISPLAYFIRST <n>  the next n "DR" are answered with a display block, as by a
+//                              device that has not taken the command yet
 //   SETTINGS                   -> OK <image bytes> <image hex text> <socket hex text>
 //   UPLOADED                   -> OK <hex of every byte received since the last "DG">
 //   INTERVAL <ms>              display block period (above 0); without a value -> OK <ms>

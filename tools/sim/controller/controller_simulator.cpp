@@ -71,7 +71,10 @@ void ControllerSimulator::onReceived(const QByteArray &bytes)
         const QByteArray answer = m_settings.take(bytes);
         if (!answer.isEmpty() && m_settings.answerDelayMs > 0)
             QTimer::singleShot(std::chrono::milliseconds(m_settings.answerDelayMs),
-                               Qt::PreciseTimer, this, [this, answer] { writeRaw(answer); });
+                               Qt::PreciseTimer, this, [this, answer, at] {
+                                   m_settings.answersHeld += sinceStart() - at;
+                                   writeRaw(answer);
+                               });
         else if (!answer.isEmpty())
             writeRaw(answer);
         if (!m_settings.receiving()) {
@@ -111,6 +114,11 @@ void ControllerSimulator::answer(const ReceivedCommand &command)
         m_state.memory.clear();
         break;
     case 'R':
+        if (m_settings.displayBeforeDownload > 0) {
+            --m_settings.displayBeforeDownload;
+            printBlock();
+            break;
+        }
         writeRaw(m_settings.downloadText());
         break;
     case 'G':

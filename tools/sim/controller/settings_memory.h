@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // The controller's settings memory and its two transfers as the device plays them: "DR" prints
@@ -32,8 +33,12 @@ public:
     bool socketShort = false;
     bool wrongChecksum = false;
     int acknowledgeLimit = -1;
+    // The next this many "DR" are answered with the display, not with the memory.
+    int displayBeforeDownload = 0;
     // Each answer during an upload goes out this much later: a slow line or a far network.
     int answerDelayMs = 0;
+    // How long the answers were really held back, all together: a busy computer wakes late.
+    std::chrono::nanoseconds answersHeld{0};
 
     // The answer to "DR".
     QByteArray downloadText() const;

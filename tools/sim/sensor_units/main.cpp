@@ -3,7 +3,8 @@
 // standard input, one per line:
 //   VALUES <val> <val2> <val3>   climate values as written into the answer
 //   NOVAL ON|OFF                 the answer lacks val
-//   ANSWER ON|OFF                off: connections are closed without an answer
+//   ANSWER ON|OFF                off: the climate unit closes connections without an
+//                                answer, the ozone sensor takes requests and keeps silent
 //   OZONE <raw> / TEMP <raw>     register 0 and 1 of the ozone reply
 //   BADCRC ON|OFF                the reply's CRC is wrong
 //   SPLIT <n>                    the reply goes out as n bytes, then the rest 30 ms later
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
             const QByteArray request = pending.left(8);
             pending.remove(0, 8);
             out << "request " << request.toHex().toUpper() << Qt::endl;
-            if (!isRegisterRequest(request))
+            if (!isRegisterRequest(request) || !ozone.answering)
                 return;
             QByteArray reply = registerReply(ozone);
             if (std::exchange(ozone.strayByte, false))
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
             } else if (word == QLatin1String("NOVAL")) {
                 climate.withoutVal = on(words.value(1));
             } else if (word == QLatin1String("ANSWER")) {
-                climate.answering = on(words.value(1));
+                climate.answering = ozone.answering = on(words.value(1));
             } else if (word == QLatin1String("OZONE")) {
                 ozone.ozone = quint16(words.value(1).toUInt());
             } else if (word == QLatin1String("TEMP")) {

@@ -20,6 +20,7 @@ struct OzoneState
     bool badCrc = false;
     int splitAfter = 0;     // write the reply in two parts, the second 30 ms later
     bool strayByte = false; // one byte in front of the next reply
+    bool answering = true;  // off: requests stay unanswered, the link stays
 };
 
 // The device side of Modbus RTU: CRC-16 (start FFFF, reflected polynomial A001, low byte first).
