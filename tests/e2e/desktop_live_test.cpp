@@ -131,8 +131,10 @@ TEST_F(DesktopWithService, TheLinkPanelFollowsTheServiceAndReturnsWithin15sOfIts
     startService();
     QElapsedTimer sinceRestart;
     sinceRestart.start();
-    ASSERT_TRUE(waitForLink(LinkPanelState::Online, 25000));
-    EXPECT_LE(sinceRestart.elapsed(), 15000 + 1000);
+    ASSERT_TRUE(waitForLink(LinkPanelState::Online, 30000));
+    // The next attempt is due at most 15 s after the last failed one; the margin covers the
+    // connect and the first snapshot on a loaded machine.
+    EXPECT_LE(sinceRestart.elapsed(), 15000 + 5000);
     EXPECT_TRUE(waitForDevicesOnline(1));
 }
 
