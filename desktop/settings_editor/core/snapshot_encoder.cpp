@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_encoder.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/snapshot_decoder.h"
 #include "desktop/settings_editor/core/table_bindings.h"
 #include "shared/settings_device_time.h"
@@ -22,7 +23,7 @@ public:
     void fail(const QString &table, int row, const QString &column)
     {
         if (m_result.ok()) {
-            m_result.error = QStringLiteral("Ungültiger Wert in %1, Zeile %2, Spalte %3.")
+            m_result.error = EditorTexts::tr("Ungültiger Wert in %1, Zeile %2, Spalte %3.")
                                  .arg(table)
                                  .arg(row + 1)
                                  .arg(column);
