@@ -36,7 +36,12 @@ TEST_P(LanguageFiles, EveryTextIsTranslated)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LanguageFiles,
-                         ::testing::Values("veridane_desktop_en.ts", "veridane_service_en.ts"));
+                         ::testing::Values("veridane_desktop_en.ts", "veridane_service_en.ts"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             // "veridane_desktop_en.ts" is named "desktop_en"
+                             const std::string file(info.param);
+                             return file.substr(9, file.size() - 9 - 3);
+                         });
 
 TEST(TranslationProblems, NamesWhatAUserWouldSeeUntranslated)
 {
