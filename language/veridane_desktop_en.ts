@@ -933,6 +933,10 @@
         <source>XML-Dateien (*.xml)</source>
         <translation>XML files (*.xml)</translation>
     </message>
+    <message>
+        <source>Sensor %1</source>
+        <translation>Sensor %1</translation>
+    </message>
 </context>
 <context>
     <name>StateWords</name>
