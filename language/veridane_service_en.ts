@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="de_DE">
 <context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Empfangen</source>
+        <translation>Receiving</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Extrahieren</source>
+        <translation>Extracting</translation>
+    </message>
+    <message>
+        <source>Importieren</source>
+        <translation>Importing</translation>
+    </message>
+    <message>
+        <source>Fertig</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Fehler beim Download! Veridane-ID: %1</source>
+        <translation>Download failed! Veridane ID: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MailTexts</name>
+    <message>
+        <source>Veridane Messwerte</source>
+        <translation>Veridane readings</translation>
+    </message>
+</context>
+<context>
     <name>ServiceTexts</name>
     <message>
         <source>Offline</source>
@@ -105,7 +143,7 @@
     </message>
     <message>
         <source>Die Einstellungen passen nicht zur Firmware des Geräts! Veridane-ID: %1</source>
-        <translation>The settings do not fit the device's firmware! Veridane-ID: %1</translation>
+        <translation>The settings do not fit the device&apos;s firmware! Veridane-ID: %1</translation>
     </message>
     <message>
         <source>Dieses Gerät hat keine übertragbaren Einstellungen! Veridane-ID: %1</source>
@@ -170,44 +208,6 @@
     <message>
         <source>ALARM Veridane-Hardware: Datum/Zeit: %1. Aktueller Wert von %2 %3 %4.</source>
         <translation>ALARM Veridane hardware: Date/Time: %1. Current value of %2 %3 %4.</translation>
-    </message>
-</context>
-<context>
-    <name>MailTexts</name>
-    <message>
-        <source>Veridane Messwerte</source>
-        <translation>Veridane readings</translation>
-    </message>
-</context>
-<context>
-    <name>HistoryTexts</name>
-    <message>
-        <source>Start</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Empfangen</source>
-        <translation>Receiving</translation>
-    </message>
-    <message>
-        <source>Fehler</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Extrahieren</source>
-        <translation>Extracting</translation>
-    </message>
-    <message>
-        <source>Importieren</source>
-        <translation>Importing</translation>
-    </message>
-    <message>
-        <source>Fertig</source>
-        <translation>Done</translation>
-    </message>
-    <message>
-        <source>Fehler beim Download! Veridane-ID: %1</source>
-        <translation>Download failed! Veridane ID: %1</translation>
     </message>
 </context>
 </TS>

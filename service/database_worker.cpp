@@ -201,14 +201,9 @@ qsizetype DatabaseWorker::finish(milliseconds grace, bool report)
     if (busy)
         s.database.abort(); // frees a worker that waits on a silent link
     lock.lock();
-    bool ended = s.changed.wait_for(lock, milliseconds(1000), [&] { return s.ended; });
-    if (!ended) {
-        // Its goodbye to the server gets no answer either.
-        lock.unlock();
-        s.database.abort();
-        lock.lock();
-        ended = s.changed.wait_for(lock, milliseconds(1000), [&] { return s.ended; });
-    }
+    // Its goodbye to the server is never cut (that could crash the client library); one that
+    // gets no answer leaves the worker behind.
+    const bool ended = s.changed.wait_for(lock, milliseconds(2000), [&] { return s.ended; });
     lock.unlock();
     if (ended)
         thread_.join();

@@ -22,7 +22,8 @@ class Transaction;
 // on the network. Rows are written in the order posted, in batches, and stay queued while the
 // database is unreachable or silent; reads go ahead of the queued rows and report back, or time
 // out. A call that gets no answer for `silence` marks an outage: it is logged once, the link is
-// cut so the worker is free again, and the rows are written once the database answers.
+// cut so the worker is free again (a goodbye to the server is never cut), and the rows are
+// written once the database answers.
 class DatabaseWorker : public QObject
 {
     Q_OBJECT

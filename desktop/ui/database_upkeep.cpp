@@ -23,10 +23,11 @@ namespace desktop {
 
 namespace {
 
-QString tr(const char *text)
+// The texts of this file, under one context that lupdate can see.
+struct Texts
 {
-    return QCoreApplication::translate("DatabaseUpkeep", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(DatabaseUpkeep)
+};
 
 // Runs work on a thread of its own and waits in a local event loop; returns its error text
 // (empty on success). Progress lines reach the GUI thread queued.
@@ -85,8 +86,8 @@ bool DatabaseBackup(QWidget *parent, const fb::ConnectionParams &database, TUser
         return false;
     }
     if (hooks.showProgress)
-        hooks.showProgress(tr("Fertig"));
-    dialogs.information(parent, tr("Das Backup %1 wurde erfolgreich erstellt.").arg(file));
+        hooks.showProgress(Texts::tr("Fertig"));
+    dialogs.information(parent, Texts::tr("Das Backup %1 wurde erfolgreich erstellt.").arg(file));
     if (hooks.showProgress)
         hooks.showProgress(QString());
     return true;
@@ -99,8 +100,8 @@ bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUse
     if (file.isEmpty())
         return false;
     if (!hooks.stopService || !hooks.stopService()) {
-        dialogs.error(parent, tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann die "
-                                 "Datenbank nicht wiederhergestellt werden!"));
+        dialogs.error(parent, Texts::tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann die "
+                                        "Datenbank nicht wiederhergestellt werden!"));
         return false;
     }
     const QFileInfo current(database.database);
@@ -131,10 +132,10 @@ bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUse
         return false;
     }
     if (hooks.showProgress)
-        hooks.showProgress(tr("Fertig"));
+        hooks.showProgress(Texts::tr("Fertig"));
     dialogs.information(parent,
-                        tr("Die Datenbank (Backup: %1) wurde erfolgreich wiederhergestellt. "
-                           "Sie müssen das Programm neustarten!")
+                        Texts::tr("Die Datenbank (Backup: %1) wurde erfolgreich wiederhergestellt. "
+                                  "Sie müssen das Programm neustarten!")
                             .arg(file));
     if (hooks.showProgress)
         hooks.showProgress(QString());

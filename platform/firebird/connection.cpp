@@ -73,36 +73,51 @@ void Connection::create(int pageSize)
 
 void Connection::close()
 {
-    Firebird::IAttachment *attachment = nullptr;
-    {
-        const std::lock_guard lock(attachmentMutex_);
-        attachment = attachment_.get();
-    }
+    Firebird::IAttachment *attachment = beginGoodbye();
     if (!attachment)
         return;
     ++generation_;
-    // The attachment stays reachable for abort() while the server is told goodbye.
     try {
         guarded(QStringLiteral("cannot disconnect from %1").arg(params_.describe()), [&] {
             Status status;
             attachment->detach(&status);
         });
     } catch (const Error &) {
-        takeAttachment().reset();
+        endGoodbye().reset();
         throw;
     }
-    takeAttachment().release(); // detach released the interface
+    endGoodbye().release(); // detach released the interface
 }
 
 void Connection::drop()
 {
-    IAttachment *attachment = this->attachment();
-    run(QStringLiteral("cannot drop database %1").arg(params_.describe()), [&] {
-        Status status;
-        attachment->dropDatabase(&status);
-        takeAttachment().release(); // dropDatabase released the interface
-    });
+    this->attachment(); // opens it when needed
+    Firebird::IAttachment *attachment = beginGoodbye();
+    try {
+        run(QStringLiteral("cannot drop database %1").arg(params_.describe()), [&] {
+            Status status;
+            attachment->dropDatabase(&status);
+        });
+    } catch (const Error &) {
+        endGoodbye().reset();
+        throw;
+    }
+    endGoodbye().release(); // dropDatabase released the interface
     ++generation_;
+}
+
+IAttachment *Connection::beginGoodbye()
+{
+    const std::lock_guard lock(attachmentMutex_);
+    goodbye_ = attachment_ != nullptr;
+    return attachment_.get();
+}
+
+Ref<IAttachment> Connection::endGoodbye()
+{
+    const std::lock_guard lock(attachmentMutex_);
+    goodbye_ = false;
+    return std::move(attachment_);
 }
 
 IAttachment *Connection::attachment()
@@ -135,7 +150,9 @@ Ref<IAttachment> Connection::takeAttachment()
 void Connection::abort() noexcept
 {
     const std::lock_guard lock(attachmentMutex_);
-    if (!attachment_)
+    // The client library frees the link's state as a detach or drop ends, and a cancel that
+    // meets that end works on freed memory; a goodbye is therefore never cut.
+    if (!attachment_ || goodbye_)
         return;
     try {
         // The client library closes its socket at once; the server rolls back what was open.

@@ -22,7 +22,8 @@ public:
     void close();
     void drop();
     bool isOpen() const { return bool(attachment_); }
-    // Any thread: closes the link to the server under a call blocked on it elsewhere.
+    // Any thread: closes the link to the server under a call blocked on it elsewhere. A
+    // goodbye (close, drop) is left alone: it ends when the server answers or the link fails.
     void abort() noexcept;
 
     // The attachment, reopened first when it was lost or closed.
@@ -50,10 +51,14 @@ private:
     // The attachment changes under this lock, so that abort() never sees one half released.
     void replace(Ref<Firebird::IAttachment> attachment);
     Ref<Firebird::IAttachment> takeAttachment();
+    // A detach or drop runs between the two; abort() keeps away from it.
+    Firebird::IAttachment *beginGoodbye();
+    Ref<Firebird::IAttachment> endGoodbye();
 
     ConnectionParams params_;
     std::mutex attachmentMutex_;
     Ref<Firebird::IAttachment> attachment_;
+    bool goodbye_ = false;
     quint64 generation_ = 0;
 };
 

@@ -30,6 +30,7 @@ public:
     bool isOpen() const;
     // Safe from any thread: closes the link to the server, so that a call blocked on it in the
     // thread that uses this database returns with a lost connection. The next use reconnects.
+    // A close() or drop() under way is left to end by itself.
     void abort() noexcept;
     // Drops the database file (tests and tools).
     void drop();

@@ -83,6 +83,12 @@ protected:
                                timeoutMs);
     }
 
+    // The end of the service's output, for the message of a failed wait.
+    std::string serviceTail() const
+    {
+        return service ? service->output().right(4000).toStdString() : std::string();
+    }
+
     desktop::TVeridanesDataSource &cards() { return desktop->state().VeridanesDataSource2(); }
     desktop::TVeridanesDataSource &table() { return desktop->state().VeridanesDataSource(); }
     desktop::TVeridanesDataSource &overview() { return desktop->state().VeridanesDataSource3(); }

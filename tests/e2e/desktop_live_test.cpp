@@ -43,7 +43,7 @@ TEST_F(DesktopWithService, AValueChangeReachesTheCardAndItsColourWithinTwoRefres
     startService();
     startDesktop();
     desktop->grid().setActiveView(GridView::Cards);
-    ASSERT_TRUE(waitForLink(LinkPanelState::Online));
+    ASSERT_TRUE(waitForLink(LinkPanelState::Online)) << serviceTail();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return cellText(cards(), 0, item::inputValue(1)) == QLatin1String("24.0"); }, 30000))
         << cellText(cards(), 0, item::inputValue(1)).toStdString();
@@ -87,7 +87,7 @@ TEST_F(DesktopWithService, TheDeviceClocksAgeAndAnOfflineDeviceAreColoured)
     startService();
     startDesktop();
     desktop->grid().setActiveView(GridView::Table);
-    ASSERT_TRUE(waitForDevicesOnline(1));
+    ASSERT_TRUE(waitForDevicesOnline(1)) << serviceTail();
 
     const QDateTime late = QDateTime::currentDateTime().addSecs(-11 * 60);
     ASSERT_TRUE(
@@ -118,12 +118,12 @@ TEST_F(DesktopWithService, TheLinkPanelFollowsTheServiceAndReturnsWithin15sOfIts
     setInput(1, 1, QStringLiteral("Temperatur"), QStringLiteral("\u00b0C"), 30.0, 26.0);
     startService();
     startDesktop();
-    ASSERT_TRUE(waitForLink(LinkPanelState::Online));
-    ASSERT_TRUE(waitForDevicesOnline(1));
+    ASSERT_TRUE(waitForLink(LinkPanelState::Online)) << serviceTail();
+    ASSERT_TRUE(waitForDevicesOnline(1)) << serviceTail();
     EXPECT_EQ(desktop->main().paWinService().panelColour(), lime);
 
     ASSERT_TRUE(service->stop());
-    ASSERT_TRUE(waitForLink(LinkPanelState::Offline, 10000));
+    ASSERT_TRUE(waitForLink(LinkPanelState::Offline, 10000)) << serviceTail();
     EXPECT_EQ(desktop->main().paWinService().panelColour(), red);
     EXPECT_EQ(cellText(table(), 0, item::State), QStringLiteral("Offline"));
     EXPECT_TRUE(cellText(table(), 0, item::inputValue(1)).isEmpty());
@@ -131,11 +131,11 @@ TEST_F(DesktopWithService, TheLinkPanelFollowsTheServiceAndReturnsWithin15sOfIts
     startService();
     QElapsedTimer sinceRestart;
     sinceRestart.start();
-    ASSERT_TRUE(waitForLink(LinkPanelState::Online, 30000));
+    ASSERT_TRUE(waitForLink(LinkPanelState::Online, 30000)) << serviceTail();
     // The next attempt is due at most 15 s after the last failed one; the margin covers the
     // connect and the first snapshot on a loaded machine.
     EXPECT_LE(sinceRestart.elapsed(), 15000 + 5000);
-    EXPECT_TRUE(waitForDevicesOnline(1));
+    EXPECT_TRUE(waitForDevicesOnline(1)) << serviceTail();
 }
 
 TEST_F(DesktopWithService, DeviceCommandsAndTheLanguageSwitchReachTheService)
@@ -147,7 +147,7 @@ TEST_F(DesktopWithService, DeviceCommandsAndTheLanguageSwitchReachTheService)
     folder.linkLanguageFolder();
     startService();
     startDesktop();
-    ASSERT_TRUE(waitForDevicesOnline(2));
+    ASSERT_TRUE(waitForDevicesOnline(2)) << serviceTail();
     desktop::TDeviceCommandMenus &menus = desktop->main().deviceMenus();
 
     menus.ClearMemoryItemClick(menus.entry(QStringLiteral("smiClearMemory_1")));
@@ -163,7 +163,7 @@ TEST_F(DesktopWithService, DeviceCommandsAndTheLanguageSwitchReachTheService)
     EXPECT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,SwitchLanguage,EN")));
     EXPECT_EQ(desktop->grid().tabText(0), QStringLiteral("Overview"));
     // The service's state words in English still read as online.
-    EXPECT_TRUE(waitForDevicesOnline(2));
+    EXPECT_TRUE(waitForDevicesOnline(2)) << serviceTail();
     EXPECT_TRUE(desktop->dialogs->warnings.isEmpty());
     desktop->main().aclChangeLanguage(QStringLiteral("DE"));
     EXPECT_TRUE(service->waitForLine(QStringLiteral("Receive WinSocket: -1,SwitchLanguage,DE")));
@@ -182,7 +182,7 @@ TEST_F(DesktopWithService, MainWindowScreenshotWithLiveDevices)
     setInput(2, 2, QStringLiteral("Leitwert"), QStringLiteral("\u00b5S"), 900, 800, 0);
     startService();
     startDesktop();
-    ASSERT_TRUE(waitForDevicesOnline(2));
+    ASSERT_TRUE(waitForDevicesOnline(2)) << serviceTail();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !cellText(table(), 1, item::inputValue(2)).isEmpty(); }, 20000));
     pond.set(QStringLiteral("INPUT 1 STATUS +"));

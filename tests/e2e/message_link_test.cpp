@@ -131,7 +131,8 @@ TEST_F(MessageLink, SilentClientIsClosedAfterTheSixthTimeOutOneThatAnswersStays)
     EXPECT_TRUE(silent.waitForDisconnected(60000));
     EXPECT_GE(silent.keepAliveCount(), 5);
     EXPECT_TRUE(answering.isConnected());
-    EXPECT_TRUE(service->hasLine(QStringLiteral("TCP-Msg-Disconnect: 127.0.0.1")));
+    // The service logs the end after it has closed the socket, so the client can be first.
+    EXPECT_TRUE(service->waitForLine(QStringLiteral("TCP-Msg-Disconnect: 127.0.0.1")));
 }
 
 TEST_F(MessageLink, KeptListIsSavedWhenTheServiceStops)

@@ -60,6 +60,14 @@ protected:
         return s;
     }
 
+    // For tests that mean no outage: a loaded machine must not pass for a silent database.
+    static DatabaseWorker::Settings patient()
+    {
+        DatabaseWorker::Settings s = quick();
+        s.silence = 30000ms;
+        return s;
+    }
+
     void postLogging(const QString &text, const QDateTime &at = t0)
     {
         const LoggingRow row = LoggingRow::make(QStringLiteral("testhost"), at, text);
@@ -97,10 +105,14 @@ protected:
     }
 
     // Opens the worker's link before the proxy goes silent, so that the silence hits a call.
+    // On a loaded machine the first write can outlast the short silence; the outage it makes
+    // is over once the row is written, and its lines must not be taken for the test's own.
     void openTheLink()
     {
         postLogging(QStringLiteral("open"));
         ASSERT_TRUE(waitForAllWritten());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !worker->inOutage(); }, 20000));
+        lines.clear();
     }
 
     TestDatabase db;
@@ -113,10 +125,7 @@ protected:
 
 TEST_F(DatabaseWorkerTest, WritesRowsInTheOrderPostedAcrossBatches)
 {
-    // No outage is meant here: a loaded machine must not pass for a silent database.
-    DatabaseWorker::Settings patient = quick();
-    patient.silence = 30000ms;
-    makeWorker(patient);
+    makeWorker(patient());
     QStringList expected;
     for (int i = 1; i <= 450; ++i) {
         expected << QStringLiteral("row %1").arg(i);
@@ -173,7 +182,7 @@ TEST_F(DatabaseWorkerTest, RowsWaitOutASilentDatabaseAndLandWithTheirOwnTimes)
 
 TEST_F(DatabaseWorkerTest, ARowTheDatabaseRefusesIsGivenUpAloneAndLogged)
 {
-    makeWorker();
+    makeWorker(patient());
     ComeGoLog log;
     postLogging(QStringLiteral("before"));
     postComeGo(log.stamp(99, 1, true, come_go::highAlarm, t0)); // no such device
@@ -226,7 +235,7 @@ TEST_F(DatabaseWorkerTest, ReadsAnswerOrFailWithoutHoldingUpTheCaller)
 
 TEST_F(DatabaseWorkerTest, StopWritesWhatIsQueuedWhileTheDatabaseAnswers)
 {
-    makeWorker();
+    makeWorker(patient());
     for (int i = 1; i <= 50; ++i)
         postLogging(QStringLiteral("row %1").arg(i));
     EXPECT_EQ(worker->stop(5000ms), 0);
@@ -247,7 +256,7 @@ TEST_F(DatabaseWorkerTest, StopDuringAnOutageEndsAtOnceAndNamesTheRowsLeft)
     QElapsedTimer stopping;
     stopping.start();
     EXPECT_EQ(worker->stop(5000ms), 3);
-    EXPECT_LT(stopping.elapsed(), 4000);
+    EXPECT_LT(stopping.elapsed(), 4000) << lines.join('\n').toStdString();
     EXPECT_EQ(linesWith(QStringLiteral("Database: stopped with 3 rows not written")), 1);
 }
 

@@ -7,10 +7,11 @@ namespace desktop::charts {
 
 namespace {
 
-QString tr(const char *text)
+// The texts of this file, under one context that lupdate can see.
+struct Texts
 {
-    return QCoreApplication::translate("Charts", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Charts)
+};
 
 QString textOf(const QVariant &v)
 {
@@ -62,7 +63,7 @@ QString ChartInput::shortText() const
 QString ChartInput::longText() const
 {
     return QStringLiteral("%1 : %2 %3, %4")
-        .arg(deviceName, tr("Eingang"))
+        .arg(deviceName, Texts::tr("Eingang"))
         .arg(input)
         .arg(inputName);
 }
@@ -77,21 +78,21 @@ QString eventTypeText(int type)
 {
     switch (type) {
     case 0:
-        return tr("Offline");
+        return Texts::tr("Offline");
     case 1:
-        return tr("oberer Alarm (Software)");
+        return Texts::tr("oberer Alarm (Software)");
     case 2:
-        return tr("unterer Alarm (Software)");
+        return Texts::tr("unterer Alarm (Software)");
     case 3:
-        return tr("obere Warnung (Software)");
+        return Texts::tr("obere Warnung (Software)");
     case 4:
-        return tr("untere Warnung (Software)");
+        return Texts::tr("untere Warnung (Software)");
     case 5:
-        return tr("Alarm Sensor (Hardware)");
+        return Texts::tr("Alarm Sensor (Hardware)");
     case 6:
-        return tr("Regelung nach oben (+) (Hardware)");
+        return Texts::tr("Regelung nach oben (+) (Hardware)");
     case 7:
-        return tr("Regelung nach unten (-) (Hardware)");
+        return Texts::tr("Regelung nach unten (-) (Hardware)");
     default:
         return {};
     }
@@ -143,7 +144,7 @@ QList<EventBar> buildEventBars(const QList<EventRow> &rows, const TimeRange &ran
             bar.end = event.geht;
         const QString kind = eventTypeText(event.type);
         bar.label = event.input != 0 ? QStringLiteral("%1, %2 %3, %4,\n%5")
-                                           .arg(event.deviceName, tr("Eingang"))
+                                           .arg(event.deviceName, Texts::tr("Eingang"))
                                            .arg(event.input)
                                            .arg(event.inputName, kind)
                                      : QStringLiteral("%1, %2").arg(event.deviceName, kind);

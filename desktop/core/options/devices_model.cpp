@@ -6,25 +6,23 @@ namespace {
 
 QList<ColumnSpec> deviceColumns()
 {
-    const auto tr = [](const char *text) {
-        return TDevicesModel::tr(text);
-    };
     return {
-        {tr("ID")},
-        {tr("Aktiv"), ColumnKind::Check},
-        {tr("Bezeichnung"), ColumnKind::Text, 0, 0, 50},
-        {tr("Com-Port"), ColumnKind::Integer, 0, 32767},
-        {tr("IP-Adresse"), ColumnKind::Text, 0, 0, 50},
+        {TDevicesModel::tr("ID")},
+        {TDevicesModel::tr("Aktiv"), ColumnKind::Check},
+        {TDevicesModel::tr("Bezeichnung"), ColumnKind::Text, 0, 0, 50},
+        {TDevicesModel::tr("Com-Port"), ColumnKind::Integer, 0, 32767},
+        {TDevicesModel::tr("IP-Adresse"), ColumnKind::Text, 0, 0, 50},
         // The column is a SMALLINT.
-        {tr("Port"), ColumnKind::Integer, 0, 32767},
-        {tr("Bild"), ColumnKind::Picture},
-        {tr("Speicher Interval [s]"), ColumnKind::Integer, 0, 32767},
-        {tr("Gerätetyp"),
+        {TDevicesModel::tr("Port"), ColumnKind::Integer, 0, 32767},
+        {TDevicesModel::tr("Bild"), ColumnKind::Picture},
+        {TDevicesModel::tr("Speicher Interval [s]"), ColumnKind::Integer, 0, 32767},
+        {TDevicesModel::tr("Gerätetyp"),
          ColumnKind::Choice,
          0,
          2,
          0,
-         {tr("Veridane"), tr("Corvik"), tr("Ozongenerator")}},
+         {TDevicesModel::tr("Veridane"), TDevicesModel::tr("Corvik"),
+          TDevicesModel::tr("Ozongenerator")}},
     };
 }
 

@@ -6,27 +6,24 @@ namespace {
 
 QList<ColumnSpec> inputColumns()
 {
-    const auto tr = [](const char *text) {
-        return TInputsModel::tr(text);
-    };
     return {
-        {tr("Gerät")},
-        {tr("Eingang")},
-        {tr("Aktiv"), ColumnKind::Check},
-        {tr("Bezeichnung"), ColumnKind::Text, 0, 0, 100},
-        {tr("Masseinheit"), ColumnKind::Text, 0, 0, 20},
-        {tr("Hochalarm"), ColumnKind::Number2},
-        {tr("Tiefalarm"), ColumnKind::Number2},
-        {tr("Hysterese"), ColumnKind::Number2},
-        {tr("Warnung Hoch"), ColumnKind::Number2},
-        {tr("Warnung Tief"), ColumnKind::Number2},
-        {tr("Warnung Hysterese"), ColumnKind::Number2},
-        {tr("Farbe"), ColumnKind::Colour},
-        {tr("Skala links"), ColumnKind::Check},
-        {tr("Nachkommast."), ColumnKind::Integer, 0, 3},
-        {tr("Exportieren (Vyk-Cloud)"), ColumnKind::Check},
-        {tr("Skalierung Min."), ColumnKind::Number3},
-        {tr("Skalierung Max."), ColumnKind::Number3},
+        {TInputsModel::tr("Gerät")},
+        {TInputsModel::tr("Eingang")},
+        {TInputsModel::tr("Aktiv"), ColumnKind::Check},
+        {TInputsModel::tr("Bezeichnung"), ColumnKind::Text, 0, 0, 100},
+        {TInputsModel::tr("Masseinheit"), ColumnKind::Text, 0, 0, 20},
+        {TInputsModel::tr("Hochalarm"), ColumnKind::Number2},
+        {TInputsModel::tr("Tiefalarm"), ColumnKind::Number2},
+        {TInputsModel::tr("Hysterese"), ColumnKind::Number2},
+        {TInputsModel::tr("Warnung Hoch"), ColumnKind::Number2},
+        {TInputsModel::tr("Warnung Tief"), ColumnKind::Number2},
+        {TInputsModel::tr("Warnung Hysterese"), ColumnKind::Number2},
+        {TInputsModel::tr("Farbe"), ColumnKind::Colour},
+        {TInputsModel::tr("Skala links"), ColumnKind::Check},
+        {TInputsModel::tr("Nachkommast."), ColumnKind::Integer, 0, 3},
+        {TInputsModel::tr("Exportieren (Vyk-Cloud)"), ColumnKind::Check},
+        {TInputsModel::tr("Skalierung Min."), ColumnKind::Number3},
+        {TInputsModel::tr("Skalierung Max."), ColumnKind::Number3},
     };
 }
 

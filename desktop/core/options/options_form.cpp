@@ -11,17 +11,19 @@ namespace {
 
 using db::OptionId;
 
-QString tr(const char *text)
+// The texts of this file, under one context that lupdate can see.
+struct Texts
 {
-    return QCoreApplication::translate("desktop::TOptionsForm", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(desktop::TOptionsForm)
+};
 
 QString badValue(OptionId id, const QString &value)
 {
-    return tr("Der gespeicherte Wert \"%1\" der Einstellung %2 ist ungültig; der Standardwert wird "
-              "angezeigt.")
-        .arg(value)
-        .arg(int(id));
+    return Texts::
+        tr("Der gespeicherte Wert \"%1\" der Einstellung %2 ist ungültig; der Standardwert wird "
+           "angezeigt.")
+            .arg(value)
+            .arg(int(id));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "desktop/settings_editor/core/editor_rules.h"
 
 #include "desktop/core/dispatch/state_words.h"
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "shared/settings_hex_text.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ std::optional<QString> UploadRefusal(const SnapshotRow &row)
 {
     const std::optional<SettingsLayout> layout = LayoutOf(row);
     if (!layout) {
-        return QStringLiteral("Unbekannte Firmware! Die Daten können nicht angezeigt oder "
-                              "bearbeitet werden!");
+        return EditorTexts::tr("Unbekannte Firmware! Die Daten können nicht angezeigt oder "
+                               "bearbeitet werden!");
     }
     const int status = row.status.isValid() ? row.status.toInt() : -1;
     if (status == StatusDownloaded || status == StatusEdited) {
@@ -54,8 +55,8 @@ std::optional<QString> UploadRefusal(const SnapshotRow &row)
         IsStrictSocketData(QByteArrayView(row.socketData))) {
         return std::nullopt;
     }
-    return QStringLiteral("Die Daten dieses Datensatzes passen nicht zur Firmware %1 und können "
-                          "nicht zum Gerät hochgeladen werden!")
+    return EditorTexts::tr("Die Daten dieses Datensatzes passen nicht zur Firmware %1 und können "
+                           "nicht zum Gerät hochgeladen werden!")
         .arg(row.firmware);
 }
 

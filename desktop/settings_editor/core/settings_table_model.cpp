@@ -1,5 +1,7 @@
 #include "desktop/settings_editor/core/settings_table_model.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
@@ -95,7 +97,7 @@ QString SettingsTableModel::displayText(const ColumnSpec &column, const QVariant
                                                                : QString();
         }
         if (column.format.contains(QLatin1String("Sekunden"))) {
-            return QStringLiteral("%1 Sekunden").arg(value.toInt());
+            return EditorTexts::tr("%1 Sekunden").arg(value.toInt());
         }
         return QString::number(value.toInt());
     }

@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_decoder.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/sensor_columns.h"
 #include "desktop/settings_editor/core/table_bindings.h"
 #include "desktop/settings_editor/core/value_lists.h"
@@ -86,25 +87,35 @@ SettingsTable systemTable(const rRegelDataV27I &image, const Reader &reader)
     auto spec = [](const char *name, const char *caption, CellKind kind, QStringList items = {}) {
         ColumnSpec column;
         column.name = QString::fromLatin1(name);
-        column.caption = QString::fromUtf8(caption);
+        column.caption = EditorTexts::tr(caption);
         column.kind = kind;
         column.items = std::move(items);
         return column;
     };
     std::vector<ColumnSpec> columns{
-        spec("ProgStufe", "Programmierstufe", CellKind::Byte, lists::ProgrammingLevel()),
-        spec("AkustAlarm", "Akustischer Alarm", CellKind::Byte, lists::AcousticAlarm()),
-        spec("AnzeigeIntervallInt", "internes Display", CellKind::Byte),
-        spec("AnzeigeIntervallExt", "externes Display", CellKind::Byte),
-        spec("AnzLeitwert", "Leitwert", CellKind::Byte, lists::ConductivityDisplay()),
-        spec("AnzSauerstoff", "Sauerstoff", CellKind::Byte, lists::OxygenDisplay()),
-        spec("AnzRedox", "Redox", CellKind::Byte, lists::RedoxDisplay()),
-        spec("AnzTemp", "Temperatur", CellKind::Byte, lists::TemperatureDisplay()),
-        spec("SpeicherIntervall", "Speicherintervall", CellKind::Time),
-        spec("Breitengrad", "Breitengrad", CellKind::Float),
-        spec("Laengengrad", "Längengrad", CellKind::Float),
-        spec("TimeZone", "Zeitzone", CellKind::Text),
-        spec("DatumZeit", "Datum / Zeit im Gerät", CellKind::Date),
+        spec("ProgStufe", QT_TRANSLATE_NOOP("SettingsEditor", "Programmierstufe"), CellKind::Byte,
+             lists::ProgrammingLevel()),
+        spec("AkustAlarm", QT_TRANSLATE_NOOP("SettingsEditor", "Akustischer Alarm"), CellKind::Byte,
+             lists::AcousticAlarm()),
+        spec("AnzeigeIntervallInt", QT_TRANSLATE_NOOP("SettingsEditor", "internes Display"),
+             CellKind::Byte),
+        spec("AnzeigeIntervallExt", QT_TRANSLATE_NOOP("SettingsEditor", "externes Display"),
+             CellKind::Byte),
+        spec("AnzLeitwert", QT_TRANSLATE_NOOP("SettingsEditor", "Leitwert"), CellKind::Byte,
+             lists::ConductivityDisplay()),
+        spec("AnzSauerstoff", QT_TRANSLATE_NOOP("SettingsEditor", "Sauerstoff"), CellKind::Byte,
+             lists::OxygenDisplay()),
+        spec("AnzRedox", QT_TRANSLATE_NOOP("SettingsEditor", "Redox"), CellKind::Byte,
+             lists::RedoxDisplay()),
+        spec("AnzTemp", QT_TRANSLATE_NOOP("SettingsEditor", "Temperatur"), CellKind::Byte,
+             lists::TemperatureDisplay()),
+        spec("SpeicherIntervall", QT_TRANSLATE_NOOP("SettingsEditor", "Speicherintervall"),
+             CellKind::Time),
+        spec("Breitengrad", QT_TRANSLATE_NOOP("SettingsEditor", "Breitengrad"), CellKind::Float),
+        spec("Laengengrad", QT_TRANSLATE_NOOP("SettingsEditor", "Längengrad"), CellKind::Float),
+        spec("TimeZone", QT_TRANSLATE_NOOP("SettingsEditor", "Zeitzone"), CellKind::Text),
+        spec("DatumZeit", QT_TRANSLATE_NOOP("SettingsEditor", "Datum / Zeit im Gerät"),
+             CellKind::Date),
     };
     for (int i : {2, 3}) {
         columns[i].expert = true;
@@ -140,15 +151,18 @@ SettingsTable feedingPauseControls(const rRegelDataV27I &image)
     auto spec = [](const char *name, const char *caption, CellKind kind) {
         ColumnSpec column;
         column.name = QString::fromLatin1(name);
-        column.caption = QString::fromUtf8(caption);
+        column.caption = EditorTexts::tr(caption);
         column.kind = kind;
         column.readOnly = true;
         return column;
     };
-    std::vector<ColumnSpec> columns{spec("AktivInaktiv", "Regelart", CellKind::Byte),
-                                    spec("Beginn", "Futterpause an", CellKind::Float),
-                                    spec("DauerFutterpause", "Pausendauer", CellKind::Float),
-                                    spec("FP_AutoAktivBis", "Futterpause aus", CellKind::Float)};
+    std::vector<ColumnSpec> columns{
+        spec("AktivInaktiv", QT_TRANSLATE_NOOP("SettingsEditor", "Regelart"), CellKind::Byte),
+        spec("Beginn", QT_TRANSLATE_NOOP("SettingsEditor", "Futterpause an"), CellKind::Float),
+        spec("DauerFutterpause", QT_TRANSLATE_NOOP("SettingsEditor", "Pausendauer"),
+             CellKind::Float),
+        spec("FP_AutoAktivBis", QT_TRANSLATE_NOOP("SettingsEditor", "Futterpause aus"),
+             CellKind::Float)};
     columns[0].items = lists::FeedingPauseMode();
     SettingsTable table(std::move(columns));
     // The three times are shown as stored, without the conversion of every other time.
@@ -199,19 +213,25 @@ SettingsTable socketTable(const tDosen &sockets, const QStringList &socketNames)
     auto spec = [](const char *name, const char *caption, CellKind kind, QStringList items = {}) {
         ColumnSpec column;
         column.name = QString::fromLatin1(name);
-        column.caption = QString::fromUtf8(caption);
+        column.caption = EditorTexts::tr(caption);
         column.kind = kind;
         column.readOnly = true;
         column.items = std::move(items);
         return column;
     };
-    SettingsTable table({spec("ID", "ID", CellKind::Number), spec("Name", "Name", CellKind::Text),
-                         spec("Dosentyp", "Dosentyp", CellKind::Byte, lists::Dosentyp()),
-                         spec("Regeltyp", "Regeltyp", CellKind::Byte, lists::Regeltyp()),
-                         spec("CurrentValue", "Akt. Wert [%]", CellKind::Percent),
-                         spec("ValueOn", "Ein [%]", CellKind::Percent),
-                         spec("ValueOff", "Aus [%]", CellKind::Percent),
-                         spec("Alarm", "Alarm", CellKind::Byte, lists::SocketAlarm())});
+    SettingsTable table(
+        {spec("ID", QT_TRANSLATE_NOOP("SettingsEditor", "ID"), CellKind::Number),
+         spec("Name", QT_TRANSLATE_NOOP("SettingsEditor", "Name"), CellKind::Text),
+         spec("Dosentyp", QT_TRANSLATE_NOOP("SettingsEditor", "Dosentyp"), CellKind::Byte,
+              lists::Dosentyp()),
+         spec("Regeltyp", QT_TRANSLATE_NOOP("SettingsEditor", "Regeltyp"), CellKind::Byte,
+              lists::Regeltyp()),
+         spec("CurrentValue", QT_TRANSLATE_NOOP("SettingsEditor", "Akt. Wert [%]"),
+              CellKind::Percent),
+         spec("ValueOn", QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]"), CellKind::Percent),
+         spec("ValueOff", QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"), CellKind::Percent),
+         spec("Alarm", QT_TRANSLATE_NOOP("SettingsEditor", "Alarm"), CellKind::Byte,
+              lists::SocketAlarm())});
     for (int id = 0; id <= 16; ++id) {
         const QString name = lists::ItemText(socketNames, id);
         if (id == 0) {
@@ -233,7 +253,7 @@ SettingsTable socketTable(const tDosen &sockets, const QStringList &socketNames)
 
 QStringList DefaultSocketNames()
 {
-    QStringList names{QStringLiteral("Nicht ausgewählt")};
+    QStringList names{EditorTexts::tr("Nicht ausgewählt")};
     for (int i = 1; i <= 16; ++i) {
         names << QString::number(i);
     }

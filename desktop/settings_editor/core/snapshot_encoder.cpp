@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_encoder.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/snapshot_decoder.h"
 #include "desktop/settings_editor/core/table_bindings.h"
 #include "shared/settings_device_time.h"
@@ -22,7 +23,7 @@ public:
     void fail(const QString &table, int row, const QString &column)
     {
         if (m_result.ok()) {
-            m_result.error = QStringLiteral("Ungültiger Wert in %1, Zeile %2, Spalte %3.")
+            m_result.error = EditorTexts::tr("Ungültiger Wert in %1, Zeile %2, Spalte %3.")
                                  .arg(table)
                                  .arg(row + 1)
                                  .arg(column);
@@ -133,7 +134,7 @@ void encodeSystem(Writer &writer, const SettingsTable &table)
         {"Breitengrad", S::Breitengrad},
         {"Laengengrad", S::Laengengrad},
     };
-    const QString name = QStringLiteral("System");
+    const QString name = EditorTexts::tr("System");
     for (const auto &[column, offset] : bytes) {
         const QString columnName = QString::fromLatin1(column);
         if (!table.isEdited(0, columnName)) {
@@ -182,7 +183,7 @@ void encodeSensors(Writer &writer, const SnapshotTables &tables, const EncodeCon
     for (int s = 1; s <= SensorInputs && !writer.failed(); ++s) {
         const auto index = static_cast<std::size_t>(s - 1);
         const SettingsTable &table = tables.sensors[index];
-        const QString name = QStringLiteral("Sensor %1").arg(s);
+        const QString name = EditorTexts::tr("Sensor %1").arg(s);
         // A level sensor keeps its maximum sensor's socket in the place-of-use byte.
         const bool level = tables.sensorKinds[index] == 7;
         std::vector<Field> sensorFields = fields;
@@ -223,7 +224,7 @@ void encodeSensors(Writer &writer, const SnapshotTables &tables, const EncodeCon
 void encodeLightPoints(Writer &writer, const SettingsTable &table)
 {
     using L = rLichtfunktion;
-    const QString name = QStringLiteral("Lichtfunktion");
+    const QString name = EditorTexts::tr("Lichtfunktion");
     const std::pair<const char *, RecordArray> fields[] = {{"Zeitpunkt", L::Zeitpunkt},
                                                            {"Startzeit", L::Startzeit},
                                                            {"Ein_Proz", L::Ein_Proz},
@@ -262,10 +263,10 @@ EncodeResult EncodeSnapshot(const SnapshotTables &tables, const rRegelDataV27I &
     encodeSensors(writer, tables, context);
     if (!writer.failed()) {
         encodeElementTable(writer, tables.current, CurrentSimulationTable(names),
-                           QStringLiteral("Strömungssimulation"));
+                           EditorTexts::tr("Strömungssimulation"));
         for (int row = 0; row < tables.current.rowCount() && !writer.failed(); ++row) {
             const QString dose = QStringLiteral("Dose_Ebbe");
-            const QString name = QStringLiteral("Strömungssimulation");
+            const QString name = EditorTexts::tr("Strömungssimulation");
             writeSocketPercent(writer, tables.current, name, row, dose,
                                QStringLiteral("Ein_Ebbe_Proz"), rDosen::ValueOn);
             writeSocketPercent(writer, tables.current, name, row, dose,
@@ -280,9 +281,9 @@ EncodeResult EncodeSnapshot(const SnapshotTables &tables, const rRegelDataV27I &
         {&tables.timer, TimerTable(names)},
         {&tables.interval, IntervalTable(names)},
     };
-    const QString captions[] = {QStringLiteral("Tag / Nacht"),   QStringLiteral("Mondphase"),
-                                QStringLiteral("Futterpause"),   QStringLiteral("Lichtfunktion"),
-                                QStringLiteral("Zeitschaltuhr"), QStringLiteral("Intervall")};
+    const QString captions[] = {EditorTexts::tr("Tag / Nacht"),   EditorTexts::tr("Mondphase"),
+                                EditorTexts::tr("Futterpause"),   EditorTexts::tr("Lichtfunktion"),
+                                EditorTexts::tr("Zeitschaltuhr"), EditorTexts::tr("Intervall")};
     for (std::size_t i = 0; i < std::size(elementTables) && !writer.failed(); ++i) {
         encodeElementTable(writer, *elementTables[i].first, elementTables[i].second, captions[i]);
     }

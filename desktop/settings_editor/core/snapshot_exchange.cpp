@@ -1,6 +1,7 @@
 #include "desktop/settings_editor/core/snapshot_exchange.h"
 
 #include "desktop/settings_editor/core/editor_rules.h"
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "shared/settings_hex_text.h"
 
 #include <QMap>
@@ -61,10 +62,10 @@ ImportResult ReadExchangeXml(const QByteArray &content, int veridaneId, const QD
 {
     auto refused = [](const QString &why) {
         return ImportResult{std::nullopt,
-                            QStringLiteral("Die Datei kann nicht importiert werden: %1").arg(why)};
+                            EditorTexts::tr("Die Datei kann nicht importiert werden: %1").arg(why)};
     };
     if (content.size() > MaxExchangeFileSize) {
-        return refused(QStringLiteral("sie ist größer als 1 MB."));
+        return refused(EditorTexts::tr("sie ist größer als 1 MB."));
     }
     QXmlStreamReader xml(content);
     QMap<QString, QString> fields;
@@ -75,7 +76,7 @@ ImportResult ReadExchangeXml(const QByteArray &content, int veridaneId, const QD
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            return refused(QStringLiteral("sie enthält eine DTD."));
+            return refused(EditorTexts::tr("sie enthält eine DTD."));
         case QXmlStreamReader::StartElement:
             ++depth;
             if (depth == 2 && !inRecord) {
@@ -106,22 +107,23 @@ ImportResult ReadExchangeXml(const QByteArray &content, int veridaneId, const QD
     for (const char *required :
          {"FIRMWARE", "FW_TYP", "FW_VERSION", "CONTROL_DATA", "SOCKET_DATA"}) {
         if (!fields.contains(QString::fromLatin1(required))) {
-            return refused(QStringLiteral("das Feld %1 fehlt.").arg(QString::fromLatin1(required)));
+            return refused(
+                EditorTexts::tr("das Feld %1 fehlt.").arg(QString::fromLatin1(required)));
         }
     }
     const std::optional<int> fwTyp = smallInteger(fields.value(QStringLiteral("FW_TYP")));
     const std::optional<int> fwVersion = smallInteger(fields.value(QStringLiteral("FW_VERSION")));
     if (!fwTyp || !fwVersion) {
-        return refused(QStringLiteral("Firmwaretyp oder -version ist keine Zahl."));
+        return refused(EditorTexts::tr("Firmwaretyp oder -version ist keine Zahl."));
     }
     const QString firmware = fields.value(QStringLiteral("FIRMWARE"));
     if (firmware.size() > 30) {
-        return refused(QStringLiteral("der Firmwaretext ist länger als 30 Zeichen."));
+        return refused(EditorTexts::tr("der Firmwaretext ist länger als 30 Zeichen."));
     }
     const QString control = fields.value(QStringLiteral("CONTROL_DATA")).trimmed();
     const QString socket = fields.value(QStringLiteral("SOCKET_DATA")).trimmed();
     if (!pureHex(control) || !pureHex(socket)) {
-        return refused(QStringLiteral("die Daten sind kein Hex-Text."));
+        return refused(EditorTexts::tr("die Daten sind kein Hex-Text."));
     }
 
     SnapshotRow row;

@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_report.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 
 namespace settings_editor {
@@ -11,7 +12,8 @@ void appendTable(QString &html, const QString &caption, const SettingsTable &tab
 {
     html += QStringLiteral("<h3>%1</h3>").arg(caption.toHtmlEscaped());
     if (!remark.isEmpty()) {
-        html += QStringLiteral("<p>Bemerkung: %1</p>").arg(remark.toHtmlEscaped());
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(EditorTexts::tr("Bemerkung: %1").arg(remark).toHtmlEscaped());
     }
     std::vector<int> shown;
     for (int column = 0; column < table.columnCount(); ++column) {
@@ -44,16 +46,17 @@ void appendTable(QString &html, const QString &caption, const SettingsTable &tab
 
 QString ReportHtml(const SnapshotTables &tables, const ReportHeader &header, bool expertLevel)
 {
-    QString html = QStringLiteral("<html><body><h1>Einstellungen</h1>");
-    html += QStringLiteral("<p>%1<br>vom Gerät gelesen: %2<br>Firmwareversion: %3<br>"
-                           "Bemerkungen: %4</p>")
-                .arg(header.device.toHtmlEscaped(), header.savedAt.toHtmlEscaped(),
-                     header.firmware.toHtmlEscaped(), header.remark.toHtmlEscaped());
-    appendTable(html, QStringLiteral("System"), tables.system, expertLevel);
+    QString html = QStringLiteral("<html><body><h1>%1</h1>").arg(EditorTexts::tr("Einstellungen"));
+    html += QStringLiteral("<p>%1<br>%2<br>%3<br>%4</p>")
+                .arg(header.device.toHtmlEscaped(),
+                     EditorTexts::tr("vom Gerät gelesen: %1").arg(header.savedAt).toHtmlEscaped(),
+                     EditorTexts::tr("Firmwareversion: %1").arg(header.firmware).toHtmlEscaped(),
+                     EditorTexts::tr("Bemerkungen: %1").arg(header.remark).toHtmlEscaped());
+    appendTable(html, EditorTexts::tr("System"), tables.system, expertLevel);
     for (int s = 1; s <= SensorInputs; ++s) {
         const auto index = static_cast<std::size_t>(s - 1);
         const QString caption =
-            QStringLiteral("Sensor %1: %2").arg(s).arg(tables.sensorKindTexts[index]);
+            EditorTexts::tr("Sensor %1: %2").arg(s).arg(tables.sensorKindTexts[index]);
         if (tables.sensorKinds[index] == 0) {
             html += QStringLiteral("<h3>%1</h3>").arg(caption.toHtmlEscaped());
             continue;
@@ -61,16 +64,16 @@ QString ReportHtml(const SnapshotTables &tables, const ReportHeader &header, boo
         appendTable(html, caption, tables.sensors[index], expertLevel, tables.remarks.value(s));
     }
     const std::tuple<QString, const SettingsTable *, int> groups[] = {
-        {QStringLiteral("Strömungssimulation"), &tables.current, GroupStroemung},
-        {QStringLiteral("Tag / Nacht Simulation"), &tables.dayNight, GroupTagNacht},
-        {QStringLiteral("Mondphase"), &tables.moon, GroupMondphase},
-        {QStringLiteral("Futterpause"), &tables.feedingPauseControls, 0},
-        {QStringLiteral("Futterpause Steckdosen"), &tables.feedingPause, GroupFutterpause},
-        {QStringLiteral("Lichtfunktion"), &tables.lightFunction, GroupLichtfunktion},
-        {QStringLiteral("Schaltpunkte"), &tables.lightPoints, 0},
-        {QStringLiteral("Zeitschaltuhr"), &tables.timer, GroupZeitschaltuhr},
-        {QStringLiteral("Intervall"), &tables.interval, GroupIntervall},
-        {QStringLiteral("Steckdosen"), &tables.sockets, 0},
+        {EditorTexts::tr("Strömungssimulation"), &tables.current, GroupStroemung},
+        {EditorTexts::tr("Tag / Nacht Simulation"), &tables.dayNight, GroupTagNacht},
+        {EditorTexts::tr("Mondphase"), &tables.moon, GroupMondphase},
+        {EditorTexts::tr("Futterpause"), &tables.feedingPauseControls, 0},
+        {EditorTexts::tr("Futterpause Steckdosen"), &tables.feedingPause, GroupFutterpause},
+        {EditorTexts::tr("Lichtfunktion"), &tables.lightFunction, GroupLichtfunktion},
+        {EditorTexts::tr("Schaltpunkte"), &tables.lightPoints, 0},
+        {EditorTexts::tr("Zeitschaltuhr"), &tables.timer, GroupZeitschaltuhr},
+        {EditorTexts::tr("Intervall"), &tables.interval, GroupIntervall},
+        {EditorTexts::tr("Steckdosen"), &tables.sockets, 0},
     };
     for (const auto &[caption, table, group] : groups) {
         appendTable(html, caption, *table, expertLevel,

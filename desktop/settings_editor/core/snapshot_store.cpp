@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_store.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "platform/firebird/error.h"
 #include "platform/logging/logger.h"
 
@@ -68,7 +69,7 @@ std::optional<int> SnapshotStore::deviceId(const QString &name)
 
 QStringList SnapshotStore::socketNames(int veridaneId)
 {
-    QStringList names{QStringLiteral("Nicht ausgewählt")};
+    QStringList names{EditorTexts::tr("Nicht ausgewählt")};
     const fb::Rows rows = m_transaction.query(
         QStringLiteral("SELECT DOSE, BEZEICHNUNG FROM GERAETE_DOSEN_BEZEICHNUNG "
                        "WHERE VERIDANE_ID = ? ORDER BY DOSE"),

@@ -1,5 +1,7 @@
 #include "desktop/settings_editor/core/value_lists.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
+
 namespace settings_editor::lists {
 
 namespace {
@@ -7,27 +9,27 @@ namespace {
 // Several switches share the two words.
 QStringList offOn()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Ein")};
+    return {EditorTexts::tr("Aus"), EditorTexts::tr("Ein")};
 }
 
 // The kinds 1..8 of a sensor input, also the first values of what drives a socket.
 QStringList sensorKinds()
 {
-    return {QStringLiteral("pH"),
-            QStringLiteral("Temperatur"),
-            QStringLiteral("Redox"),
-            QStringLiteral("Leitwert für Salzwasser"),
-            QStringLiteral("Leitwert für Süsswasser"),
-            QStringLiteral("Sauerstoff"),
-            QStringLiteral("Pegel"),
-            QStringLiteral("Druck")};
+    return {EditorTexts::tr("pH"),
+            EditorTexts::tr("Temperatur"),
+            EditorTexts::tr("Redox"),
+            EditorTexts::tr("Leitwert für Salzwasser"),
+            EditorTexts::tr("Leitwert für Süsswasser"),
+            EditorTexts::tr("Sauerstoff"),
+            EditorTexts::tr("Pegel"),
+            EditorTexts::tr("Druck")};
 }
 
 } // namespace
 
 QStringList ProgrammingLevel()
 {
-    return {QStringLiteral("Normal"), QStringLiteral("Experte")};
+    return {EditorTexts::tr("Normal"), EditorTexts::tr("Experte")};
 }
 QStringList AcousticAlarm()
 {
@@ -35,31 +37,31 @@ QStringList AcousticAlarm()
 }
 QStringList ConductivityDisplay()
 {
-    return {QStringLiteral("Siemens"), QStringLiteral("Salinität"), QStringLiteral("Dichte")};
+    return {EditorTexts::tr("Siemens"), EditorTexts::tr("Salinität"), EditorTexts::tr("Dichte")};
 }
 QStringList OxygenDisplay()
 {
-    return {QStringLiteral("% Sätigung"), QStringLiteral("mg/Liter")};
+    return {EditorTexts::tr("% Sätigung"), EditorTexts::tr("mg/Liter")};
 }
 QStringList RedoxDisplay()
 {
-    return {QStringLiteral("mV"), QStringLiteral("RH-Wert")};
+    return {EditorTexts::tr("mV"), EditorTexts::tr("RH-Wert")};
 }
 QStringList TemperatureDisplay()
 {
-    return {QStringLiteral("° Celsius"), QStringLiteral("° Fahrenheit")};
+    return {EditorTexts::tr("° Celsius"), EditorTexts::tr("° Fahrenheit")};
 }
 QStringList Stroemungsart()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Strömung"), QStringLiteral("Ebbe / Flut")};
+    return {EditorTexts::tr("Aus"), EditorTexts::tr("Strömung"), EditorTexts::tr("Ebbe / Flut")};
 }
 QStringList Simulationsart()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Fest"), QStringLiteral("Simulation")};
+    return {EditorTexts::tr("Aus"), EditorTexts::tr("Fest"), EditorTexts::tr("Simulation")};
 }
 QStringList RegelartSwitching()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Täglich"), QStringLiteral("Wöchentlich")};
+    return {EditorTexts::tr("Aus"), EditorTexts::tr("Täglich"), EditorTexts::tr("Wöchentlich")};
 }
 QStringList RegelartInterval()
 {
@@ -68,14 +70,14 @@ QStringList RegelartInterval()
 QStringList Wochentag()
 {
     return {QString(),
-            QStringLiteral("Sonntag"),
-            QStringLiteral("Montag"),
-            QStringLiteral("Dienstag"),
-            QStringLiteral("Mittwoch"),
-            QStringLiteral("Donnerstag"),
-            QStringLiteral("Freitag"),
-            QStringLiteral("Samstag"),
-            QStringLiteral("Sonntag")};
+            EditorTexts::tr("Sonntag"),
+            EditorTexts::tr("Montag"),
+            EditorTexts::tr("Dienstag"),
+            EditorTexts::tr("Mittwoch"),
+            EditorTexts::tr("Donnerstag"),
+            EditorTexts::tr("Freitag"),
+            EditorTexts::tr("Samstag"),
+            EditorTexts::tr("Sonntag")};
 }
 QStringList Zeitpunkt()
 {
@@ -87,34 +89,34 @@ QStringList FeedingPauseMode()
 }
 QStringList Dosentyp()
 {
-    return {QString(), QStringLiteral("Nicht geregelt"), QStringLiteral("Geregelt")};
+    return {QString(), EditorTexts::tr("Nicht geregelt"), EditorTexts::tr("Geregelt")};
 }
 QStringList Regeltyp()
 {
-    const QString na = QStringLiteral("n/a");
+    const QString na = EditorTexts::tr("n/a");
     return QStringList{QString()} + sensorKinds() +
            QStringList{na,
                        na,
                        na,
-                       QStringLiteral("Intervall"),
-                       QStringLiteral("Zeitschaltuhr"),
-                       QStringLiteral("Strömung"),
-                       QStringLiteral("Strömung 2. Dose"),
-                       QStringLiteral("Mondphase"),
-                       QStringLiteral("Tag / Nacht"),
-                       QStringLiteral("Externer Alarm"),
-                       QStringLiteral("Lichtfunktion"),
-                       QStringLiteral("Futterpause")};
+                       EditorTexts::tr("Intervall"),
+                       EditorTexts::tr("Zeitschaltuhr"),
+                       EditorTexts::tr("Strömung"),
+                       EditorTexts::tr("Strömung 2. Dose"),
+                       EditorTexts::tr("Mondphase"),
+                       EditorTexts::tr("Tag / Nacht"),
+                       EditorTexts::tr("Externer Alarm"),
+                       EditorTexts::tr("Lichtfunktion"),
+                       EditorTexts::tr("Futterpause")};
 }
 QStringList SocketAlarm()
 {
-    return {QStringLiteral("Aus"), QStringLiteral("Alarm aktiv")};
+    return {EditorTexts::tr("Aus"), EditorTexts::tr("Alarm aktiv")};
 }
 
 QString SensorKindText(int kind)
 {
     static const QStringList texts =
-        QStringList{QStringLiteral("Kein Sensor angeschlossen")} + sensorKinds();
+        QStringList{EditorTexts::tr("Kein Sensor angeschlossen")} + sensorKinds();
     return ItemText(texts, kind);
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/settings_editor/ui/report_printing.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QPageLayout>
@@ -14,7 +16,7 @@ void SetUpReportPrinter(QPrinter &printer)
 {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                       QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));
-    printer.setDocName(QStringLiteral("Einstellungen"));
+    printer.setDocName(EditorTexts::tr("Einstellungen"));
 }
 
 void PrintReport(const QString &html, QPrinter &printer)
@@ -43,7 +45,7 @@ void PrintReport(const QString &html, QPrinter &printer)
                          QStringLiteral("Vyk-Veridane-Visual"));
         const QRectF footer(0, page.height() - line, page.width(), line);
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Seite %1 / %2").arg(index + 1).arg(pages));
+                         EditorTexts::tr("Seite %1 / %2").arg(index + 1).arg(pages));
         painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, printed);
 
         painter.save();

@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_decoder.h"
 #include "desktop/settings_editor/core/snapshot_encoder.h"
@@ -46,8 +47,11 @@ using namespace SettingsVeridaneV26_V27I;
 
 namespace {
 
-const QString unknownFirmware =
-    QStringLiteral("Unbekannte Firmware! Die Daten können nicht angezeigt oder bearbeitet werden!");
+QString unknownFirmware()
+{
+    return EditorTexts::tr(
+        "Unbekannte Firmware! Die Daten können nicht angezeigt oder bearbeitet werden!");
+}
 
 QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
@@ -76,7 +80,7 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
     , m_watch(m_env.transferSilence)
 {
     setObjectName(QStringLiteral("dlgEditVeridaneProperties"));
-    setWindowTitle(QStringLiteral("Einstellungen Veridane"));
+    setWindowTitle(tr("Einstellungen Veridane"));
     if (!m_env.confirm) {
         m_env.confirm = [](QWidget *parent, const QString &text) {
             return QMessageBox::question(parent, QString(), text) == QMessageBox::Yes;
@@ -99,13 +103,13 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
     if (!m_env.chooseSaveFile) {
         m_env.chooseSaveFile = [](QWidget *parent, const QString &title, const QString &proposed) {
             return QFileDialog::getSaveFileName(parent, title, proposed,
-                                                QStringLiteral("XML-Dateien (*.xml)"));
+                                                EditorTexts::tr("XML-Dateien (*.xml)"));
         };
     }
     if (!m_env.chooseOpenFile) {
         m_env.chooseOpenFile = [](QWidget *parent, const QString &title) {
             return QFileDialog::getOpenFileName(parent, title, QString(),
-                                                QStringLiteral("XML-Dateien (*.xml)"));
+                                                EditorTexts::tr("XML-Dateien (*.xml)"));
         };
     }
     connect(&m_watch, &TransferWatch::silent, this, &TdlgEditVeridaneProperties::transferSilent);
@@ -176,7 +180,7 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     auto *layout = new QVBoxLayout(group);
     if (labelGroup > 0) {
         auto *remarkRow = new QHBoxLayout;
-        remarkRow->addWidget(new QLabel(QStringLiteral("Bemerkung"), group));
+        remarkRow->addWidget(new QLabel(tr("Bemerkung"), group));
         auto *remark = new QLineEdit(group);
         remark->setMaxLength(30);
         remark->setReadOnly(true);
@@ -213,18 +217,16 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_ok->setDefault(true);
     m_devices = new QComboBox(m_topBar);
     m_devices->setObjectName(QStringLiteral("cbVeridane"));
-    m_download =
-        button(QStringLiteral("Veridane -> PC"), QStringLiteral("btnPropertiesDownload"), m_topBar);
-    m_upload =
-        button(QStringLiteral("PC -> Veridane"), QStringLiteral("btnPropertiesUpload"), m_topBar);
+    m_download = button(tr("Veridane -> PC"), QStringLiteral("btnPropertiesDownload"), m_topBar);
+    m_upload = button(tr("PC -> Veridane"), QStringLiteral("btnPropertiesUpload"), m_topBar);
     m_progress = new QProgressBar(m_topBar);
     m_progress->setObjectName(QStringLiteral("cxpbUpDownload"));
     m_progress->setRange(0, 100);
     m_progress->hide();
-    m_print = button(QStringLiteral("Drucken"), QStringLiteral("btnPrint"), m_topBar);
+    m_print = button(tr("Drucken"), QStringLiteral("btnPrint"), m_topBar);
     top->addWidget(m_ok);
     top->addWidget(m_devices, 1);
-    top->addWidget(new QLabel(QStringLiteral("Einstellungen laden:"), m_topBar));
+    top->addWidget(new QLabel(tr("Einstellungen laden:"), m_topBar));
     top->addWidget(m_download);
     top->addWidget(m_upload);
     top->addWidget(m_progress);
@@ -235,20 +237,19 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_leftPane = new QWidget(this);
     auto *left = new QVBoxLayout(m_leftPane);
     auto *fileButtons = new QHBoxLayout;
-    m_export = button(QStringLiteral("&Export"), QStringLiteral("btnExport"), m_leftPane);
-    m_import = button(QStringLiteral("&Import"), QStringLiteral("btnImport"), m_leftPane);
-    m_email = button(QStringLiteral("&E-Mail"), QStringLiteral("btnEmail"), m_leftPane);
+    m_export = button(tr("&Export"), QStringLiteral("btnExport"), m_leftPane);
+    m_import = button(tr("&Import"), QStringLiteral("btnImport"), m_leftPane);
+    m_email = button(tr("&E-Mail"), QStringLiteral("btnEmail"), m_leftPane);
     fileButtons->addWidget(m_export);
     fileButtons->addWidget(m_import);
     fileButtons->addWidget(m_email);
-    m_delete = button(QStringLiteral("&Löschen"), QStringLiteral("btnDelete"), m_leftPane);
+    m_delete = button(tr("&Löschen"), QStringLiteral("btnDelete"), m_leftPane);
     fileButtons->addWidget(m_delete);
     left->addLayout(fileButtons);
     m_snapshotGrid = new QTableWidget(0, 3, m_leftPane);
     m_snapshotGrid->setObjectName(QStringLiteral("grDevice"));
-    m_snapshotGrid->setHorizontalHeaderLabels({QStringLiteral("Gespeichert am"),
-                                               QStringLiteral("Firmware"),
-                                               QStringLiteral("Bemerkungen")});
+    m_snapshotGrid->setHorizontalHeaderLabels(
+        {tr("Gespeichert am"), tr("Firmware"), tr("Bemerkungen")});
     m_snapshotGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_snapshotGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_snapshotGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -259,10 +260,9 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_rightPane = new QWidget(this);
     auto *right = new QVBoxLayout(m_rightPane);
     auto *editButtons = new QHBoxLayout;
-    m_edit = button(QStringLiteral("&Bearbeiten"), QStringLiteral("btnEditPropertys"), m_rightPane);
-    m_save = button(QStringLiteral("&Speichern"), QStringLiteral("btnSavePropterys"), m_rightPane);
-    m_cancel =
-        button(QStringLiteral("&Abbruch"), QStringLiteral("btnCancelPropterys"), m_rightPane);
+    m_edit = button(tr("&Bearbeiten"), QStringLiteral("btnEditPropertys"), m_rightPane);
+    m_save = button(tr("&Speichern"), QStringLiteral("btnSavePropterys"), m_rightPane);
+    m_cancel = button(tr("&Abbruch"), QStringLiteral("btnCancelPropterys"), m_rightPane);
     m_save->setEnabled(false);
     m_cancel->setEnabled(false);
     m_upload->setEnabled(false);
@@ -289,33 +289,28 @@ void TdlgEditVeridaneProperties::buildLayout()
         info->addWidget(new QLabel(QString::fromUtf8(caption), snapshotInfo));
         info->addWidget(edit);
     }
-    groups->addWidget(tableGroup(QStringLiteral("System"), m_tables.system, 0, snapshotInfo));
+    groups->addWidget(tableGroup(tr("System"), m_tables.system, 0, snapshotInfo));
     for (int s = 1; s <= SensorInputs; ++s) {
         auto *kind = new QLabel(m_layoutArea);
         kind->setObjectName(QStringLiteral("cxteSensorRegelart%1").arg(s));
         m_sensorKinds.push_back(kind);
-        QWidget *group = tableGroup(QStringLiteral("Sensor %1").arg(s),
+        QWidget *group = tableGroup(tr("Sensor %1").arg(s),
                                     m_tables.sensors[static_cast<std::size_t>(s - 1)], s, kind);
         m_sensorGroups.push_back(group);
         groups->addWidget(group);
     }
-    groups->addWidget(
-        tableGroup(QStringLiteral("Strömungssimulation"), m_tables.current, GroupStroemung));
-    groups->addWidget(
-        tableGroup(QStringLiteral("Tag / Nacht Simulation"), m_tables.dayNight, GroupTagNacht));
-    groups->addWidget(tableGroup(QStringLiteral("Mondphase"), m_tables.moon, GroupMondphase));
+    groups->addWidget(tableGroup(tr("Strömungssimulation"), m_tables.current, GroupStroemung));
+    groups->addWidget(tableGroup(tr("Tag / Nacht Simulation"), m_tables.dayNight, GroupTagNacht));
+    groups->addWidget(tableGroup(tr("Mondphase"), m_tables.moon, GroupMondphase));
     auto *feedingControls = new QWidget(m_layoutArea);
-    groups->addWidget(tableGroup(QStringLiteral("Futterpause"), m_tables.feedingPause,
-                                 GroupFutterpause, feedingControls));
     groups->addWidget(
-        tableGroup(QStringLiteral("Futterpause Zeiten"), m_tables.feedingPauseControls, 0));
-    groups->addWidget(
-        tableGroup(QStringLiteral("Lichtfunktion"), m_tables.lightFunction, GroupLichtfunktion));
-    groups->addWidget(tableGroup(QStringLiteral("Schaltpunkte"), m_tables.lightPoints, 0));
-    groups->addWidget(
-        tableGroup(QStringLiteral("Zeitschaltuhr"), m_tables.timer, GroupZeitschaltuhr));
-    groups->addWidget(tableGroup(QStringLiteral("Intervall"), m_tables.interval, GroupIntervall));
-    groups->addWidget(tableGroup(QStringLiteral("Steckdosen"), m_tables.sockets, 0));
+        tableGroup(tr("Futterpause"), m_tables.feedingPause, GroupFutterpause, feedingControls));
+    groups->addWidget(tableGroup(tr("Futterpause Zeiten"), m_tables.feedingPauseControls, 0));
+    groups->addWidget(tableGroup(tr("Lichtfunktion"), m_tables.lightFunction, GroupLichtfunktion));
+    groups->addWidget(tableGroup(tr("Schaltpunkte"), m_tables.lightPoints, 0));
+    groups->addWidget(tableGroup(tr("Zeitschaltuhr"), m_tables.timer, GroupZeitschaltuhr));
+    groups->addWidget(tableGroup(tr("Intervall"), m_tables.interval, GroupIntervall));
+    groups->addWidget(tableGroup(tr("Steckdosen"), m_tables.sockets, 0));
     scroll->setWidget(m_layoutArea);
     right->addWidget(scroll, 1);
     body->addWidget(m_rightPane, 3);
@@ -451,7 +446,7 @@ void TdlgEditVeridaneProperties::showFocused()
         m_layoutShown = false;
         updateButtons();
         QApplication::beep();
-        showError(unknownFirmware);
+        showError(unknownFirmware());
         return;
     }
     m_image = DecodeControlData(QByteArrayView(focused->controlData), *layout);
@@ -468,7 +463,7 @@ void TdlgEditVeridaneProperties::showFocused()
     context.fwVersion = focused->fwVersion;
     context.dadSpez = focused->firmware.contains(QLatin1String("DAD"));
     context.socketNames =
-        m_socketNames.isEmpty() ? QStringList{QStringLiteral("Nicht ausgewählt")} : m_socketNames;
+        m_socketNames.isEmpty() ? QStringList{tr("Nicht ausgewählt")} : m_socketNames;
     context.label = [&labels](int group, int k) {
         return labels.value({group, k});
     };
@@ -652,9 +647,9 @@ void TdlgEditVeridaneProperties::upload()
         showError(*refusal);
         return;
     }
-    if (!m_env.confirm(this, QStringLiteral("Wollen sie die ausgewählte Konfiguration wirklich "
-                                            "zum Gerät hochladen? Dabei geht die aktuelle "
-                                            "Konfiguration verloren!"))) {
+    if (!m_env.confirm(this, tr("Wollen sie die ausgewählte Konfiguration wirklich "
+                                "zum Gerät hochladen? Dabei geht die aktuelle "
+                                "Konfiguration verloren!"))) {
         return;
     }
     // The service reads the snapshot from its own connection: it must be committed.
@@ -673,7 +668,7 @@ void TdlgEditVeridaneProperties::startTransfer(const QString &message)
     m_upload->setEnabled(false);
     if (!m_env.sendMessage || !m_env.sendMessage(message)) {
         endTransfer();
-        showError(QStringLiteral("Die Anfrage konnte nicht an den Dienst gesendet werden."));
+        showError(tr("Die Anfrage konnte nicht an den Dienst gesendet werden."));
         return;
     }
     m_watch.start();
@@ -696,7 +691,7 @@ void TdlgEditVeridaneProperties::transferSilent()
         return;
     }
     endTransfer();
-    showError(QStringLiteral("Der Dienst hat die Übertragung nicht beendet."));
+    showError(tr("Der Dienst hat die Übertragung nicht beendet."));
 }
 
 void TdlgEditVeridaneProperties::RefreshItems()
@@ -764,7 +759,7 @@ std::optional<SnapshotRow> TdlgEditVeridaneProperties::readFocused()
     try {
         std::optional<SnapshotRow> row = SnapshotStore(m_transaction).snapshot(focused->key());
         if (!row) {
-            showError(QStringLiteral("Der Datensatz wurde nicht gefunden."));
+            showError(tr("Der Datensatz wurde nicht gefunden."));
         }
         return row;
     } catch (const fb::Error &error) {
@@ -778,8 +773,8 @@ bool TdlgEditVeridaneProperties::writeExchangeFile(const QString &path, const Sn
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(WriteExchangeXml(row)) < 0 ||
         !file.commit()) {
-        showError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                      .arg(path, file.errorString()));
+        showError(
+            tr("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, file.errorString()));
         return false;
     }
     return true;
@@ -787,7 +782,7 @@ bool TdlgEditVeridaneProperties::writeExchangeFile(const QString &path, const Sn
 
 void TdlgEditVeridaneProperties::exportSnapshot()
 {
-    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Konfiguration exportieren..."),
+    const QString path = m_env.chooseSaveFile(this, tr("Konfiguration exportieren..."),
                                               ExportFileName(QDateTime::currentDateTime()));
     if (path.isEmpty()) {
         return;
@@ -800,7 +795,7 @@ void TdlgEditVeridaneProperties::exportSnapshot()
         return;
     }
     QApplication::beep();
-    showInformation(QStringLiteral("Die gewählte Konfiguration wurde erfolgreich exportiert."));
+    showInformation(tr("Die gewählte Konfiguration wurde erfolgreich exportiert."));
 }
 
 void TdlgEditVeridaneProperties::importSnapshot()
@@ -808,19 +803,17 @@ void TdlgEditVeridaneProperties::importSnapshot()
     if (m_veridaneId < 0) {
         return;
     }
-    const QString path = m_env.chooseOpenFile(this, QStringLiteral("Konfiguration importieren..."));
+    const QString path = m_env.chooseOpenFile(this, tr("Konfiguration importieren..."));
     if (path.isEmpty()) {
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("Die Datei %1 konnte nicht gelesen werden: %2")
-                      .arg(path, file.errorString()));
+        showError(tr("Die Datei %1 konnte nicht gelesen werden: %2").arg(path, file.errorString()));
         return;
     }
     if (file.size() > MaxExchangeFileSize) {
-        showError(
-            QStringLiteral("Die Datei kann nicht importiert werden: sie ist größer als 1 MB."));
+        showError(tr("Die Datei kann nicht importiert werden: sie ist größer als 1 MB."));
         return;
     }
     const ImportResult result = ReadExchangeXml(file.read(MaxExchangeFileSize + 1), m_veridaneId,
@@ -838,14 +831,13 @@ void TdlgEditVeridaneProperties::importSnapshot()
     }
     reloadSnapshots(result.row->key());
     QApplication::beep();
-    showInformation(QStringLiteral("Die gewählte Konfiguration wurde erfolgreich importiert."));
+    showInformation(tr("Die gewählte Konfiguration wurde erfolgreich importiert."));
 }
 
 void TdlgEditVeridaneProperties::deleteSnapshot()
 {
     const std::optional<SnapshotRow> focused = focusedSnapshot();
-    if (!focused ||
-        !m_env.confirm(this, QStringLiteral("Soll der ausgewählte Datensatz gelöscht werden?"))) {
+    if (!focused || !m_env.confirm(this, tr("Soll der ausgewählte Datensatz gelöscht werden?"))) {
         return;
     }
     try {

@@ -7,15 +7,19 @@
 #include "program_folder_fixture.h"
 #include "recording_mail_program.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,6 +63,22 @@ QStringList entryTexts(const QMenu *menu)
     for (const QAction *action : menu->actions())
         if (!action->isSeparator() && action->isVisible())
             texts << action->text();
+    return texts;
+}
+
+// The captions of a dialog's buttons, labels, tabs and groups.
+QStringList captionsOf(const QDialog &dialog)
+{
+    QStringList texts{dialog.windowTitle()};
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QGroupBox *group : dialog.findChildren<QGroupBox *>())
+        texts << group->title();
+    for (const QTabWidget *tabs : dialog.findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
     return texts;
 }
 
@@ -128,6 +148,53 @@ TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
         EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
             << desktop.dialogs->errors.join("; ").toStdString();
     }
+}
+
+TEST_F(MainActionsTest, DialogsOpenInEnglishAfterTheSwitch)
+{
+    folder.linkLanguageFolder();
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().aclChangeLanguage(QStringLiteral("EN"));
+    ASSERT_EQ(desktop.main().LanguageID(), 2);
+    const struct
+    {
+        QAction *action;
+        QStringList english;
+        QString german; // a caption that must not show any more
+    } cases[] = {
+        {desktop.main().actions().aclWerteTabellarisch(),
+         {"Recorded values", "Refresh", "From:", "To:"},
+         "Aktualisieren"},
+        {desktop.main().actions().aclLogging(), {"Program log", "Filter:", "Delete"}, "Löschen"},
+        {desktop.main().actions().aclLogging_Sensor(), {"Sensor log", "Refresh"}, "Bis:"},
+        {desktop.main().actions().aclProperties(),
+         {"Options", "Devices", "E-mail", "Miscellaneous", "&Cancel"},
+         "Geräte"},
+        {desktop.main().actions().aclDeviceProperties(),
+         {"Veridane settings", "Load settings:", "&Edit", "&Save", "Print"},
+         "Einstellungen laden:"},
+    };
+    for (const auto &c : cases) {
+        QStringList captions;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                captions = captionsOf(*dialog);
+                dialog->reject();
+            }
+        });
+        closer.start(50);
+        c.action->trigger();
+        ASSERT_FALSE(captions.isEmpty()) << c.english.first().toStdString();
+        for (const QString &english : c.english)
+            EXPECT_TRUE(captions.contains(english))
+                << english.toStdString() << " not in " << captions.join(" | ").toStdString();
+        EXPECT_FALSE(captions.contains(c.german)) << c.german.toStdString();
+    }
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
+    desktop.main().aclChangeLanguage(QStringLiteral("DE"));
 }
 
 TEST_F(MainActionsTest, ChartOpensModallyWithTheStoredValues)

@@ -5,6 +5,7 @@
 #include "test_environment.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(FirebirdAbort, AbortWithoutAnAttachmentDoesNothing)
     EXPECT_FALSE(db.isOpen());
 }
 
-TEST_F(SilentLink, AbortAlsoEndsAGoodbyeThatGetsNoAnswer)
+TEST_F(SilentLink, AbortLeavesAGoodbyeThatGetsNoAnswerToEndByItself)
 {
     fb::Database db(params);
     ASSERT_EQ(countDevices(db), QStringLiteral("0"));
@@ -102,10 +103,37 @@ TEST_F(SilentLink, AbortAlsoEndsAGoodbyeThatGetsNoAnswer)
         }
     });
     EXPECT_EQ(closing.wait_for(1500ms), std::future_status::timeout);
+    QElapsedTimer aborting;
+    aborting.start();
     db.abort();
-    ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
-    closing.get(); // either way the attachment is gone
-    EXPECT_FALSE(db.isOpen());
+    EXPECT_LT(aborting.elapsed(), 1000);
+    EXPECT_EQ(closing.wait_for(1500ms), std::future_status::timeout); // still waiting
     proxy.resume();
+    ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(closing.get());
+    EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(countDevices(db), QStringLiteral("0"));
+}
+
+// A stop may abort just as the worker's goodbye ends: the client library must never be asked
+// to cancel on a link whose detach has freed it (it crashed on a freed mutex).
+TEST_F(SilentLink, AbortRacingAGoodbyeLeavesTheDatabaseClosed)
+{
+    fb::Database db(params);
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_EQ(countDevices(db), QStringLiteral("0")) << round;
+        std::atomic<bool> closed{false};
+        std::thread closer([&] {
+            try {
+                db.close();
+            } catch (const fb::Error &) {
+                // Cut off by the abort: the attachment is gone all the same.
+            }
+            closed = true;
+        });
+        while (!closed)
+            db.abort();
+        closer.join();
+        EXPECT_FALSE(db.isOpen()) << round;
+    }
 }
