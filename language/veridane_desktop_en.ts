@@ -972,6 +972,21 @@
     </message>
 </context>
 <context>
+    <name>desktop::TDateTimeField</name>
+    <message>
+        <source>Löschen</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Jetzt</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Heute</source>
+        <translation>Today</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TDevicesModel</name>
     <message>
         <source>ID</source>
@@ -1330,6 +1345,159 @@
     </message>
 </context>
 <context>
+    <name>desktop::TProgramUpdate</name>
+    <message>
+        <source>Keine Internetverbindung vorhanden!</source>
+        <translation>No internet connection available!</translation>
+    </message>
+    <message>
+        <source>Auf &amp;Update prüfen...</source>
+        <translation>Check for &amp;update...</translation>
+    </message>
+    <message>
+        <source>Eine neue Programmversion ist verfügbar!</source>
+        <translation>A new program version is available!</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst wurde nicht beendet! Vor dem Update muss der Dienst beendet sein!</source>
+        <translation>The Veridane service was not stopped! The service must be stopped before the update!</translation>
+    </message>
+    <message>
+        <source>Das Update kann nicht eingerichtet werden. Das installierte Programm bleibt unverändert.</source>
+        <translation>The update cannot be set up. The installed program stays unchanged.</translation>
+    </message>
+    <message>
+        <source>Das Update wurde geladen und geprüft. Das Programm wird neu gestartet.</source>
+        <translation>The update has been downloaded and checked. The program will now restart.</translation>
+    </message>
+    <message>
+        <source>Es ist keine neue Programmversion verfügbar (installiert: %1).</source>
+        <translation>No new program version is available (installed: %1).</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TReportMails</name>
+    <message>
+        <source>E-&amp;Mail senden...</source>
+        <translation>Send e-&amp;mail...</translation>
+    </message>
+    <message>
+        <source>&amp;Fehler melden</source>
+        <translation>Report a &amp;fault</translation>
+    </message>
+    <message>
+        <source>&amp;Idee melden</source>
+        <translation>Suggest an &amp;idea</translation>
+    </message>
+    <message>
+        <source>&amp;Exception-Dateien senden</source>
+        <translation>Send &amp;exception files</translation>
+    </message>
+    <message>
+        <source>Fehlerbericht</source>
+        <translation>Fault report</translation>
+    </message>
+    <message>
+        <source>Eine neue Idee</source>
+        <translation>A new idea</translation>
+    </message>
+    <message>
+        <source>Wollen sie die Exception-Dateien im Verzeichnis %1 wirklich senden?</source>
+        <translation>Do you really want to send the exception files in the folder %1?</translation>
+    </message>
+    <message>
+        <source>Es wurden keine Exception-Dateien gefunden.</source>
+        <translation>No exception files were found.</translation>
+    </message>
+    <message>
+        <source>Exception-Dateien</source>
+        <translation>Exception files</translation>
+    </message>
+    <message>
+        <source>Sender der E-Mail war erfolgreich.</source>
+        <translation>The e-mail was sent successfully.</translation>
+    </message>
+    <message>
+        <source>Senden Fehlgeschlagen</source>
+        <translation>Sending failed</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TServiceButtons</name>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Braucht Administratorrechte</source>
+        <translation>Needs administrator rights</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TTrayIcon</name>
+    <message>
+        <source>Vyk-VeriDane-Visual</source>
+        <translation>Vyk-VeriDane-Visual</translation>
+    </message>
+    <message>
+        <source>&amp;Wiederherstellen</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TUpdateWizard</name>
+    <message>
+        <source>&amp;Herunterladen</source>
+        <translation>&amp;Download</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Programm Aktualisierung</source>
+        <translation>Program update</translation>
+    </message>
+    <message>
+        <source>Installierte Version: %1
+Neue Version: %2
+
+Das Update wird geladen und geprüft. Danach wird das Programm neu gestartet.</source>
+        <translation>Installed version: %1
+New version: %2
+
+The update will be downloaded and checked. The program will then restart.</translation>
+    </message>
+    <message>
+        <source>Das Update Version %1 wird geladen...</source>
+        <translation>Downloading the update to version %1...</translation>
+    </message>
+    <message>
+        <source>Das Update wurde abgebrochen. Das installierte Programm bleibt unverändert.</source>
+        <translation>The update was cancelled. The installed program stays unchanged.</translation>
+    </message>
+    <message>
+        <source>Das Update konnte nicht geladen oder geprüft werden. Das installierte Programm bleibt unverändert.
+
+%1</source>
+        <translation>The update could not be downloaded or checked. The installed program stays unchanged.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TValuesModel</name>
     <message>
         <source>Datum / Zeit</source>
@@ -1420,6 +1588,18 @@
     <message>
         <source>Die Datei %1 konnte nicht mit Excelt geöffnet werden!</source>
         <translation>The file %1 could not be opened with Excel!</translation>
+    </message>
+    <message>
+        <source>Suchtext eingeben...</source>
+        <translation>Enter search text...</translation>
+    </message>
+    <message>
+        <source>Suchen:</source>
+        <translation>Search:</translation>
+    </message>
+    <message>
+        <source>Datensatz %1 von %2</source>
+        <translation>Record %1 of %2</translation>
     </message>
 </context>
 <context>
