@@ -32,8 +32,10 @@
 #include <QThread>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +224,59 @@ Upload uploadOnce(Line lineKind, int delayMs, double characterTime)
     return {seconds, sim.answersHeld(), sim.answering(), sim.programTurns()};
 }
 
+// The same round trips with no program and no simulator: a thread on the slave sends a byte
+// and waits for the answer, the device's end answers each byte at once. What this takes above
+// the floor is the pseudo-terminal's and the computer's own share, which no program can save.
+Upload echoOnce(int characters, double characterTime)
+{
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    std::unique_ptr<PacedPtyLink> link;
+    QString path;
+    auto inThread = [&](const std::function<void()> &work) {
+        QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+    };
+    inThread([&] {
+        link =
+            std::make_unique<PacedPtyLink>(std::chrono::nanoseconds(qint64(characterTime * 1e9)));
+        QString error;
+        if (!link->open(&error))
+            return;
+        path = link->programEnd();
+        PacedPtyLink *device = link.get();
+        QObject::connect(device, &DeviceLink::received, device, [device](const QByteArray &bytes) {
+            device->write(QByteArray(bytes.size(), '\x06'));
+        });
+    });
+    Upload result;
+    const int fd = path.isEmpty() ? -1 : ::open(qPrintable(path), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        const auto start = Clock::now();
+        int answered = 0;
+        for (; answered < characters; ++answered) {
+            char byte = 'A';
+            if (::write(fd, &byte, 1) != 1 || ::read(fd, &byte, 1) != 1)
+                break;
+        }
+        if (answered == characters)
+            result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ::close(fd);
+    }
+    inThread([&] {
+        if (link) {
+            result.held = std::chrono::duration<double>(link->onLine() + link->answering()).count();
+            result.answering = std::chrono::duration<double>(link->answering()).count();
+            result.programTurns = std::chrono::duration<double>(link->programTurns()).count();
+        }
+        link.reset();
+    });
+    thread.quit();
+    thread.wait();
+    return result;
+}
+
 void report(const char *name, const Upload &upload, double perCharacterFloor, int characters)
 {
     const double floor = characters * perCharacterFloor;
@@ -273,6 +328,11 @@ int main(int argc, char *argv[])
         {"pty", Line::Pty, 0, 0, 0},     {"pty", Line::Pty, 0, baud9600, 2 * baud9600},
         {"socat", Line::Socat, 0, 0, 0}, {"socat", Line::Socat, 2, 0, 2e-3},
     };
+    // The baseline of a program that does nothing but answer, on the same paced line.
+    if (links.contains(QLatin1String("pty"))) {
+        report("pty echo", echoOnce(characters, 0), 0, characters);
+        report("pty echo", echoOnce(characters, baud9600), 2 * baud9600, characters);
+    }
     for (const Run &run : runs) {
         if (links.contains(QLatin1String(run.name)))
             report(run.name, uploadOnce(run.line, run.delayMs, run.characterTime),
