@@ -207,16 +207,22 @@ Upload uploadOnce(Line lineKind, int delayMs, double characterTime)
         !serveUntil([&] { return client.connectTo(quint16(folder.settings().messageLinkPort)); },
                     std::chrono::seconds(30)) ||
         !serveUntil([&] { return client.joinedTexts().contains("0,Update,Memory,"); },
-                    std::chrono::seconds(30)))
+                    std::chrono::seconds(30))) {
+        std::fprintf(stderr, "the service did not start or answer\n");
         return {};
+    }
     client.sendText(QStringLiteral("1,UploadConfig,%1;")
                         .arg(at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"))));
-    if (!serveUntil([&] { return sim.receivedAny(); }, std::chrono::seconds(30)))
+    if (!serveUntil([&] { return sim.receivedAny(); }, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "no upload began: %s\n", qPrintable(client.joinedTexts().right(300)));
         return {};
+    }
     const auto start = Clock::now();
     if (!serveUntil([&] { return client.joinedTexts().contains("Checksumme"); },
-                    std::chrono::seconds(300)))
+                    std::chrono::seconds(300))) {
+        std::fprintf(stderr, "no verdict\n");
         return {};
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     service.stop();
     if (!client.joinedTexts().contains("Checksumme ist gültig"))
