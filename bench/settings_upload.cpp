@@ -334,6 +334,11 @@ int main(int argc, char *argv[])
         {"pty", Line::Pty, 0, 0, 0},     {"pty", Line::Pty, 0, baud9600, 2 * baud9600},
         {"socat", Line::Socat, 0, 0, 0}, {"socat", Line::Socat, 2, 0, 2e-3},
     };
+    std::printf("%d characters (the byte 0, the image, the checksums), each acknowledged.\n"
+                "  tcp floor: characters x 1 ms added latency per round trip.\n"
+                "  pty floor: characters x (2 x 10 bits at 9600 baud, one character each way, "
+                "+ the device's answer time, 0).\n",
+                characters);
     // The baseline of a program that does nothing but answer, on the same paced line.
     if (links.contains(QLatin1String("pty"))) {
         report("pty echo", echoOnce(characters, 0), 0, characters);
