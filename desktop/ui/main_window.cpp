@@ -341,6 +341,10 @@ ServiceStartupContext TfrmMain::serviceStartupContext()
     context.dialogs = context_.dialogs.get();
     context.service = context_.service.get();
     context.runElevated = context_.runElevated;
+    if (!hasSwitch(context_.arguments, QStringLiteral("NoFront")))
+        context.bringToFront = [this] {
+            ForceForegroundWindow(this);
+        };
     context.trace = [this](const QString &text) {
         state_->AddDebugMessage(text);
     };

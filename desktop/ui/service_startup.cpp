@@ -25,6 +25,8 @@ quint32 runElevated(const ServiceStartupContext &context, const QString &task)
 {
     if (!context.runElevated)
         return 5;
+    if (context.bringToFront)
+        context.bringToFront();
     // The busy indication while the task runs.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const quint32 code = context.runElevated(task);

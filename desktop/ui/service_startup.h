@@ -20,6 +20,9 @@ struct ServiceStartupContext
     TUserDialogs *dialogs = nullptr;
     ServiceControl *service = nullptr; // null: not controllable (status -1)
     std::function<quint32(const QString &task)> runElevated;
+    // Brings the main window to the front before an elevated task, so that the password prompt
+    // comes up over the program; unset: left where it is (the developer switch).
+    std::function<void()> bringToFront;
     std::function<void(const QString &)> trace;
 };
 

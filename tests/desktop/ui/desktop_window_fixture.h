@@ -48,6 +48,8 @@ public:
         context.adjustProgramUpdate = adjustProgramUpdate;
         window = std::make_unique<desktop::TfrmMain>(std::move(context));
         window->state().trace().setStoreMsgToMemo(recordTrace);
+        if (beforeStartup)
+            beforeStartup(*window);
         const bool goesOn = window->FormCreate();
         if (goesOn)
             window->show();
@@ -76,6 +78,8 @@ public:
     // Unset: the service is not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;
+    // Runs on the new window before its start-up sequence.
+    std::function<void(desktop::TfrmMain &)> beforeStartup;
     std::function<void(desktop::TProgramUpdateHooks &)> adjustProgramUpdate;
     // The debug trace goes into the window's memory list so that tests can read it.
     bool recordTrace = true;

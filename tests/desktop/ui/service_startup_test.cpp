@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -74,6 +75,38 @@ TEST_F(ServiceStartupTest, AStoppedServiceIsStartedThroughTheElevatedTask)
     stateAfterTask = service_status::running;
     ASSERT_TRUE(desktop.start());
     EXPECT_EQ(tasks, QStringList{QStringLiteral("/start_service")});
+}
+
+// The password prompt of the elevated task comes up over the program, not behind it; the
+// developer switch leaves the window where it is.
+TEST_F(ServiceStartupTest, TheWindowComesToTheFrontBeforeTheElevatedTask)
+{
+    service->state = service_status::stopped;
+    stateAfterTask = service_status::running;
+    for (const bool developerSwitch : {false, true}) {
+        SCOPED_TRACE(developerSwitch);
+        service->state = service_status::stopped;
+        DesktopWindow other{folder.path(), developerSwitch ? QStringList{QStringLiteral("/NoFront")}
+                                                           : QStringList{}};
+        other.service = service;
+        std::optional<bool> minimisedDuringTask;
+        other.runElevated = [&](const QString &task) {
+            minimisedDuringTask = other.main().isMinimized();
+            return desktop.runElevated(task);
+        };
+        // Shown once first: the first showing restores a minimised window by itself.
+        other.beforeStartup = [](desktop::TfrmMain &main) {
+            main.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+            main.showMinimized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMinimized(); }));
+        };
+        ASSERT_TRUE(other.start());
+        ASSERT_TRUE(minimisedDuringTask.has_value());
+        EXPECT_EQ(*minimisedDuringTask, developerSwitch);
+    }
+    EXPECT_EQ(tasks,
+              (QStringList{QStringLiteral("/start_service"), QStringLiteral("/start_service")}));
 }
 
 TEST_F(ServiceStartupTest, ARefusedStartIsOnlyLogged)
