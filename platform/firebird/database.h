@@ -4,6 +4,7 @@
 #include "platform/firebird/error.h"
 #include "platform/firebird/transaction.h"
 
+#include <chrono>
 #include <memory>
 
 namespace fb {
@@ -31,6 +32,9 @@ public:
     // Safe from any thread: closes the link to the server, so that a call blocked on it in the
     // thread that uses this database returns with a lost connection. The next use reconnects.
     void abort() noexcept;
+    // Safe from any thread: when the server last answered a call (a refusal counts), so that a
+    // long run of calls that each get their answer is not taken for a silent link.
+    std::chrono::steady_clock::time_point lastAnswer() const;
     // Drops the database file (tests and tools).
     void drop();
 
