@@ -1,5 +1,5 @@
 // Writing history rows into the real Firebird database, one way against another: rows per
-// statement, statement prepared per portion or once, rows per transaction.
+// statement and rows per transaction, and what preparing a statement of 20 rows costs.
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login).
 //
 //   bench_value_rows_write [--rows 100000]
@@ -72,8 +72,8 @@ int main(int argc, char **argv)
     const auto each = [](fb::Transaction &tr, const std::vector<ValueRow> &rows) {
         writeValueRowsEach(tr, rows, [](size_t, const QString &) {});
     };
-    run("writeValueRowsEach, 100 a call, 100 calls a commit", portions(100, 100, each));
-    run("writeValueRowsEach, 100 a call, 1 call a commit", portions(100, 1, each));
+    run("writeValueRowsEach, 100 a call, 10000 a commit", portions(100, 100, each));
+    run("writeValueRowsEach, 100 a call, 100 a commit", portions(100, 1, each));
     for (const auto &[block, commit] : std::vector<std::pair<int, int>>{{1, 10000},
                                                                         {20, 100},
                                                                         {20, 1000},
