@@ -318,3 +318,35 @@ TEST_F(DatabaseWorkerTest, ALoggingRowWrittenAgainIsStoredOnce)
     tr.commit();
     EXPECT_EQ(loggingTexts(), (QStringList{row.message, "x"}));
 }
+
+TEST_F(DatabaseWorkerTest, AWriteOfManyAnsweredCallsOutlastingTheSilenceIsNoOutage)
+{
+    makeWorker(); // silence 1 s, so a lock is waited on for 1 s
+    fb::Database editorLink = db.connectAgain();
+    fb::Transaction editor = editorLink.begin();
+    editor.execute(
+        QStringLiteral("UPDATE VERIDANE SET BEZEICHNUNG = 'Teich' WHERE VERIDANE_ID = 1"));
+    // Three refusals after a lock wait each: three seconds of calls, each of them answered.
+    auto refusals = std::make_shared<std::atomic<int>>(0);
+    worker->post({QStringLiteral("locked"), [refusals](fb::Transaction &tr, bool) {
+                      for (int i = 0; i < 3; ++i) {
+                          try {
+                              tr.execute(QStringLiteral("UPDATE VERIDANE SET BEZEICHNUNG = 'See' "
+                                                        "WHERE VERIDANE_ID = 1"));
+                          } catch (const fb::Error &e) {
+                              if (e.connectionLost())
+                                  throw;
+                              ++*refusals;
+                          }
+                      }
+                      writeLoggingRow(tr,
+                                      LoggingRow::make(QStringLiteral("testhost"), t0,
+                                                       QStringLiteral("after the locks")),
+                                      false);
+                  }});
+    ASSERT_TRUE(waitForAllWritten(30000));
+    EXPECT_EQ(refusals->load(), 3);
+    EXPECT_EQ(loggingTexts(), QStringList{"after the locks"});
+    EXPECT_EQ(linesWith(QStringLiteral("not answering")), 0) << lines.join('\n').toStdString();
+    editor.rollback();
+}
