@@ -1,7 +1,7 @@
 // A history download of many lines into the real Firebird database while other controllers
 // keep reporting: the service module in this process (its main thread measured), the
 // controller simulators in a thread of their own on loopback TCP. Reports the rows stored per
-// second (from the end of the download to the last row committed) and the longest stall of the
+// second (from the end of the reception to the last row committed) and the longest stall of the
 // main thread from the start of the download to the last row, and from the start of the
 // storing ("Importieren") on.
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login).
@@ -92,7 +92,12 @@ int main(int argc, char **argv)
     module->SetStoreMsgToMemo(false);
     bool finished = false;
     bool storing = false;
+    QElapsedTimer clock;
+    // When each step of the download began, for the report.
+    std::vector<std::pair<QString, qint64>> steps;
     QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
+        if (text.startsWith(QLatin1String("0,Update,Action,")))
+            steps.emplace_back(text.section(',', 3, 3), clock.nsecsElapsed());
         if (text.startsWith(QLatin1String("0,Update,Action,Importieren")))
             storing = true;
         if (text.startsWith(QLatin1String("0,Update,DownloadFinished")))
@@ -106,7 +111,6 @@ int main(int argc, char **argv)
     QTest::qWait(3000); // firmware and memory queries answered
 
     // The main thread's ticks: the longest gap between two is its longest stall.
-    QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
     qint64 longest = 0;
@@ -139,8 +143,16 @@ int main(int argc, char **argv)
             .toInt();
     tr.commit();
     std::printf("rows stored %d\n", rows);
-    std::printf("download to last row %.2f s, rows after the download %.0f per s (goal 10000)\n",
-                (storedAt) / 1e9, rows / std::max(1e-9, (storedAt - receivedAt) / 1e9));
+    for (const auto &[action, at] : steps)
+        std::printf("  %-12s at %6.2f s\n", qPrintable(action), at / 1e9);
+    std::printf("  %-12s at %6.2f s\n", "last row", storedAt / 1e9);
+    // The import: from the end of the reception (the checking pass begins) to the last row.
+    qint64 importFrom = receivedAt;
+    for (const auto &[action, at] : steps)
+        if (action == QLatin1String("Extrahieren"))
+            importFrom = at;
+    std::printf("import %.2f s, %.0f rows per s (goal 10000)\n", (storedAt - importFrom) / 1e9,
+                rows / std::max(1e-9, (storedAt - importFrom) / 1e9));
     std::printf("rows per second from the start %.0f\n", rows / (storedAt / 1e9));
     std::printf("longest main-thread stall %.1f ms (goal 50), while storing %.1f ms\n",
                 longest / 1e6, longestStoring / 1e6);

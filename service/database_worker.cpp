@@ -236,7 +236,9 @@ void DatabaseWorker::watch()
     bool idle = false;
     {
         const std::lock_guard lock(s.mutex);
-        if (s.busySince && !s.aborted && Clock::now() - *s.busySince >= settings_.silence) {
+        // A batch of many statements is silent only when none of them got an answer lately.
+        if (s.busySince && !s.aborted &&
+            Clock::now() - std::max(*s.busySince, s.database.lastAnswer()) >= settings_.silence) {
             s.aborted = true;
             cut = true;
         }

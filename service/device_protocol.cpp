@@ -18,6 +18,8 @@ constexpr int passInterval = 250;
 // pause cannot hold the main thread. What is left waits for the next pass, which then
 // follows as soon as the other events have had their turn.
 constexpr qsizetype linesPerPass = 100;
+// A history line costs the pass only its collecting; a download takes more of them per pass.
+constexpr qsizetype historyLinesPerPass = 1000;
 
 QString withoutLineEnds(const QString &text)
 {
@@ -149,7 +151,8 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
         return false;
     }
     // Taken off the queue first: what a line sets off may empty the queue (a link that closes).
-    const QStringList lines = limit.takeFirst(queue, linesPerPass);
+    const QStringList lines =
+        limit.takeFirst(queue, device.Download ? historyLinesPerPass : linesPerPass);
     try {
         for (const QString &line : lines) {
             WriteMsgIfWanted([&] {

@@ -4,6 +4,10 @@
 #include "service/history_texts.h"
 #include "service/value_rows.h"
 
+#include <QElapsedTimer>
+#include <QPromise>
+#include <QThreadPool>
+
 namespace {
 
 constexpr int receiveTimeoutMs = 15000;
@@ -16,19 +20,13 @@ bool isDisplayLine(const QString &line)
     return line.size() > 3 && line.startsWith(QLatin1Char('E')) && line.at(2) == QLatin1Char(' ');
 }
 
-struct StoredLine
-{
-    ValueRow row;
-    QString line;
-};
-
 // A lost link is left to the worker, which writes the whole portion again.
-void writePortion(fb::Transaction &tr, const std::vector<StoredLine> &lines, int position,
-                  const std::function<void(const QString &)> &report)
+void writePortion(fb::Transaction &tr, const std::vector<HistoryDownload::StoredLine> &lines,
+                  int position, const std::function<void(const QString &)> &report)
 {
     std::vector<ValueRow> rows;
     rows.reserve(lines.size());
-    for (const StoredLine &l : lines)
+    for (const HistoryDownload::StoredLine &l : lines)
         rows.push_back(l.row);
     writeValueRowsEach(tr, rows, [&](size_t index, const QString &error) {
         report(QStringLiteral("ID:%1, SaveDownload Exception 1: %2: %3")
@@ -47,6 +45,7 @@ HistoryDownload::HistoryDownload(int position, TVeridanesList<service::RVeridane
     , shell_(std::move(shell))
 {
     connect(&tiTimeout_, &QTimer::timeout, this, &HistoryDownload::TimeoutTimer);
+    connect(&fileWriting_, &QFutureWatcher<QString>::finished, this, &HistoryDownload::FileWritten);
 }
 
 void HistoryDownload::setAction(service::RVeridane &device, const QString &text, int code)
@@ -190,71 +189,78 @@ void HistoryDownload::CheckPortion()
 
 void HistoryDownload::StorePortion()
 {
+    QElapsedTimer turn;
+    turn.start();
     std::vector<StoredLine> rows;
-    const int end = std::min(int(DownLoaded.size()), next_ + portion);
-    for (; next_ < end; ++next_) {
-        const QString &line = DownLoaded.at(next_);
-        if (next_ % 10 == 0)
-            shell_.send(position_, QStringLiteral("Update"),
-                        QStringLiteral("ActionLine,%1").arg(next_));
-        const std::optional<HistoryRecord> record = readHistoryLine(line, today_, take_);
-        if (!record || !record->at.isValid()) {
-            shell_.log(
-                QStringLiteral("ID:%1, SaveDownload: line skipped: %2").arg(position_).arg(line));
-            continue;
-        }
-        if (toFile_) {
-            fileRows_.push_back(*record);
-        } else if (record->faulty) {
-            shell_.log(QStringLiteral("ID:%1, SaveDownload: faulty line not stored: %2")
-                           .arg(position_)
-                           .arg(line));
-        } else {
-            rows.push_back({{deviceKey_, record->at, record->values}, line});
+    int first = next_;
+    while (next_ < DownLoaded.size() && turn.elapsed() < turnMs) {
+        const int end = std::min(int(DownLoaded.size()), next_ + 10);
+        for (; next_ < end; ++next_)
+            StoreLine(DownLoaded.at(next_), rows);
+        if (rows.size() >= size_t(portion)) {
+            PostRows(std::exchange(rows, {}), first);
+            first = next_;
         }
     }
-    if (!rows.empty()) {
-        const int first = next_ - int(rows.size());
-        QPointer<HistoryDownload> self(this);
-        // Reports come from the worker's thread; they are logged in this one.
-        auto report = [self](const QString &text) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, text] {
-                    if (self)
-                        self->shell_.log(text);
-                },
-                Qt::QueuedConnection);
-        };
-        shell_.post(
-            {QStringLiteral("ID:%1, SaveDownload %2 lines from line %3")
-                 .arg(position_)
-                 .arg(rows.size())
-                 .arg(first),
-             [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
-                 writePortion(tr, rows, position, report);
-             }});
-    }
+    PostRows(std::move(rows), first);
     if (next_ < DownLoaded.size())
         QTimer::singleShot(0, this, &HistoryDownload::StorePortion);
     else
         FinishDownload();
 }
 
+void HistoryDownload::StoreLine(const QString &line, std::vector<StoredLine> &rows)
+{
+    if (next_ % 10 == 0)
+        shell_.send(position_, QStringLiteral("Update"),
+                    QStringLiteral("ActionLine,%1").arg(next_));
+    const std::optional<HistoryRecord> record = readHistoryLine(line, today_, take_);
+    if (!record || !record->at.isValid()) {
+        shell_.log(
+            QStringLiteral("ID:%1, SaveDownload: line skipped: %2").arg(position_).arg(line));
+        return;
+    }
+    if (toFile_) {
+        fileRows_.push_back(*record);
+    } else if (record->faulty) {
+        shell_.log(QStringLiteral("ID:%1, SaveDownload: faulty line not stored: %2")
+                       .arg(position_)
+                       .arg(line));
+    } else {
+        rows.push_back({{deviceKey_, record->at, record->values}, line});
+    }
+}
+
+void HistoryDownload::PostRows(std::vector<StoredLine> rows, int first)
+{
+    if (rows.empty())
+        return;
+    QPointer<HistoryDownload> self(this);
+    // Reports come from the worker's thread; they are logged in this one.
+    auto report = [self](const QString &text) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, text] {
+                if (self)
+                    self->shell_.log(text);
+            },
+            Qt::QueuedConnection);
+    };
+    const QString what = QStringLiteral("ID:%1, SaveDownload %2 lines from line %3")
+                             .arg(position_)
+                             .arg(rows.size())
+                             .arg(first);
+    shell_.post(
+        {what, [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
+             writePortion(tr, rows, position, report);
+         }});
+}
+
 void HistoryDownload::FinishDownload()
 {
     if (toFile_) {
-        QString error;
-        const QString path =
-            shell_.writeFile ? shell_.writeFile(fileName_, fileRows_, &error) : QString();
-        if (!path.isEmpty()) {
-            shell_.send(-1, QStringLiteral("OpenFile"), path);
-        } else {
-            shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
-                           .arg(position_)
-                           .arg(error));
-        }
-        fileRows_.clear();
+        WriteFile();
+        return;
     }
     DownLoaded.clear();
     storing_ = false;
@@ -264,4 +270,53 @@ void HistoryDownload::FinishDownload()
     shell_.send(position_, QStringLiteral("Update"), QStringLiteral("ActionLine,"));
     device.ActionLine = Variant();
     devices_.SetVeridane(position_, device);
+}
+
+void HistoryDownload::WriteFile()
+{
+    toFile_ = false;
+    DownLoaded.clear();
+    QString error;
+    const std::optional<QString> path =
+        shell_.exportPath ? shell_.exportPath(fileName_, &error) : std::nullopt;
+    if (!path) {
+        shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
+                       .arg(position_)
+                       .arg(error));
+        fileRows_.clear();
+        FinishDownload();
+        return;
+    }
+    filePath_ = *path;
+    // The task owns all it uses: this download may be gone before the file is done.
+    auto promise = std::make_shared<QPromise<QString>>();
+    fileWriting_.setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, write = shell_.writeFile, path = *path, rows = std::exchange(fileRows_, {})] {
+            promise->start();
+            QString result;
+            try {
+                result = write(path, rows);
+            } catch (const std::exception &e) {
+                result = QString::fromUtf8(e.what());
+            }
+            promise->addResult(result);
+            promise->finish();
+        });
+}
+
+void HistoryDownload::FileWritten()
+{
+    const QString error = fileWriting_.future().resultCount() > 0
+                              ? fileWriting_.result()
+                              : QStringLiteral("the file was not written");
+    if (error.isEmpty()) {
+        shell_.send(-1, QStringLiteral("OpenFile"), filePath_);
+    } else {
+        shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
+                       .arg(position_)
+                       .arg(error));
+    }
+    filePath_.clear();
+    FinishDownload();
 }

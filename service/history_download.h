@@ -1,10 +1,13 @@
 #pragma once
 
 #include "service/database_outbox.h"
+#include "service/history_file.h"
 #include "service/history_lines.h"
+#include "service/value_rows.h"
 #include "shared/service_records.h"
 
 #include <QDate>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -13,14 +16,16 @@
 
 // The history download of one device: "DS", the lines collected until "END", then each line
 // stored as a row of KURVENAUFZEICHNUNG (or a row of a spreadsheet file). The lines are stored
-// in portions across event-loop turns, so that the other devices are served meanwhile; the rows
-// go to the database worker in portions of `portion` lines.
+// across event-loop turns of at most `turnMs` each, so that the other devices are served
+// meanwhile; the rows go to the database worker in portions of up to `portion` lines.
 class HistoryDownload : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int portion = 100;
+    static constexpr int portion = 500;
+    // Main-thread time per turn of the storing pass; the other devices get the turns between.
+    static constexpr int turnMs = 15;
     // Lines of the checking pass per event-loop turn.
     static constexpr int checkPortion = 2000;
 
@@ -35,14 +40,23 @@ public:
         // Ends a download that got no "END": a serial device is sent the byte 0.
         std::function<void()> abortTransfer;
         std::function<void(DatabaseWrite)> post;
-        // Writes the file of a download to file; returns its full path, or the error as text
-        // through `error`.
-        std::function<QString(const QString &name, const std::vector<HistoryRecord> &records,
-                              QString *error)>
-            writeFile;
+        // Where the file of a download to file goes, its folder made when missing; nothing,
+        // and the error through `error`, when it cannot go anywhere.
+        std::function<std::optional<QString>(const QString &name, QString *error)> exportPath;
+        // Writes that file; runs on a thread of its own, so it must not touch the service.
+        // Returns the error, empty on success.
+        std::function<QString(const QString &path, const std::vector<HistoryRecord> &records)>
+            writeFile = writeHistoryFile;
         std::function<QDate()> today = [] {
             return QDate::currentDate();
         };
+    };
+
+    // A line of the storing pass with its row for the database.
+    struct StoredLine
+    {
+        ValueRow row;
+        QString line;
     };
 
     HistoryDownload(int position, TVeridanesList<service::RVeridane> &devices, QTimer &tiTimeout,
@@ -60,7 +74,11 @@ private:
     void SaveDownload();
     void CheckPortion();
     void StorePortion();
+    void StoreLine(const QString &line, std::vector<StoredLine> &rows);
+    void PostRows(std::vector<StoredLine> rows, int first);
     void FinishDownload();
+    void WriteFile();
+    void FileWritten();
     void setAction(service::RVeridane &device, const QString &text, int code);
 
     int position_;
@@ -78,4 +96,8 @@ private:
     std::array<bool, 8> take_{};
     QDate today_;
     std::vector<HistoryRecord> fileRows_;
+    // The file of a download to file, written off the main thread: a large history would hold
+    // it for seconds.
+    QFutureWatcher<QString> fileWriting_;
+    QString filePath_;
 };

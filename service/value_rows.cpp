@@ -7,8 +7,9 @@
 
 namespace {
 
-// Rows per statement: one round trip for so many rows.
-constexpr int rowsPerStatement = 20;
+// Rows per statement: one round trip for so many rows. The server allows 255 tables named in
+// one statement, and each row names KURVENAUFZEICHNUNG about three times.
+constexpr int rowsPerStatement = 50;
 
 QVariantList parameters(const ValueRow &row)
 {
@@ -59,7 +60,7 @@ void writeValueRows(fb::Statement &prepared, const fb::Transaction &tr, const Va
 
 void writeValueRow(fb::Transaction &tr, const ValueRow &row)
 {
-    tr.execute(valueRowStatement(), parameters(row));
+    tr.prepareCached(valueRowStatement()).execute(tr, parameters(row));
 }
 
 void writeValueRow(fb::Statement &prepared, const fb::Transaction &tr, const ValueRow &row)
@@ -70,26 +71,29 @@ void writeValueRow(fb::Statement &prepared, const fb::Transaction &tr, const Val
 void writeValueRowsEach(fb::Transaction &tr, const std::vector<ValueRow> &rows,
                         const std::function<void(size_t, const QString &)> &refused)
 {
-    std::optional<fb::Statement> group;
-    std::optional<fb::Statement> single;
     for (size_t first = 0; first < rows.size(); first += rowsPerStatement) {
         const size_t count = std::min<size_t>(rowsPerStatement, rows.size() - first);
-        if (count == rowsPerStatement) {
+        if (count > 1) {
             try {
-                if (!group)
-                    group.emplace(tr.prepare(valueRowsStatement(rowsPerStatement)));
-                writeValueRows(*group, tr, rows.data() + first, int(count));
+                // A short group is filled up with its last row: writing a row twice leaves what
+                // one write leaves, and one statement serves every group.
+                std::vector<ValueRow> group(rows.begin() + qsizetype(first),
+                                            rows.begin() + qsizetype(first + count));
+                group.resize(rowsPerStatement, group.back());
+                static const QString groupStatement = valueRowsStatement(rowsPerStatement);
+                writeValueRows(tr.prepareCached(groupStatement), tr, group.data(),
+                               rowsPerStatement);
                 continue;
             } catch (const fb::Error &e) {
                 if (e.connectionLost())
                     throw;
             }
         }
-        if (!single)
-            single.emplace(tr.prepare(valueRowStatement()));
+        static const QString singleStatement = valueRowStatement();
+        fb::Statement &single = tr.prepareCached(singleStatement);
         for (size_t i = first; i < first + count; ++i) {
             try {
-                writeValueRow(*single, tr, rows[i]);
+                writeValueRow(single, tr, rows[i]);
             } catch (const fb::Error &e) {
                 if (e.connectionLost())
                     throw;

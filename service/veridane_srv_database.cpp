@@ -21,7 +21,9 @@ void TVeriDane_Srv::SetupDatabaseWorker(const fb::ConnectionParams &params)
     dbWorker_ = std::make_unique<DatabaseWorker>(params, DatabaseWorker::Settings{});
     connect(dbWorker_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
     DatabaseWorker::Settings history;
-    history.batch = 1; // each write is a portion of history lines
+    // Each write is a portion of history lines; a commit per some thousand lines, since a
+    // commit costs as much as writing hundreds of rows.
+    history.batch = 20;
     historyDb_ = std::make_unique<DatabaseWorker>(params, history);
     connect(historyDb_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
 }

@@ -29,21 +29,19 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         else
             WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
     };
-    shell.writeFile = [this](const QString &name, const std::vector<HistoryRecord> &records,
-                             QString *error) {
+    shell.exportPath = [this](const QString &name, QString *error) -> std::optional<QString> {
         const QString folder = ExportFolder();
         const std::optional<QString> path = exportFilePath(folder, name);
         if (!path) {
             *error = QStringLiteral("'%1' is not a file name").arg(name);
-            return QString();
+            return std::nullopt;
         }
         // The export folder itself may be made, nothing above or below it.
         if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
             *error = QStringLiteral("%1 cannot be created").arg(folder);
-            return QString();
+            return std::nullopt;
         }
-        *error = writeHistoryFile(*path, records);
-        return error->isEmpty() ? *path : QString();
+        return path;
     };
     objects.history = std::make_unique<HistoryDownload>(position, veridaneList_, *objects.tiTimeout,
                                                         std::move(shell));

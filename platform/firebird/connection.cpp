@@ -1,5 +1,8 @@
 #include "platform/firebird/connection.h"
 
+#include "platform/firebird/statement.h"
+#include "platform/firebird/transaction.h"
+
 #include <ibase.h>
 #include <utility>
 
@@ -71,8 +74,23 @@ void Connection::create(int pageSize)
     ++generation_;
 }
 
+Statement &Connection::cachedStatement(const std::shared_ptr<Connection> &self, const QString &sql,
+                                       const Transaction &transaction)
+{
+    auto it = statements_.find(sql);
+    if (it == statements_.end())
+        it = statements_.emplace(sql, std::make_unique<Statement>(self, sql, transaction)).first;
+    return *it->second;
+}
+
+void Connection::clearStatements()
+{
+    statements_.clear();
+}
+
 void Connection::close()
 {
+    clearStatements();
     Firebird::IAttachment *attachment = beginGoodbye();
     if (!attachment)
         return;
@@ -91,6 +109,7 @@ void Connection::close()
 
 void Connection::drop()
 {
+    clearStatements();
     this->attachment(); // opens it when needed
     Firebird::IAttachment *attachment = beginGoodbye();
     try {

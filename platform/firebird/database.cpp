@@ -8,9 +8,23 @@ Database::Database(ConnectionParams params)
     : connection_(std::make_shared<detail::Connection>(std::move(params)))
 {}
 
-Database::~Database() = default;
+Database::~Database()
+{
+    if (connection_)
+        connection_->clearStatements();
+}
+
 Database::Database(Database &&) noexcept = default;
-Database &Database::operator=(Database &&) noexcept = default;
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        if (connection_)
+            connection_->clearStatements();
+        connection_ = std::move(other.connection_);
+    }
+    return *this;
+}
 
 Database Database::create(ConnectionParams params, int pageSize)
 {
@@ -47,6 +61,11 @@ void Database::drop()
 Transaction Database::begin(TransactionOptions options)
 {
     return Transaction(connection_, options);
+}
+
+std::chrono::steady_clock::time_point Database::lastAnswer() const
+{
+    return connection_->lastAnswer();
 }
 
 const ConnectionParams &Database::params() const

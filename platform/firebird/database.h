@@ -4,6 +4,7 @@
 #include "platform/firebird/error.h"
 #include "platform/firebird/transaction.h"
 
+#include <chrono>
 #include <memory>
 
 namespace fb {
@@ -32,6 +33,9 @@ public:
     // thread that uses this database returns with a lost connection. The next use reconnects.
     // A close() or drop() under way is left to end by itself.
     void abort() noexcept;
+    // Safe from any thread: when the server last answered a call (a refusal counts), so that a
+    // long run of calls that each get their answer is not taken for a silent link.
+    std::chrono::steady_clock::time_point lastAnswer() const;
     // Drops the database file (tests and tools).
     void drop();
 

@@ -127,6 +127,11 @@ Statement Transaction::prepare(const QString &sql)
     return Statement(connection_, sql, *this);
 }
 
+Statement &Transaction::prepareCached(const QString &sql)
+{
+    return connection_->cachedStatement(connection_, sql, *this);
+}
+
 qint64 Transaction::execute(const QString &sql, const QVariantList &params)
 {
     return prepare(sql).execute(*this, params);

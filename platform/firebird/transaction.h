@@ -43,6 +43,9 @@ public:
     const TransactionOptions &options() const { return options_; }
 
     Statement prepare(const QString &sql);
+    // The same statement for every transaction of this database, prepared once: for statements
+    // run so often that preparing them would cost more than running them.
+    Statement &prepareCached(const QString &sql);
     // Prepares and runs one statement; returns the affected row count.
     qint64 execute(const QString &sql, const QVariantList &params = {});
     Rows query(const QString &sql, const QVariantList &params = {});

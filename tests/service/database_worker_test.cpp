@@ -6,6 +6,7 @@
 #include "service/come_go_log.h"
 #include "service/database_worker.h"
 #include "service/logging_row.h"
+#include "service/value_recorder.h"
 #include "test_environment.h"
 
 #include <QElapsedTimer>
@@ -326,4 +327,81 @@ TEST_F(DatabaseWorkerTest, ALoggingRowWrittenAgainIsStoredOnce)
     writeLoggingRow(tr, other, true);
     tr.commit();
     EXPECT_EQ(loggingTexts(), (QStringList{row.message, "x"}));
+}
+
+TEST_F(DatabaseWorkerTest, AWriteOfManyAnsweredCallsOutlastingTheSilenceIsNoOutage)
+{
+    makeWorker(); // silence 1 s, so a lock is waited on for 1 s
+    fb::Database editorLink = db.connectAgain();
+    fb::Transaction editor = editorLink.begin();
+    editor.execute(
+        QStringLiteral("UPDATE VERIDANE SET BEZEICHNUNG = 'Teich' WHERE VERIDANE_ID = 1"));
+    // Three refusals after a lock wait each: three seconds of calls, each of them answered.
+    auto refusals = std::make_shared<std::atomic<int>>(0);
+    worker->post({QStringLiteral("locked"), [refusals](fb::Transaction &tr, bool) {
+                      for (int i = 0; i < 3; ++i) {
+                          try {
+                              tr.execute(QStringLiteral("UPDATE VERIDANE SET BEZEICHNUNG = 'See' "
+                                                        "WHERE VERIDANE_ID = 1"));
+                          } catch (const fb::Error &e) {
+                              if (e.connectionLost())
+                                  throw;
+                              ++*refusals;
+                          }
+                      }
+                      writeLoggingRow(tr,
+                                      LoggingRow::make(QStringLiteral("testhost"), t0,
+                                                       QStringLiteral("after the locks")),
+                                      false);
+                  }});
+    ASSERT_TRUE(waitForAllWritten(30000));
+    EXPECT_EQ(refusals->load(), 3);
+    EXPECT_EQ(loggingTexts(), QStringList{"after the locks"});
+    EXPECT_EQ(linesWith(QStringLiteral("not answering")), 0) << lines.join('\n').toStdString();
+    editor.rollback();
+}
+
+TEST_F(DatabaseWorkerTest, ARecordingRowAnEditorHoldsIsGivenUpAfterTheLockTimeOutAndTheEditorWins)
+{
+    makeWorker(); // a lock is waited on for 1 s
+    {
+        fb::Transaction tr = db.database().begin();
+        tr.execute(
+            QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT1) "
+                           "VALUES (1, ?, 1)"),
+            {t0});
+        tr.commit();
+    }
+    // The values editor: its own attachment, a changed row not yet saved.
+    fb::Database editorLink = db.connectAgain();
+    fb::Transaction editor = editorLink.begin();
+    editor.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 55 WHERE VERIDANE_ID = 1 "
+                                  "AND DATUM_ZEIT = ?"),
+                   {t0});
+
+    ValueRecorder recorder([this](DatabaseWrite write) { worker->post(std::move(write)); },
+                           [](const QString &) {});
+    service::RVeridane device;
+    device.VeridaneID = 1;
+    device.State = QStringLiteral("Online");
+    device.Inputs[0].Active = true;
+    device.Inputs[0].Value = 7.25;
+    recorder.tiDataSaveTimer(0, device, true, QStringLiteral("Online"), t0);
+    postLogging(QStringLiteral("behind the row"));
+
+    // Given up while the editor still holds the row; what was behind it is written.
+    ASSERT_TRUE(waitForLine(QStringLiteral("given up after 3 attempts: tiDataSaveTimer"), 30000))
+        << lines.join('\n').toStdString();
+    ASSERT_TRUE(waitForAllWritten());
+    EXPECT_EQ(linesWith(QStringLiteral("conflict")), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(linesWith(QStringLiteral("not answering")), 0);
+    EXPECT_EQ(loggingTexts(), QStringList{"behind the row"});
+
+    editor.commit();
+    fb::Transaction tr = db.database().begin();
+    EXPECT_DOUBLE_EQ(tr.queryValue(QStringLiteral("SELECT INPUT1 FROM KURVENAUFZEICHNUNG WHERE "
+                                                  "VERIDANE_ID = 1 AND DATUM_ZEIT = ?"),
+                                   {t0})
+                         .toDouble(),
+                     55.0);
 }

@@ -1,6 +1,7 @@
 // The emoncms export: the items of a device, the request address, and the requests as a
 // stand-in server on loopback receives them over http and over https with a test CA.
 
+#include "emoncms_recorder.h"
 #include "qt_printing.h"
 #include "service/emoncms_export.h"
 #include "test_certificates.h"
@@ -92,38 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "http://10.0.0.5:8080/input/bulk?apikey=k%2By%261&data=%5B4%2C31%2C7.2%5D"},
         UrlCase{"ftp://emon.example.org", nullptr}, UrlCase{"file:///etc", nullptr},
         UrlCase{"emon.example.org", nullptr}, UrlCase{"", nullptr}));
-
-// The stand-in server; its requests as JSON objects.
-class Recorder
-{
-public:
-    explicit Recorder(const QStringList &tls = {})
-    {
-        process_.start(
-            QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(VERIDANE_SOURCE_DIR "/tests/service/emoncms_recorder.py")} +
-                tls);
-        if (QTest::qWaitFor([&] { return process_.canReadLine(); }, 20000))
-            port_ = QString::fromUtf8(process_.readLine()).section(' ', 1).trimmed().toUShort();
-    }
-    ~Recorder()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    quint16 port() const { return port_; }
-    QList<QJsonObject> requests()
-    {
-        while (process_.canReadLine())
-            requests_ << QJsonDocument::fromJson(process_.readLine()).object();
-        return requests_;
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-    QList<QJsonObject> requests_;
-};
 
 class EmoncmsExportTest : public ::testing::Test
 {

@@ -153,3 +153,54 @@ TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
     EXPECT_EQ(logged(QStringLiteral("StartDownload ID:0: refused while a transfer runs")), 1);
     ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
 }
+
+TEST_F(HistoryDownloadTest, ARowAnEditorHoldsIsGivenUpAfterTheLockTimeOutAndTheEditorWins)
+{
+    startController();
+    const QString m = month();
+    for (const char *time : {"10:00", "10:15", "10:30"})
+        ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ADD 03.%1. %2\\t1\\t2\\t3\\tx\\tx\\tx\\tx\\tx")
+                                 .arg(m, QLatin1String(time))));
+    const QDate today = QDate::currentDate();
+    const QDateTime held(QDate(today.year(), today.month(), 3), QTime(10, 15));
+    {
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, "
+                                  "INPUT1) VALUES (1, ?, 99)"),
+                   {held});
+        tr.commit();
+    }
+    // The values editor of the desktop: its own attachment, a changed row not yet saved.
+    fb::Database editorLink = fb::Database(folder.database().params());
+    fb::Transaction editor = editorLink.begin();
+    editor.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 55 WHERE "
+                                  "VERIDANE_ID = 1 AND DATUM_ZEIT = ?"),
+                   {held});
+
+    module->StartDownload(0, std::nullopt);
+    ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
+    // The service gives the row up on its own while the editor still holds it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logged(QStringLiteral("SaveDownload Exception 1")) > 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return historyWritten(); }, 30000));
+    QString conflict;
+    for (const QString &l : module->meMsg().lines())
+        if (l.contains(QLatin1String("SaveDownload Exception 1")))
+            conflict = l;
+    EXPECT_TRUE(conflict.contains(QLatin1String("10:15"))) << conflict.toStdString();
+    EXPECT_TRUE(conflict.contains(QLatin1String("conflict"), Qt::CaseInsensitive))
+        << conflict.toStdString();
+    EXPECT_EQ(logged(QStringLiteral("SaveDownload Exception 1")), 1);
+    EXPECT_EQ(logged(QStringLiteral("Database: not answering")), 0);
+
+    editor.commit();
+    fb::Transaction tr = folder.database().begin();
+    const fb::Rows rows = tr.query(QStringLiteral("SELECT DATUM_ZEIT, INPUT1 FROM "
+                                                  "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = 1 "
+                                                  "ORDER BY DATUM_ZEIT"));
+    tr.commit();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(rows[1][1].toDouble(), 55.0); // the editor's value
+    EXPECT_DOUBLE_EQ(rows[2][1].toDouble(), 1.0);
+}

@@ -204,19 +204,23 @@ TEST_F(RecordingServiceTest, RowsWhileOnlineWithNullForInputsWithoutNumberNoneWh
 } // namespace
 TEST_F(ValueRowDatabaseTest, ManyRowsInGroupsABadRowLosesOnlyItself)
 {
+    // Whole groups and a short last one, a bad row in a whole group and one in the last.
     const QDateTime at(QDate(2026, 3, 15), QTime(12, 0));
     std::vector<ValueRow> rows;
-    for (int i = 0; i < 45; ++i)
+    for (int i = 0; i < 120; ++i)
         rows.push_back({7, at.addSecs(i * 60), Values{double(i), N, N, N, N, N, N, N}});
     rows[23].deviceKey = 70000; // beyond the column's range: refused
+    rows[110].deviceKey = 70000;
     QList<size_t> refused;
     fb::Transaction tr = db.database().begin();
     writeValueRowsEach(tr, rows, [&](size_t index, const QString &) { refused << index; });
     tr.commit();
-    EXPECT_EQ(refused, QList<size_t>{23});
+    EXPECT_EQ(refused, (QList<size_t>{23, 110}));
     const fb::Rows stored = this->rows();
-    ASSERT_EQ(stored.size(), 44);
+    ASSERT_EQ(stored.size(), 118);
     EXPECT_DOUBLE_EQ(stored[22][1].toDouble(), 22.0);
     EXPECT_DOUBLE_EQ(stored[23][1].toDouble(), 24.0);
-    EXPECT_DOUBLE_EQ(stored[43][1].toDouble(), 44.0);
+    EXPECT_DOUBLE_EQ(stored[108][1].toDouble(), 109.0);
+    EXPECT_DOUBLE_EQ(stored[109][1].toDouble(), 111.0);
+    EXPECT_DOUBLE_EQ(stored[117][1].toDouble(), 119.0);
 }

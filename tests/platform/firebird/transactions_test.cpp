@@ -96,3 +96,24 @@ TEST_F(FirebirdTransactions, UseAfterCommitIsAClearError)
     EXPECT_FALSE(tr.isActive());
     EXPECT_THROW(tr.execute(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), fb::Error);
 }
+
+TEST_F(FirebirdTransactions, CachedStatementServesLaterTransactionsAndOutlivesAReopen)
+{
+    fb::Database &db = fixture.database();
+    const QString sql = QStringLiteral("UPDATE T SET V = V + ? WHERE ID = 1");
+    fb::Transaction first = db.begin();
+    fb::Statement &statement = first.prepareCached(sql);
+    statement.execute(first, {1});
+    first.commit();
+
+    fb::Transaction second = db.begin();
+    EXPECT_EQ(&second.prepareCached(sql), &statement);
+    statement.execute(second, {1});
+    second.commit();
+
+    db.close(); // the kept statements go with the attachment
+    fb::Transaction third = db.begin();
+    third.prepareCached(sql).execute(third, {1});
+    EXPECT_EQ(valueSeenBy(third), 13);
+    third.commit();
+}
