@@ -3,8 +3,8 @@
 #include "desktop/core/update/update_control.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QCryptographicHash>
+#include <QString>
 #include <memory>
 #include <optional>
 

@@ -36,17 +36,18 @@ QString systemError()
 // fifo; only the given kind (S_IFDIR or S_IFREG) is accepted.
 UniqueFd openPart(int folder, const QString &name, mode_t kind, struct stat &st, QString *why)
 {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                      (kind == S_IFDIR ? O_DIRECTORY : 0);
+    const int flags =
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (kind == S_IFDIR ? O_DIRECTORY : 0);
     UniqueFd fd(::openat(folder, QFile::encodeName(name).constData(), flags));
     if (!fd) {
         *why = QStringLiteral("%1: %2").arg(name, errno == ELOOP ? QStringLiteral("is a link")
-                                                                  : systemError());
+                                                                 : systemError());
         return {};
     }
     if (::fstat(fd.get(), &st) != 0 || (st.st_mode & S_IFMT) != kind) {
-        *why = QStringLiteral("%1: not a %2").arg(
-            name, kind == S_IFDIR ? QStringLiteral("folder") : QStringLiteral("regular file"));
+        *why = QStringLiteral("%1: not a %2")
+                   .arg(name, kind == S_IFDIR ? QStringLiteral("folder")
+                                              : QStringLiteral("regular file"));
         return {};
     }
     return fd;
@@ -161,8 +162,7 @@ public:
                 return QStringLiteral("%1: %2").arg(file.name, systemError());
         }
         const FileDigest digest = digester.result();
-        if (digest.size != file.size || digest.crc32 != file.crc32 ||
-            digest.sha256 != file.sha256)
+        if (digest.size != file.size || digest.crc32 != file.crc32 || digest.sha256 != file.sha256)
             return QStringLiteral("%1: does not match the control file").arg(file.name);
         if (::fchown(out.get(), 0, 0) != 0 || ::fchmod(out.get(), modeOf(file.name, st)) != 0 ||
             ::fsync(out.get()) != 0)
@@ -176,8 +176,8 @@ private:
     mode_t modeOf(const QString &name, const struct stat &staged) const
     {
         const QFileInfo installed(QDir(programFolder_).filePath(name));
-        const bool executable = (staged.st_mode & S_IXUSR) != 0 ||
-                                (installed.isFile() && installed.isExecutable());
+        const bool executable =
+            (staged.st_mode & S_IXUSR) != 0 || (installed.isFile() && installed.isExecutable());
         return executable ? 0755 : 0644;
     }
 
