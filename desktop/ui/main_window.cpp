@@ -25,6 +25,7 @@
 #include "platform/service_control/service_control.h"
 #include "platform/service_control/service_task.h"
 #include "platform/settings/command_switch.h"
+#include "platform/version/version.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -313,7 +314,8 @@ TProgramUpdateHooks TfrmMain::programUpdateHooks()
     hooks.elevationCommand = state_->settings().elevationCommand;
     hooks.secrets = state_->secrets();
     hooks.dialogs = context_.dialogs.get();
-    hooks.installedVersion = GetFileVersionText();
+    // Dotted numbers as the control file has them ("Build" would make every offer newer).
+    hooks.installedVersion = fileVersionText();
     if (context_.service)
         hooks.serviceStatus = [service = context_.service] {
             return service->status();

@@ -66,7 +66,8 @@ TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
         };
     if (!hooks_.installStagedUpdate)
         hooks_.installStagedUpdate = [file = hooks_.programFile, folder = hooks_.programFolder,
-                                      command = hooks_.elevationCommand](const QString &staging) {
+                                      command = hooks_.elevationCommand,
+                                      installed = hooks_.installedVersion](const QString &staging) {
             elevation::RunElevatedOptions options;
             options.programFile = file;
             options.command = command;
@@ -75,8 +76,8 @@ TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
             };
             return elevation::RunElevated(
                 update::stageUpdateParameters(staging),
-                [folder](const QString &parameters) {
-                    return update::runStageUpdateTask(parameters, folder);
+                [folder, installed](const QString &parameters) {
+                    return update::runStageUpdateTask(parameters, folder, installed);
                 },
                 options);
         };

@@ -109,7 +109,8 @@ protected:
         ElevatedUpdateScript::SetUp();
         if (IsSkipped())
             return;
-        server_.publish("1.1", {{"Language/VeriDane_EN.qm", "english 1.1"}});
+        // Newer than whatever version the program under test has.
+        server_.publish("999.0", {{"Language/VeriDane_EN.qm", "english 1.1"}});
         const CheckResult offer = checkForUpdate(folderFetcher(user_.filePath("server")),
                                                  updateSource(false), keys_.publicPem, "1.0");
         ASSERT_TRUE(offer.offered()) << qPrintable(offer.error);

@@ -5,6 +5,7 @@
 #include "platform/elevation/elevation.h"
 #include "platform/service_control/service_status.h"
 #include "platform/service_control/service_task.h"
+#include "platform/version/version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,8 @@ quint32 serviceTask(const QString &programFile, const QString &parameters)
         return update::runUpdateScriptTask(QFileInfo(programFile).absolutePath());
     // An update a user staged in a folder of their own: verified again and copied here.
     if (parameters.startsWith(update::stageUpdateTask))
-        return update::runStageUpdateTask(parameters, QFileInfo(programFile).absolutePath());
+        return update::runStageUpdateTask(parameters, QFileInfo(programFile).absolutePath(),
+                                          fileVersionText());
     const std::unique_ptr<ServiceControl> control = serviceControlFor(programFile);
     return runServiceTask(*control, parameters);
 }

@@ -5,6 +5,7 @@
 #include "desktop/core/update/update_script.h"
 #include "desktop/core/update/update_signature.h"
 #include "desktop/core/update/update_steps.h"
+#include "desktop/core/update/version_compare.h"
 #include "platform/elevation/elevation.h"
 #include "platform/logging/logger.h"
 #include "platform/posix/unique_fd.h"
@@ -218,7 +219,7 @@ std::optional<QString> stagedFolderOfParameters(const QString &parameters)
 }
 
 StageResult installStagedUpdate(const QString &stagingFolder, const QString &programFolder,
-                                const QByteArray &publicKeyPem)
+                                const QByteArray &publicKeyPem, const QString &installedVersion)
 {
     StageResult result;
     const auto fail = [&](const QString &why) {
@@ -244,6 +245,9 @@ StageResult installStagedUpdate(const QString &stagingFolder, const QString &pro
     if (const auto *error = std::get_if<ControlError>(&parsed))
         return fail(QStringLiteral("staged control file: %1").arg(error->text));
     const UpdateControl control = std::get<UpdateControl>(std::move(parsed));
+    if (!isNewerVersion(control.version, installedVersion))
+        return fail(QStringLiteral("version %1 is not newer than the installed %2")
+                        .arg(control.version, installedVersion));
 
     const QDir program(programFolder);
     const QString incomplete = program.filePath(incompleteName);
@@ -283,7 +287,8 @@ StageResult installStagedUpdate(const QString &stagingFolder, const QString &pro
     return result;
 }
 
-quint32 runStageUpdateTask(const QString &parameters, const QString &programFolder)
+quint32 runStageUpdateTask(const QString &parameters, const QString &programFolder,
+                           const QString &installedVersion)
 {
     const std::optional<QString> folder = stagedFolderOfParameters(parameters);
     if (!folder)
@@ -297,7 +302,8 @@ quint32 runStageUpdateTask(const QString &parameters, const QString &programFold
                                                                 "than root")));
         return elevation::accessDenied;
     }
-    const StageResult result = installStagedUpdate(*folder, programFolder, *key.pem);
+    const StageResult result =
+        installStagedUpdate(*folder, programFolder, *key.pem, installedVersion);
     if (!result.ok) {
         logging::logError(QStringLiteral("Staged update refused: %1").arg(result.error));
         return elevation::accessDenied;

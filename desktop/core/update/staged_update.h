@@ -27,13 +27,15 @@ struct StageResult
 };
 
 // Verifies and copies the staged update into the program folder's staging folder, replacing it
-// as a whole: on any failure the program folder is left as it was.
+// as a whole: on any failure the program folder is left as it was. An update not newer than
+// the installed version is refused too: an old signed update must not be replayed as root.
 StageResult installStagedUpdate(const QString &stagingFolder, const QString &programFolder,
-                                const QByteArray &publicKeyPem);
+                                const QByteArray &publicKeyPem, const QString &installedVersion);
 
 // The task as root: the key the program folder trusts (the shipped one, or a root-owned key
 // file of its settings), then installStagedUpdate. Returns an elevation code (0 installed,
 // 5 refused, 31 failed).
-quint32 runStageUpdateTask(const QString &parameters, const QString &programFolder);
+quint32 runStageUpdateTask(const QString &parameters, const QString &programFolder,
+                           const QString &installedVersion);
 
 } // namespace desktop::update

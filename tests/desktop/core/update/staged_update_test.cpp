@@ -88,12 +88,16 @@ protected:
         return name.isEmpty() ? dir_.filePath("user/Update") : dir_.filePath("user/Update/" + name);
     }
     QString keyFile() const { return dir_.filePath("update_key.pem"); }
-    quint32 runTask() { return runStageUpdateTask(stageUpdateParameters(staged()), program()); }
+    quint32 runTask()
+    {
+        return runStageUpdateTask(stageUpdateParameters(staged()), program(), installedVersion_);
+    }
 
     QTemporaryDir dir_;
     TestKeys keys_ = makeTestKeys();
     UpdateServerFolder server_{dir_.filePath("server"), updateSource(false), keys_};
     QMap<QString, QByteArray> installed_;
+    QString installedVersion_ = "1.0";
 };
 
 TEST_F(StagedUpdate, VerifiedFilesBecomeRootsAndTheNextStartAcceptsTheScript)
@@ -190,6 +194,10 @@ TEST_F(StagedUpdate, AnythingUnverifiedIsRefusedWithNothingCopied)
              writeFile(staged(updateScriptSignatureName),
                        signData(installingScript(), makeTestKeys().privatePem));
          }},
+        {"not newer than the installed version",
+         [&] {
+             installedVersion_ = "1.1";
+         }},
         {"key file others may change",
          [&] {
              ::chmod(QFile::encodeName(keyFile()).constData(), 0666);
@@ -202,6 +210,7 @@ TEST_F(StagedUpdate, AnythingUnverifiedIsRefusedWithNothingCopied)
         QDir().mkpath(dir_.filePath("user"));
         ASSERT_EQ(QProcess::execute("cp", {"-a", pristine, staged()}), 0);
         ::chmod(QFile::encodeName(keyFile()).constData(), 0644);
+        installedVersion_ = "1.0";
         c.spoil();
         EXPECT_EQ(runTask(), elevation::accessDenied) << c.what;
         EXPECT_EQ(snapshot(program()), installed_) << c.what;
@@ -230,7 +239,8 @@ TEST(StagedUpdateTask, FolderTravelsAsOneWord)
          {"/stage_update", "/stage_update=", "/stage_update=relative%2Fpath",
           "/stage_updateX=%2Ftmp", "/stage_update=/tmp /etc", "/update_script"})
         EXPECT_FALSE(stagedFolderOfParameters(parameters).has_value()) << qPrintable(parameters);
-    EXPECT_EQ(runStageUpdateTask("/stage_update=", "/nonexistent"), elevation::generalFailure);
+    EXPECT_EQ(runStageUpdateTask("/stage_update=", "/nonexistent", "1.0"),
+              elevation::generalFailure);
 }
 
 } // namespace
