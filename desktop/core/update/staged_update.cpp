@@ -129,6 +129,9 @@ public:
             to = openPart(to.get(), part, S_IFDIR, st, &why);
             if (!to)
                 return QStringLiteral("%1: %2").arg(file.name, why);
+            // Whatever root's umask is.
+            if (::fchown(to.get(), 0, 0) != 0 || ::fchmod(to.get(), 0755) != 0)
+                return QStringLiteral("%1: %2").arg(file.name, systemError());
         }
         struct stat st
         {};
