@@ -320,10 +320,14 @@ TProgramUpdateHooks TfrmMain::programUpdateHooks()
         hooks.serviceStatus = [service = context_.service] {
             return service->status();
         };
-    if (context_.runElevated)
+    if (context_.runElevated) {
         hooks.stopService = [run = context_.runElevated] {
             return run(stopServiceTask);
         };
+        hooks.startService = [run = context_.runElevated] {
+            return run(startServiceTask);
+        };
+    }
     hooks.restartProgram = [this, file = hooks.programFile, arguments = hooks.arguments] {
         update::restartAfterExit(file, arguments.mid(1));
         tiCloseProgram_.start();

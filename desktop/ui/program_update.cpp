@@ -237,7 +237,9 @@ std::pair<bool, QString> TProgramUpdate::finishDownload(const QString &stagingFo
         return hooks_.serviceStatus ? hooks_.serviceStatus() : service_status::notAvailable;
     };
     // The service must not run while the files are replaced.
+    bool stoppedHere = false;
     if (!update::restartAllowed(status()) && hooks_.stopService) {
+        stoppedHere = true;
         try {
             const quint32 code = hooks_.stopService();
             if (code != elevation::ok)
@@ -255,6 +257,17 @@ std::pair<bool, QString> TProgramUpdate::finishDownload(const QString &stagingFo
         return {false, text};
     }
     if (const std::optional<QString> text = placeUpdate(stagingFolder)) {
+        // No update follows: the monitoring must not stay off.
+        if (stoppedHere && hooks_.startService) {
+            try {
+                const quint32 code = hooks_.startService();
+                trace(QStringLiteral("Program update: start service again: %1")
+                          .arg(elevation::errorText(code)));
+            } catch (const std::exception &e) {
+                trace(QStringLiteral("Program update: start service again: %1")
+                          .arg(QString::fromUtf8(e.what())));
+            }
+        }
         hooks_.dialogs->error(window_, *text);
         return {false, *text};
     }

@@ -34,6 +34,8 @@ struct TProgramUpdateHooks
     // controllable, which counts as not installed.
     std::function<int()> serviceStatus;
     std::function<quint32()> stopService;
+    // Starts the service again when an update it was stopped for does not follow.
+    std::function<quint32()> startService;
     // Runs the update script task as root; unset: through the elevation command.
     std::function<quint32(const QString &programFolder)> runUpdateScript;
     // Where a user who may not write the program folder stages a download; unset: "Update" in

@@ -75,6 +75,11 @@ protected:
                 serviceStatus = service_status::stopped;
             return quint32(0);
         };
+        h.startService = [this] {
+            ++starts;
+            serviceStatus = service_status::running;
+            return quint32(0);
+        };
         h.restartProgram = [this] {
             ++restarts;
         };
@@ -108,6 +113,7 @@ protected:
     int serviceStatus = service_status::running;
     bool serviceStops = true;
     int stops = 0;
+    int starts = 0;
     int restarts = 0;
     int wizards = 0;
     QString wizardText;
@@ -246,6 +252,8 @@ TEST_F(ProgramUpdateTest, RefusedElevationSaysSoAndLeavesTheProgramAlone)
     configureServer();
     for (const auto &c : cases) {
         dialogs.errors.clear();
+        serviceStatus = service_status::running;
+        stops = starts = 0;
         TProgramUpdateHooks h = hooks();
         h.programFolderWritable = [] {
             return false;
@@ -266,6 +274,10 @@ TEST_F(ProgramUpdateTest, RefusedElevationSaysSoAndLeavesTheProgramAlone)
             dialogs.errors.first().endsWith("Das installierte Programm bleibt unverändert."));
         EXPECT_TRUE(wizardText.contains(QString::fromUtf8(c.says))) << qPrintable(wizardText);
         EXPECT_EQ(restarts, 0);
+        // The service stopped for the update runs again.
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(serviceStatus, service_status::running);
         EXPECT_FALSE(QFile::exists(program(update::updateScriptName)));
         EXPECT_FALSE(QFile::exists(update::stagingFolderOf(program())));
         EXPECT_EQ(readFile(program("VeriDane")), "program version 1.0");
