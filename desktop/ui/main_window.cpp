@@ -25,6 +25,7 @@
 #include "platform/service_control/service_control.h"
 #include "platform/service_control/service_task.h"
 #include "platform/settings/command_switch.h"
+#include "platform/version/version.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -313,15 +314,20 @@ TProgramUpdateHooks TfrmMain::programUpdateHooks()
     hooks.elevationCommand = state_->settings().elevationCommand;
     hooks.secrets = state_->secrets();
     hooks.dialogs = context_.dialogs.get();
-    hooks.installedVersion = GetFileVersionText();
+    // Dotted numbers as the control file has them ("Build" would make every offer newer).
+    hooks.installedVersion = fileVersionText();
     if (context_.service)
         hooks.serviceStatus = [service = context_.service] {
             return service->status();
         };
-    if (context_.runElevated)
+    if (context_.runElevated) {
         hooks.stopService = [run = context_.runElevated] {
             return run(stopServiceTask);
         };
+        hooks.startService = [run = context_.runElevated] {
+            return run(startServiceTask);
+        };
+    }
     hooks.restartProgram = [this, file = hooks.programFile, arguments = hooks.arguments] {
         update::restartAfterExit(file, arguments.mid(1));
         tiCloseProgram_.start();

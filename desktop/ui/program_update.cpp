@@ -2,6 +2,7 @@
 
 #include "desktop/core/update/file_digest.h"
 #include "desktop/core/update/program_restart.h"
+#include "desktop/core/update/staged_update.h"
 #include "desktop/core/update/update_job.h"
 #include "desktop/core/update/update_script.h"
 #include "desktop/core/update/update_settings.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QStandardPaths>
+#include <unistd.h>
 
 namespace desktop {
 
@@ -60,6 +63,31 @@ TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
             return elevation::RunElevated(
                 update::updateScriptTask,
                 [folder](const QString &) { return update::runUpdateScriptTask(folder); }, options);
+        };
+    if (!hooks_.installStagedUpdate)
+        hooks_.installStagedUpdate = [file = hooks_.programFile, folder = hooks_.programFolder,
+                                      command = hooks_.elevationCommand,
+                                      installed = hooks_.installedVersion](const QString &staging) {
+            elevation::RunElevatedOptions options;
+            options.programFile = file;
+            options.command = command;
+            options.whileWaiting = [] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            };
+            return elevation::RunElevated(
+                update::stageUpdateParameters(staging),
+                [folder, installed](const QString &parameters) {
+                    return update::runStageUpdateTask(parameters, folder, installed);
+                },
+                options);
+        };
+    if (hooks_.userStagingFolder.isEmpty())
+        hooks_.userStagingFolder =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                .filePath(QStringLiteral("Update"));
+    if (!hooks_.programFolderWritable)
+        hooks_.programFolderWritable = [folder = hooks_.programFolder] {
+            return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
         };
     if (!hooks_.restartProgram)
         hooks_.restartProgram = [file = hooks_.programFile, arguments = hooks_.arguments] {
@@ -155,9 +183,11 @@ bool TProgramUpdate::offer(const update::CheckResult &result)
     const update::PublicKeyChoice key = update::updatePublicKey(hooks_.programFolder);
     update::TUpdateJob job(hooks_.fetcher(settings), update::updateSource(test_),
                            key.pem.value_or(QByteArray()));
+    const QString staging = stagingFolder();
+    trace(QStringLiteral("Program update: staging folder %1").arg(staging));
     TUpdateWizard wizard(
-        job, result.control, update::stagingFolderOf(hooks_.programFolder), hooks_.installedVersion,
-        [this] { return finishDownload(); }, window_);
+        job, result.control, staging, hooks_.installedVersion,
+        [this, staging] { return finishDownload(staging); }, window_);
     if (hooks_.runModal)
         hooks_.runModal(wizard);
     else
@@ -165,13 +195,51 @@ bool TProgramUpdate::offer(const update::CheckResult &result)
     return true;
 }
 
-std::pair<bool, QString> TProgramUpdate::finishDownload()
+QString TProgramUpdate::stagingFolder() const
+{
+    return hooks_.programFolderWritable() ? update::stagingFolderOf(hooks_.programFolder)
+                                          : hooks_.userStagingFolder;
+}
+
+std::optional<QString> TProgramUpdate::placeUpdate(const QString &stagingFolder)
+{
+    if (stagingFolder == update::stagingFolderOf(hooks_.programFolder)) {
+        QString why;
+        if (update::placeUpdateScript(stagingFolder, hooks_.programFolder, &why))
+            return std::nullopt;
+        trace(QStringLiteral("Program update: %1").arg(why));
+        return tr("Das Update kann nicht eingerichtet werden. Das installierte Programm bleibt "
+                  "unverändert.");
+    }
+    // The program folder belongs to root: root verifies the download again and takes it over.
+    quint32 code = elevation::generalFailure;
+    try {
+        code = hooks_.installStagedUpdate(stagingFolder);
+    } catch (const std::exception &e) {
+        trace(QStringLiteral("Program update: install staged update: %1")
+                  .arg(QString::fromUtf8(e.what())));
+    }
+    if (code == elevation::ok)
+        return std::nullopt;
+    trace(QStringLiteral("Program update: install staged update: %1")
+              .arg(elevation::errorText(code)));
+    if (code == elevation::cancelled)
+        return tr("Die Administratorrechte für das Update wurden nicht erteilt. Das installierte "
+                  "Programm bleibt unverändert.");
+    return tr("Das Update konnte nicht mit Administratorrechten eingerichtet werden (%1). Das "
+              "installierte Programm bleibt unverändert.")
+        .arg(elevation::errorText(code));
+}
+
+std::pair<bool, QString> TProgramUpdate::finishDownload(const QString &stagingFolder)
 {
     const auto status = [this] {
         return hooks_.serviceStatus ? hooks_.serviceStatus() : service_status::notAvailable;
     };
     // The service must not run while the files are replaced.
+    bool stoppedHere = false;
     if (!update::restartAllowed(status()) && hooks_.stopService) {
+        stoppedHere = true;
         try {
             const quint32 code = hooks_.stopService();
             if (code != elevation::ok)
@@ -188,14 +256,20 @@ std::pair<bool, QString> TProgramUpdate::finishDownload()
         hooks_.dialogs->error(window_, text);
         return {false, text};
     }
-    QString why;
-    if (!update::placeUpdateScript(update::stagingFolderOf(hooks_.programFolder),
-                                   hooks_.programFolder, &why)) {
-        trace(QStringLiteral("Program update: %1").arg(why));
-        const QString text = tr("Das Update kann nicht eingerichtet werden. Das installierte "
-                                "Programm bleibt unverändert.");
-        hooks_.dialogs->error(window_, text);
-        return {false, text};
+    if (const std::optional<QString> text = placeUpdate(stagingFolder)) {
+        // No update follows: the monitoring must not stay off.
+        if (stoppedHere && hooks_.startService) {
+            try {
+                const quint32 code = hooks_.startService();
+                trace(QStringLiteral("Program update: start service again: %1")
+                          .arg(elevation::errorText(code)));
+            } catch (const std::exception &e) {
+                trace(QStringLiteral("Program update: start service again: %1")
+                          .arg(QString::fromUtf8(e.what())));
+            }
+        }
+        hooks_.dialogs->error(window_, *text);
+        return {false, *text};
     }
     trace(QStringLiteral("Program update: update script placed, restart"));
     hooks_.restartProgram();

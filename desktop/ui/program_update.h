@@ -34,8 +34,17 @@ struct TProgramUpdateHooks
     // controllable, which counts as not installed.
     std::function<int()> serviceStatus;
     std::function<quint32()> stopService;
+    // Starts the service again when an update it was stopped for does not follow.
+    std::function<quint32()> startService;
     // Runs the update script task as root; unset: through the elevation command.
     std::function<quint32(const QString &programFolder)> runUpdateScript;
+    // Where a user who may not write the program folder stages a download; unset: "Update" in
+    // the user's cache folder. Whether the program folder is writable; unset: asked of it.
+    QString userStagingFolder;
+    std::function<bool()> programFolderWritable;
+    // Verifies and copies such a staged update into the program folder as root; unset:
+    // through the elevation command.
+    std::function<quint32(const QString &stagingFolder)> installStagedUpdate;
     // Starts the program again after this one ended, then ends this one.
     std::function<void()> restartProgram;
     // Shows the wizard modally; tests drive it instead.
@@ -75,7 +84,11 @@ private:
     // The question and the wizard; true when the user accepted.
     bool offer(const update::CheckResult &result);
     // After a checked download: service stop, restart question, update script, restart.
-    std::pair<bool, QString> finishDownload();
+    std::pair<bool, QString> finishDownload(const QString &stagingFolder);
+    // The program's own staging folder when it may write there, else the user's.
+    QString stagingFolder() const;
+    // Puts the checked update where the next start finds it; the text to show when it fails.
+    std::optional<QString> placeUpdate(const QString &stagingFolder);
     void trace(const QString &text) const;
 
     QWidget *window_;

@@ -1,13 +1,16 @@
 // The update script left by a program update, run by the program VeriDane's elevated copy from
 // its own root-owned folder: only a script whose signature verifies runs.
+#include "desktop/core/update/staged_update.h"
 #include "desktop/core/update/update_control.h"
 #include "desktop/core/update/update_fixture.h"
 #include "desktop/core/update/update_signature.h"
+#include "desktop/core/update/update_steps.h"
 #include "platform/elevation/elevation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -50,14 +53,14 @@ protected:
     }
 
     QString file(const QString &name) const { return QDir(folder_).filePath(name); }
-    QByteArray runTask()
+    QByteArray runTask(const QString &task = QStringLiteral("/update_script"))
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
         process.setProcessEnvironment(env);
-        process.start(program_, {QLatin1Char('/') + elevation::elevationSwitch, "/update_script"});
+        process.start(program_, {QLatin1Char('/') + elevation::elevationSwitch, task});
         EXPECT_TRUE(process.waitForFinished(90000));
         return process.readAllStandardOutput();
     }
@@ -94,6 +97,54 @@ TEST_F(ElevatedUpdateScript, ScriptOutputIsNoResultLine)
     writeFile(file(updateScriptName), script);
     writeFile(file(updateScriptSignatureName), signData(script, keys_.privatePem));
     EXPECT_EQ(runTask(), QByteArray("VERIDANE_ELEVATE_RESULT=31\n"));
+}
+
+// An update a user staged in a folder of their own, taken over by the elevated copy: only what
+// verifies under the key of the program folder is copied, and becomes root's.
+class ElevatedStagedUpdate : public ElevatedUpdateScript
+{
+protected:
+    void SetUp() override
+    {
+        ElevatedUpdateScript::SetUp();
+        if (IsSkipped())
+            return;
+        // Newer than whatever version the program under test has.
+        server_.publish("999.0", {{"Language/VeriDane_EN.qm", "english 1.1"}});
+        const CheckResult offer = checkForUpdate(folderFetcher(user_.filePath("server")),
+                                                 updateSource(false), keys_.publicPem, "1.0");
+        ASSERT_TRUE(offer.offered()) << qPrintable(offer.error);
+        ASSERT_TRUE(downloadUpdate(folderFetcher(user_.filePath("server")), updateSource(false),
+                                   offer.control, staged(), keys_.publicPem, {})
+                        .ok);
+        ASSERT_EQ(QProcess::execute("chown", {"-R", "65534:65534", user_.path()}), 0);
+        QDir(file("Update")).removeRecursively();
+    }
+    QString staged() const { return user_.filePath("cache/Update"); }
+    QByteArray runStage() { return runTask(stageUpdateParameters(staged())); }
+
+    QTemporaryDir user_;
+    UpdateServerFolder server_{user_.filePath("server"), updateSource(false), keys_};
+};
+
+TEST_F(ElevatedStagedUpdate, CopiesTheVerifiedUpdateForTheNextStart)
+{
+    EXPECT_EQ(runStage(), QByteArray("VERIDANE_ELEVATE_RESULT=0\n"));
+    EXPECT_EQ(readFile(file("Update/Language/VeriDane_EN.qm")), "english 1.1");
+    EXPECT_EQ(QFileInfo(file("Update/Language/VeriDane_EN.qm")).ownerId(), 0u);
+    EXPECT_EQ(QFileInfo(file(updateScriptName)).ownerId(), 0u);
+    EXPECT_EQ(readFile(file("Language/VeriDane_EN.qm")), "english 1.0");
+    // The next start's task installs it.
+    EXPECT_EQ(runTask("/update_script"), QByteArray("VERIDANE_ELEVATE_RESULT=0\n"));
+    EXPECT_EQ(readFile(file("Language/VeriDane_EN.qm")), "english 1.1");
+}
+
+TEST_F(ElevatedStagedUpdate, RefusesATamperedStagingFolder)
+{
+    writeFile(user_.filePath("cache/Update/Language/VeriDane_EN.qm"), "english 6.6");
+    EXPECT_EQ(runStage(), QByteArray("VERIDANE_ELEVATE_RESULT=5\n"));
+    EXPECT_FALSE(QFile::exists(file("Update")));
+    EXPECT_FALSE(QFile::exists(file(updateScriptName)));
 }
 
 } // namespace

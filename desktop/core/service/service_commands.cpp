@@ -1,9 +1,11 @@
 #include "desktop/core/service/service_commands.h"
 
+#include "desktop/core/update/staged_update.h"
 #include "desktop/core/update/update_script.h"
 #include "platform/elevation/elevation.h"
 #include "platform/service_control/service_status.h"
 #include "platform/service_control/service_task.h"
+#include "platform/version/version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,10 @@ quint32 serviceTask(const QString &programFile, const QString &parameters)
     // The update script left by an update, in the program's own folder.
     if (parameters == update::updateScriptTask)
         return update::runUpdateScriptTask(QFileInfo(programFile).absolutePath());
+    // An update a user staged in a folder of their own: verified again and copied here.
+    if (parameters.startsWith(update::stageUpdateTask))
+        return update::runStageUpdateTask(parameters, QFileInfo(programFile).absolutePath(),
+                                          fileVersionText());
     const std::unique_ptr<ServiceControl> control = serviceControlFor(programFile);
     return runServiceTask(*control, parameters);
 }

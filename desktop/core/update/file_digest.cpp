@@ -1,36 +1,33 @@
 #include "desktop/core/update/file_digest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <zlib.h>
 
 namespace desktop::update {
 
-namespace {
+FileDigester::FileDigester()
+    : crc_(::crc32_z(0L, Z_NULL, 0))
+    , sha_(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256))
+{}
 
-class Digester
+FileDigester::~FileDigester() = default;
+
+void FileDigester::add(const char *data, qsizetype size)
 {
-public:
-    void add(const char *data, qsizetype size)
-    {
-        crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef *>(data), size_t(size));
-        sha_.addData(QByteArrayView(data, size));
-        size_ += size;
-    }
-    FileDigest result() const { return {size_, quint32(crc_), sha_.result()}; }
+    crc_ = ::crc32_z(crc_, reinterpret_cast<const Bytef *>(data), size_t(size));
+    sha_->addData(QByteArrayView(data, size));
+    size_ += size;
+}
 
-private:
-    uLong crc_ = ::crc32_z(0L, Z_NULL, 0);
-    QCryptographicHash sha_{QCryptographicHash::Sha256};
-    qint64 size_ = 0;
-};
-
-} // namespace
+FileDigest FileDigester::result() const
+{
+    return {size_, quint32(crc_), sha_->result()};
+}
 
 FileDigest digestOf(const QByteArray &data)
 {
-    Digester digester;
+    FileDigester digester;
     digester.add(data.constData(), data.size());
     return digester.result();
 }
@@ -40,7 +37,7 @@ std::optional<FileDigest> digestOfFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Digester digester;
+    FileDigester digester;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     while (true) {
         const qint64 got = file.read(buffer.data(), buffer.size());

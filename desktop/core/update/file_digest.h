@@ -3,7 +3,9 @@
 #include "desktop/core/update/update_control.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace desktop::update {
@@ -13,6 +15,24 @@ struct FileDigest
     qint64 size = 0;
     quint32 crc32 = 0; // zlib's CRC-32
     QByteArray sha256; // 32 raw bytes
+};
+
+// Size, CRC-32 and SHA-256 of bytes fed piece by piece (a copy checks what it writes).
+class FileDigester
+{
+public:
+    FileDigester();
+    ~FileDigester();
+    FileDigester(const FileDigester &) = delete;
+    FileDigester &operator=(const FileDigester &) = delete;
+
+    void add(const char *data, qsizetype size);
+    FileDigest result() const;
+
+private:
+    unsigned long crc_;
+    std::unique_ptr<QCryptographicHash> sha_;
+    qint64 size_ = 0;
 };
 
 FileDigest digestOf(const QByteArray &data);

@@ -91,6 +91,7 @@ std::variant<UpdateControl, ControlError> parseUpdateControl(const QByteArray &t
     if (lines.isEmpty() || lines.first() != marker)
         return ControlError{QStringLiteral("the signature marker \"Veridane-Update\" is missing")};
     UpdateControl control;
+    control.signedText = text;
     bool haveVersion = false;
     QSet<QString> names;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -116,6 +117,8 @@ std::variant<UpdateControl, ControlError> parseUpdateControl(const QByteArray &t
             if (auto *why = std::get_if<QString>(&parsed))
                 return fail(*why);
             UpdateFile file = std::get<UpdateFile>(std::move(parsed));
+            if (file.name == stagedControlName || file.name == stagedControlSignatureName)
+                return fail(QStringLiteral("\"%1\" is a reserved name").arg(file.name));
             if (names.contains(file.name))
                 return fail(QStringLiteral("\"%1\" listed twice").arg(file.name));
             names.insert(file.name);

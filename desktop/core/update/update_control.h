@@ -23,6 +23,10 @@ struct UpdateControl
 {
     QString version;
     std::vector<UpdateFile> files;
+    // The control file's bytes and signature as fetched and verified: the staging folder keeps
+    // them, so that whoever installs from it verifies again instead of trusting the folder.
+    QByteArray signedText;
+    QByteArray signature;
 
     qint64 totalSize() const;
     const UpdateFile *find(const QString &name) const;
@@ -36,6 +40,11 @@ struct ControlError
 // The update script an update carries, and its detached signature; both are listed files.
 inline const QString updateScriptName = QStringLiteral("UpdateSkript.sh");
 inline const QString updateScriptSignatureName = QStringLiteral("UpdateSkript.sh.sig");
+
+// Where the staging folder keeps the control file and its signature; no listed file may take
+// these names.
+inline const QString stagedControlName = QStringLiteral(".veridane-control");
+inline const QString stagedControlSignatureName = QStringLiteral(".veridane-control.sig");
 
 // Largest control file read from the server.
 inline constexpr qint64 maxControlFileSize = 1 << 20;

@@ -80,6 +80,7 @@ CheckResult checkForUpdate(const FetchFile &fetch, const UpdateSource &source,
         return result;
     }
     result.control = std::get<UpdateControl>(std::move(parsed));
+    result.control.signature = signature;
     result.kind = isNewerVersion(result.control.version, installedVersion)
                       ? CheckResult::Kind::NewVersion
                       : CheckResult::Kind::UpToDate;
@@ -140,6 +141,15 @@ DownloadResult downloadUpdate(const FetchFile &fetch, const UpdateSource &source
         result.error = QStringLiteral("%1: the signature does not verify").arg(updateScriptName);
         return result;
     }
+    for (const auto &[name, content] : {std::pair{stagedControlName, control.signedText},
+                                        std::pair{stagedControlSignatureName, control.signature}}) {
+        QFile out(staging.filePath(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(content) != content.size()) {
+            result.error = QStringLiteral("%1: %2").arg(out.fileName(), out.errorString());
+            return result;
+        }
+    }
     result.ok = true;
     return result;
 }
@@ -151,6 +161,9 @@ QString stagingFolderOf(const QString &programFolder)
 
 bool placeUpdateScript(const QString &stagingFolder, const QString &programFolder, QString *why)
 {
+    // Only a copy made by another user needs them; the update script would install them.
+    for (const QString &name : {stagedControlName, stagedControlSignatureName})
+        QFile::remove(QDir(stagingFolder).filePath(name));
     for (const QString &name : {updateScriptSignatureName, updateScriptName}) {
         const QString from = QDir(stagingFolder).filePath(name);
         const QString to = QDir(programFolder).filePath(name);

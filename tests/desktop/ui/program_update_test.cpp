@@ -11,6 +11,7 @@
 #include "desktop/ui/program_update.h"
 #include "desktop/ui/update_wizard.h"
 #include "desktop_window_fixture.h"
+#include "platform/elevation/elevation.h"
 #include "platform/service_control/service_status.h"
 #include "program_folder_fixture.h"
 #include "recording_dialogs.h"
@@ -74,6 +75,11 @@ protected:
                 serviceStatus = service_status::stopped;
             return quint32(0);
         };
+        h.startService = [this] {
+            ++starts;
+            serviceStatus = service_status::running;
+            return quint32(0);
+        };
         h.restartProgram = [this] {
             ++restarts;
         };
@@ -107,6 +113,7 @@ protected:
     int serviceStatus = service_status::running;
     bool serviceStops = true;
     int stops = 0;
+    int starts = 0;
     int restarts = 0;
     int wizards = 0;
     QString wizardText;
@@ -201,6 +208,80 @@ TEST_F(ProgramUpdateTest, SpoiledDownloadLeavesTheProgramAndTheScriptAlone)
     EXPECT_EQ(restarts, 0);
     EXPECT_FALSE(QFile::exists(program(update::updateScriptName)));
     EXPECT_EQ(readFile(program("VeriDane")), "program version 1.0");
+}
+
+// A user's desktop may not write the root-owned program folder: the download goes to the
+// user's cache, and root takes it over only after checking it again.
+TEST_F(ProgramUpdateTest, ReadOnlyProgramFolderStagesForTheUserAndRootTakesOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "root's take-over makes root-owned files";
+    configureServer();
+    TProgramUpdateHooks h = hooks();
+    h.programFolderWritable = [] {
+        return false;
+    };
+    h.userStagingFolder = dir.filePath("cache/Update");
+    TProgramUpdate update(&window, h);
+    update.aclCheckForUpdateExecute();
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << qPrintable(dialogs.errors.join('\n'));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(traceHas("staging folder " + dir.filePath("cache/Update")));
+    EXPECT_EQ(readFile(dir.filePath("cache/Update/VeriDane")), "program version 1.1");
+    EXPECT_EQ(readFile(update::stagingFolderOf(program()) + "/VeriDane"), "program version 1.1");
+    struct stat st
+    {};
+    ASSERT_EQ(::lstat(QFile::encodeName(program(update::updateScriptName)).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(program("VeriDane")), "program version 1.0");
+}
+
+TEST_F(ProgramUpdateTest, RefusedElevationSaysSoAndLeavesTheProgramAlone)
+{
+    const struct
+    {
+        quint32 code;
+        const char *says;
+    } cases[] = {
+        {elevation::cancelled, "Die Administratorrechte für das Update wurden nicht erteilt."},
+        {elevation::accessDenied, "Das Update konnte nicht mit Administratorrechten eingerichtet"},
+        {elevation::fileNotFound, "Das Update konnte nicht mit Administratorrechten eingerichtet"},
+    };
+    configureServer();
+    for (const auto &c : cases) {
+        dialogs.errors.clear();
+        serviceStatus = service_status::running;
+        stops = starts = 0;
+        TProgramUpdateHooks h = hooks();
+        h.programFolderWritable = [] {
+            return false;
+        };
+        h.userStagingFolder = dir.filePath("cache/Update");
+        QStringList staged;
+        h.installStagedUpdate = [&](const QString &folder) {
+            staged << folder;
+            return c.code;
+        };
+        TProgramUpdate update(&window, h);
+        update.aclCheckForUpdateExecute();
+        EXPECT_EQ(staged, QStringList{dir.filePath("cache/Update")}) << c.code;
+        ASSERT_EQ(dialogs.errors.size(), 1) << c.code;
+        EXPECT_TRUE(dialogs.errors.first().startsWith(QString::fromUtf8(c.says)))
+            << qPrintable(dialogs.errors.first());
+        EXPECT_TRUE(
+            dialogs.errors.first().endsWith("Das installierte Programm bleibt unverändert."));
+        EXPECT_TRUE(wizardText.contains(QString::fromUtf8(c.says))) << qPrintable(wizardText);
+        EXPECT_EQ(restarts, 0);
+        // The service stopped for the update runs again.
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(serviceStatus, service_status::running);
+        EXPECT_FALSE(QFile::exists(program(update::updateScriptName)));
+        EXPECT_FALSE(QFile::exists(update::stagingFolderOf(program())));
+        EXPECT_EQ(readFile(program("VeriDane")), "program version 1.0");
+    }
 }
 
 TEST_F(ProgramUpdateTest, DeclinedOfferRunsNoWizard)
