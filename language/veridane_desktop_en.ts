@@ -1374,6 +1374,14 @@
         <source>Es ist keine neue Programmversion verfügbar (installiert: %1).</source>
         <translation>No new program version is available (installed: %1).</translation>
     </message>
+    <message>
+        <source>Die Administratorrechte für das Update wurden nicht erteilt. Das installierte Programm bleibt unverändert.</source>
+        <translation>Administrator rights for the update were not granted. The installed program stays unchanged.</translation>
+    </message>
+    <message>
+        <source>Das Update konnte nicht mit Administratorrechten eingerichtet werden (%1). Das installierte Programm bleibt unverändert.</source>
+        <translation>The update could not be set up with administrator rights (%1). The installed program stays unchanged.</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TReportMails</name>
