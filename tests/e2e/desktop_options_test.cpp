@@ -194,7 +194,10 @@ TEST_F(OptionsWithService, OkMakesTheServiceFollowTheNewLimitsCancelAndCloseDoNo
         [&] { return cellBackground(table(), 0, item::inputValue(1)) == red; }, 30000));
     EXPECT_EQ(cellText(table(), 0, item::AlarmWarnung), QStringLiteral("Alarm"));
     EXPECT_TRUE(waitForDevicesOnline(2)); // "Teich" too
-    EXPECT_EQ(cellText(table(), 1, item::inputValue(1)), QStringLiteral("7.1"));
+    // Online comes with the device's first line; its value may follow a refresh later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cellText(table(), 1, item::inputValue(1)) == QLatin1String("7.1"); }, 30000))
+        << cellText(table(), 1, item::inputValue(1)).toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return committed("SELECT COUNT(*) FROM LOGGING_SENSOR WHERE VERIDANE_ID = 1 AND "
