@@ -27,12 +27,6 @@ QTime timeOfFraction(double fraction)
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
-bool integerKind(CellKind kind)
-{
-    return kind == CellKind::Byte || kind == CellKind::Socket || kind == CellKind::Percent ||
-           kind == CellKind::Number;
-}
-
 } // namespace
 
 SettingsTableModel::SettingsTableModel(QObject *parent)
