@@ -293,7 +293,7 @@ TEST(MessageLinkLoad, FailedAcceptIsLoggedAndServingGoesOnOnceDescriptorsAreFree
     ASSERT_TRUE(later.connectTo(port));
     EXPECT_TRUE(later.waitForTextCount(1, 15000)) << service.output().toStdString();
     EXPECT_TRUE(later.texts().value(0).startsWith(QLatin1String("0,Update,Online,")));
-    EXPECT_TRUE(service.hasLine(QStringLiteral("Accepting clients again after")));
+    EXPECT_TRUE(service.waitForLine(QStringLiteral("Accepting clients again after")));
     ASSERT_TRUE(service.stop());
     EXPECT_EQ(service.exitCode(), 0);
 }
