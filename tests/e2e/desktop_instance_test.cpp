@@ -1,4 +1,5 @@
 // The program VeriDane as a process: a second start hands "activate" to the first and ends.
+#include "platform/service_host/pid_file.h"
 #include "program_folder_fixture.h"
 
 #include <QDir>
@@ -49,6 +50,31 @@ public:
     QString output;
 };
 
+// The desktop's start-up starts the service beside its program file when it is stopped (as
+// root it does so itself); the test stops that service again so that no run leaves one behind.
+class BuiltServiceGuard
+{
+public:
+    BuiltServiceGuard()
+        : pidFile_(PidFile::pathFor(qEnvironmentVariable("VERIDANE_BIN_DIR"),
+                                    QStringLiteral("VeriDane_Srv")))
+        , runningBefore_(PidFile::runningPid(pidFile_).has_value())
+    {}
+    ~BuiltServiceGuard()
+    {
+        if (runningBefore_)
+            return;
+        if (const auto pid = PidFile::runningPid(pidFile_)) {
+            ::kill(pid_t(*pid), SIGTERM);
+            QTest::qWaitFor([&] { return !PidFile::runningPid(pidFile_); }, 15000);
+        }
+    }
+
+private:
+    QString pidFile_;
+    bool runningBefore_;
+};
+
 // A program folder with a database, a free log port, and the user's runtime and config
 // folders.
 struct DesktopHome
@@ -62,6 +88,7 @@ struct DesktopHome
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    BuiltServiceGuard builtService;
     testing_support::ProgramFolderFixture folder;
     QTemporaryDir runtime;
     QTemporaryDir config;
