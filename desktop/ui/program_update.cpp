@@ -33,6 +33,18 @@ QString noConnectionText()
     return TProgramUpdate::tr("Keine Internetverbindung vorhanden!");
 }
 
+// The window keeps painting while the elevated copy runs.
+elevation::RunElevatedOptions elevatedOptions(const QString &programFile, const QString &command)
+{
+    elevation::RunElevatedOptions options;
+    options.programFile = programFile;
+    options.command = command;
+    options.whileWaiting = [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    return options;
+}
+
 } // namespace
 
 TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
@@ -52,12 +64,7 @@ TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
     if (!hooks_.runUpdateScript)
         hooks_.runUpdateScript = [file = hooks_.programFile,
                                   command = hooks_.elevationCommand](const QString &folder) {
-            elevation::RunElevatedOptions options;
-            options.programFile = file;
-            options.command = command;
-            options.whileWaiting = [] {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            };
+            const elevation::RunElevatedOptions options = elevatedOptions(file, command);
             // As root the task runs here on the given folder; otherwise the elevated copy
             // runs the script of its own folder.
             return elevation::RunElevated(
@@ -68,12 +75,7 @@ TProgramUpdate::TProgramUpdate(QWidget *window, TProgramUpdateHooks hooks)
         hooks_.installStagedUpdate = [file = hooks_.programFile, folder = hooks_.programFolder,
                                       command = hooks_.elevationCommand,
                                       installed = hooks_.installedVersion](const QString &staging) {
-            elevation::RunElevatedOptions options;
-            options.programFile = file;
-            options.command = command;
-            options.whileWaiting = [] {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            };
+            const elevation::RunElevatedOptions options = elevatedOptions(file, command);
             return elevation::RunElevated(
                 update::stageUpdateParameters(staging),
                 [folder, installed](const QString &parameters) {
