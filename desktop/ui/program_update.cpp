@@ -228,9 +228,12 @@ std::optional<QString> TProgramUpdate::placeUpdate(const QString &stagingFolder)
     if (code == elevation::cancelled)
         return tr("Die Administratorrechte für das Update wurden nicht erteilt. Das installierte "
                   "Programm bleibt unverändert.");
+    QString reason = elevation::errorText(code);
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1); // it stands in brackets inside a sentence
     return tr("Das Update konnte nicht mit Administratorrechten eingerichtet werden (%1). Das "
               "installierte Programm bleibt unverändert.")
-        .arg(elevation::errorText(code));
+        .arg(reason);
 }
 
 std::pair<bool, QString> TProgramUpdate::finishDownload(const QString &stagingFolder)
