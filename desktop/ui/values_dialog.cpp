@@ -35,6 +35,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     , settings_(std::move(settings))
     , search_(new QSortFilterProxyModel(this))
     , searchDelay_(new QTimer(this))
+    , tiRefresh_(new QTimer(this))
     , dialogs_(dialogs)
     , openFile_(std::move(openFile))
     , cbDevices_(new QComboBox(this))
@@ -71,6 +72,9 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     search_->setDynamicSortFilter(false);
     edSearch_->setPlaceholderText(tr("Suchtext eingeben..."));
     edSearch_->setClearButtonEnabled(true);
+    tiRefresh_->setSingleShot(true);
+    tiRefresh_->setInterval(50);
+    connect(tiRefresh_, &QTimer::timeout, this, &TdlgEditValues::tiRefreshTimer);
     searchDelay_->setSingleShot(true);
     searchDelay_->setInterval(400);
     auto *searchPanel = new QHBoxLayout;
@@ -258,14 +262,35 @@ void TdlgEditValues::btnRefreshClick()
         dialogs_.error(this, pending);
         return;
     }
+    if (refreshing())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    enableTopBar(false);
+    tiRefresh_->start();
+}
+
+void TdlgEditValues::tiRefreshTimer()
+{
+    tiRefresh_->stop();
     const std::optional<int> device = model_->loadedDevice()
                                           ? model_->loadedDevice()
                                           : model_->deviceId(cbDevices_->currentText());
-    if (!device)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    load(*device);
+    if (device)
+        load(*device);
     QApplication::restoreOverrideCursor();
+    enableTopBar(true);
+}
+
+bool TdlgEditValues::refreshing() const
+{
+    return tiRefresh_->isActive();
+}
+
+void TdlgEditValues::enableTopBar(bool enabled)
+{
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{cbDevices_, deFrom_, deTo_, btnRefresh_, btnExport_})
+        widget->setEnabled(enabled);
 }
 
 QList<int> TdlgEditValues::chosenRows() const

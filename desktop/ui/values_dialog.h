@@ -59,7 +59,10 @@ public:
     QPushButton *btnOK() const { return btnOK_; }
 
     void LoadValues(); // another device chosen
+    // Hourglass and a disabled top bar now; the load follows 50 ms later (tiRefreshTimer).
     void btnRefreshClick();
+    void tiRefreshTimer();
+    bool refreshing() const;
     void btnExportClick();
     // The search text as it stands (typing applies it after a short pause, Enter at once).
     void applySearch();
@@ -76,11 +79,13 @@ private:
     void focusModelRow(int modelRow, int column);
     void showRecordInfo();
     void storePlacement();
+    void enableTopBar(bool enabled);
 
     std::unique_ptr<TValuesModel> model_;
     std::unique_ptr<QSettings> settings_;
     QSortFilterProxyModel *search_;
     QTimer *searchDelay_;
+    QTimer *tiRefresh_;
     bool startupDone_ = false;
     TUserDialogs &dialogs_;
     OpenFile openFile_;

@@ -48,6 +48,17 @@ protected:
                    {device, when, value});
         tr.commit();
     }
+    // The top bar is disabled from the click until the load 50 ms later has run.
+    static void refresh(TdlgEditValues &dialog)
+    {
+        dialog.btnRefresh()->click();
+        EXPECT_TRUE(dialog.refreshing());
+        EXPECT_FALSE(dialog.devices()->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.refreshing(); }, 10000));
+        EXPECT_TRUE(dialog.btnRefresh()->isEnabled());
+        EXPECT_TRUE(dialog.devices()->isEnabled());
+    }
+
     std::unique_ptr<TdlgEditValues> open(qint64 limit = 500000)
     {
         return std::make_unique<TdlgEditValues>(
@@ -108,7 +119,7 @@ TEST_F(ValuesDialog, RowLimitRefusesTheRefreshAndLaterChoicesLoadAgain)
     auto dialog = open(4);
     EXPECT_EQ(dialog->model().rowCount(), 4); // exactly the limit
     dialog->deFrom()->setDateTime(QDate::currentDate().addDays(-60).startOfDay());
-    dialog->btnRefresh()->click();
+    refresh(*dialog);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors.first().startsWith("Wählen sie einen anderen Datumsbereich aus."));
     EXPECT_EQ(dialog->model().rowCount(), 0);
@@ -240,10 +251,10 @@ TEST_F(ValuesDialog, ClearedVonTakesEverythingUpToBis)
     EXPECT_EQ(dialog->model().rowCount(), 4);
     dialog->deFromField()->btnClear()->click();
     EXPECT_TRUE(dialog->deFromField()->isCleared());
-    dialog->btnRefresh()->click();
+    refresh(*dialog);
     EXPECT_EQ(dialog->model().rowCount(), 5); // the row of 40 days ago too
     dialog->deToField()->btnClear()->click();
-    dialog->btnRefresh()->click();
+    refresh(*dialog);
     EXPECT_EQ(dialog->model().rowCount(), 0);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
     dialog->reject();
