@@ -4,6 +4,7 @@
 #include "platform/service_host/pid_file.h"
 #include "program_folder_fixture.h"
 #include "test_environment.h"
+#include "trusted_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -34,16 +36,11 @@ class ElevatedDesktopCopy : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to make a root-owned program folder";
         // Root-owned and writable by root alone, like the installed program folder.
-        folder_ =
-            QDir(QCoreApplication::applicationDirPath())
-                .filePath(QStringLiteral("elevated-%1").arg(QCoreApplication::applicationPid()));
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        ASSERT_TRUE(QFile::setPermissions(
-            folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        trusted_ = std::make_unique<testing_support::TrustedFolder>(QStringLiteral("elevated"));
+        if (!trusted_->isValid())
+            GTEST_SKIP() << trusted_->error().toStdString();
+        folder_ = trusted_->path();
         program_ = QDir(folder_).filePath(QStringLiteral("VeriDane"));
         ASSERT_TRUE(QFile::copy(built(QStringLiteral("VeriDane")), program_));
     }
@@ -54,7 +51,6 @@ protected:
         if (const auto pid =
                 PidFile::runningPid(PidFile::pathFor(folder_, QStringLiteral("VeriDane_Srv"))))
             ::kill(pid_t(*pid), SIGKILL);
-        QDir(folder_).removeRecursively();
     }
 
     ChildRun run(const QString &program, const QStringList &arguments, bool asNobody = false)
@@ -78,6 +74,7 @@ protected:
         return {process.exitCode(), process.readAllStandardOutput()};
     }
 
+    std::unique_ptr<testing_support::TrustedFolder> trusted_;
     QString folder_;
     QString program_;
 };

@@ -6,6 +6,7 @@
 #include "desktop/core/update/update_signature.h"
 #include "desktop/core/update/update_steps.h"
 #include "platform/elevation/elevation.h"
+#include "trusted_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace desktop::update;
@@ -27,16 +29,11 @@ class ElevatedUpdateScript : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to make a root-owned program folder";
-        folder_ =
-            QDir(QCoreApplication::applicationDirPath())
-                .filePath(
-                    QStringLiteral("update-script-%1").arg(QCoreApplication::applicationPid()));
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                           QFile::ExeOther);
+        trusted_ =
+            std::make_unique<testing_support::TrustedFolder>(QStringLiteral("update-script"));
+        if (!trusted_->isValid())
+            GTEST_SKIP() << trusted_->error().toStdString();
+        folder_ = trusted_->path();
         program_ = file("VeriDane");
         ASSERT_TRUE(QFile::copy(QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath("VeriDane"),
                                 program_));
@@ -46,12 +43,6 @@ protected:
         writeFile(file("Language/VeriDane_EN.qm"), "english 1.0");
         writeFile(file("Update/Language/VeriDane_EN.qm"), "english 1.1");
     }
-    void TearDown() override
-    {
-        if (!folder_.isEmpty())
-            QDir(folder_).removeRecursively();
-    }
-
     QString file(const QString &name) const { return QDir(folder_).filePath(name); }
     QByteArray runTask(const QString &task = QStringLiteral("/update_script"))
     {
@@ -65,6 +56,7 @@ protected:
         return process.readAllStandardOutput();
     }
 
+    std::unique_ptr<testing_support::TrustedFolder> trusted_;
     QString folder_;
     QString program_;
     TestKeys keys_ = makeTestKeys();

@@ -1,5 +1,6 @@
 #include "platform/elevation/elevation.h"
 #include "platform/elevation/elevation_texts.h"
+#include "trusted_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -84,26 +86,15 @@ class TrustedLocation : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to make root-owned files";
-        // A root-owned folder writable by root alone, beside the build.
-        const QString base =
-            QDir(QCoreApplication::applicationDirPath())
-                .filePath(QStringLiteral("elevation-%1").arg(QCoreApplication::applicationPid()));
-        ASSERT_TRUE(QDir().mkpath(base));
-        folder_ = base;
-        ASSERT_TRUE(QFile::setPermissions(
-            folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        trusted_ = std::make_unique<testing_support::TrustedFolder>(QStringLiteral("elevation"));
+        if (!trusted_->isValid())
+            GTEST_SKIP() << trusted_->error().toStdString();
+        folder_ = trusted_->path();
         program_ = QDir(folder_).filePath(QStringLiteral("VeriDane"));
         ASSERT_TRUE(QFile::copy(childStub(), program_));
     }
-    void TearDown() override
-    {
-        if (!folder_.isEmpty())
-            QDir(folder_).removeRecursively();
-    }
 
+    std::unique_ptr<testing_support::TrustedFolder> trusted_;
     QString folder_;
     QString program_;
 };

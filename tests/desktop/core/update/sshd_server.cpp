@@ -3,7 +3,6 @@
 #include "process_stop.h"
 #include "test_environment.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,9 +35,9 @@ bool runTool(const QString &program, const QStringList &arguments, QString *erro
 } // namespace
 
 // sshd insists that every folder above a chroot belongs to root and is writable by nobody
-// else, so the folder lies beside the test program, not in /tmp.
+// else, which a clone under /tmp cannot give.
 SshdServer::SshdServer()
-    : dir_(QCoreApplication::applicationDirPath() + QStringLiteral("/sshd-XXXXXX"))
+    : dir_(QStringLiteral("sshd"))
 {}
 
 SshdServer::~SshdServer()
@@ -112,10 +111,9 @@ bool SshdServer::writeConfig()
 bool SshdServer::start()
 {
     if (!dir_.isValid()) {
-        error_ = QStringLiteral("no test folder");
+        error_ = dir_.error();
         return false;
     }
-    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     QDir().mkpath(chroot());
     // sshd wants its privilege separation folder; a container may not have made it.
     QDir().mkpath(QStringLiteral("/run/sshd"));

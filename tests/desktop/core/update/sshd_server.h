@@ -1,8 +1,9 @@
 #pragma once
 
+#include "trusted_folder.h"
+
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 namespace update_testing {
@@ -37,7 +38,7 @@ private:
     bool makeKeys();
     bool writeConfig();
 
-    QTemporaryDir dir_;
+    testing_support::TrustedFolder dir_;
     quint16 port_ = 0;
     QString hostKeySha256_;
     QString error_;
