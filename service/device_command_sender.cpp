@@ -11,17 +11,30 @@ DeviceCommandSender::DeviceCommandSender(Writer writer, FailureHandler onFailure
     connect(&timer_, &QTimer::timeout, this, &DeviceCommandSender::writeNext);
 }
 
-void DeviceCommandSender::enqueue(const QByteArray &bytes, int pauseAfterMs)
+DeviceCommandSender::Queued DeviceCommandSender::enqueue(const QByteArray &bytes, int pauseAfterMs)
 {
-    steps_.push_back({bytes, std::max(pauseAfterMs, 0)});
+    if (steps_.size() >= capacity)
+        return Queued::Refused;
+    steps_.push_back({bytes, std::max(pauseAfterMs, 0), {}});
     if (!timer_.isActive())
         timer_.start(0);
+    return Queued::Added;
 }
 
-void DeviceCommandSender::enqueueCommand(char first, char second, int pauseMs)
+DeviceCommandSender::Queued DeviceCommandSender::enqueueCommand(char first, char second,
+                                                                int pauseMs)
 {
-    enqueue(QByteArray(1, first), pauseMs);
-    enqueue(QByteArray(1, second));
+    const QByteArray command = QByteArray(1, first) + second;
+    for (const Step &step : steps_)
+        if (step.command == command)
+            return Queued::Merged;
+    if (steps_.size() + 2 > capacity)
+        return Queued::Refused;
+    steps_.push_back({QByteArray(1, first), std::max(pauseMs, 0), command});
+    steps_.push_back({QByteArray(1, second), 0, command});
+    if (!timer_.isActive())
+        timer_.start(0);
+    return Queued::Added;
 }
 
 void DeviceCommandSender::clear()

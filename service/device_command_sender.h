@@ -22,12 +22,23 @@ public:
 
     DeviceCommandSender(Writer writer, FailureHandler onFailure, QObject *parent = nullptr);
 
+    // What became of a request to send.
+    enum class Queued
+    {
+        Added,
+        Merged,  // the same command waits already: that one goes out
+        Refused, // the queue is full
+    };
+    // Steps the queue holds at most: a client's flood of requests must not pile up.
+    static constexpr size_t capacity = 64;
+
     // The bytes, then `pauseAfterMs` before anything queued later.
-    void enqueue(const QByteArray &bytes, int pauseAfterMs = 0);
-    // A two-letter command: the first letter, `pauseMs`, the second letter.
-    void enqueueCommand(char first, char second, int pauseMs);
+    Queued enqueue(const QByteArray &bytes, int pauseAfterMs = 0);
+    // A two-letter command: the first letter, `pauseMs`, the second letter. Merged while the
+    // same command has a letter still to write.
+    Queued enqueueCommand(char first, char second, int pauseMs);
     // Only a pause.
-    void enqueuePause(int ms) { enqueue(QByteArray(), ms); }
+    Queued enqueuePause(int ms) { return enqueue(QByteArray(), ms); }
 
     // Forgets what is queued and any pause under way.
     void clear();
@@ -38,6 +49,7 @@ private:
     {
         QByteArray bytes;
         int pauseAfterMs = 0;
+        QByteArray command; // both letters, on each step of a two-letter command
     };
 
     void writeNext();

@@ -513,7 +513,7 @@ void TVeriDane_Srv::SetOnline(service::RVeridane &device)
 
 // Sending
 
-void TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
+bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
 {
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     const bool tcp = bool(objects.ipPort);
@@ -524,21 +524,45 @@ void TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
                                      .arg(position)
                                      .arg(QLatin1Char(second))
                                      .toStdString());
+    using Queued = DeviceCommandSender::Queued;
+    switch (objects.steps.sender->enqueueCommand(
+        first, second, veridaneList_[position].SendTimeout + pauseMargin)) {
+    case Queued::Added:
+        break;
+    case Queued::Merged:
+        WriteMsg(QStringLiteral("ID:%1, %2%3 waits to be sent already: not queued again")
+                     .arg(position)
+                     .arg(QLatin1Char(first))
+                     .arg(QLatin1Char(second)));
+        return false;
+    case Queued::Refused:
+        throw std::runtime_error(
+            QStringLiteral("ID:%1, %2%3 refused: the device's send queue is full")
+                .arg(position)
+                .arg(QLatin1Char(first))
+                .arg(QLatin1Char(second))
+                .toStdString());
+    }
     WriteMsg(QStringLiteral("Sende %1%2 zu Gerät über %3: %4")
                  .arg(QLatin1Char(first))
                  .arg(QLatin1Char(second))
                  .arg(tcp ? QStringLiteral("IPPort") : QStringLiteral("ComPort"))
                  .arg(position));
-    objects.steps.sender->enqueueCommand(first, second,
-                                         veridaneList_[position].SendTimeout + pauseMargin);
+    return true;
 }
 
 void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs)
 {
     DeviceCommandSender &sender = *deviceObjects_.at(size_t(position))->steps.sender;
+    bool queued = true;
     for (const char byte : bytes)
-        sender.enqueue(QByteArray(1, byte));
-    sender.enqueuePause(pauseAfterMs);
+        queued =
+            sender.enqueue(QByteArray(1, byte)) == DeviceCommandSender::Queued::Added && queued;
+    queued = sender.enqueuePause(pauseAfterMs) == DeviceCommandSender::Queued::Added && queued;
+    if (!queued)
+        throw std::runtime_error(QStringLiteral("ID:%1, refused: the device's send queue is full")
+                                     .arg(position)
+                                     .toStdString());
 }
 
 void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)

@@ -203,8 +203,9 @@ void TVeriDane_Srv::ClearMemory(int position)
         if (!device.Active || device.DeviceTyp != 0)
             continue;
         try {
-            SendDeviceCommand(i, 'D', 'L');
-            SendToDevice(i, QByteArray(), 2 * device.SendTimeout);
+            // A request repeated while the first still waits is that one.
+            if (SendDeviceCommand(i, 'D', 'L'))
+                SendToDevice(i, QByteArray(), 2 * device.SendTimeout);
         } catch (const std::exception &e) {
             WriteMsg(QString::fromUtf8(e.what()));
             continue;

@@ -1,5 +1,7 @@
 #include "service/emoncms_export.h"
 
+#include "service/reply_limit.h"
+
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -7,8 +9,6 @@
 #include <QSslConfiguration>
 
 namespace {
-
-constexpr int transferTimeoutMs = 30000;
 
 QString number(double value, int decimals)
 {
@@ -59,9 +59,10 @@ std::optional<QUrl> emoncmsRequestUrl(const QString &base, const QString &apiKey
     return url;
 }
 
-EmoncmsExporter::EmoncmsExporter(Log log, QObject *parent)
+EmoncmsExporter::EmoncmsExporter(Log log, QObject *parent, EmoncmsLimits limits)
     : QObject(parent)
     , log_(std::move(log))
+    , limits_(limits)
 {}
 
 void EmoncmsExporter::configure(const QString &base, const QString &apiKey, const QString &caFile)
@@ -110,7 +111,6 @@ void EmoncmsExporter::send(const QString &data, int position)
     QNetworkRequest request(*url);
     request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
     request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
-    request.setTransferTimeout(transferTimeoutMs);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -123,9 +123,23 @@ void EmoncmsExporter::send(const QString &data, int position)
     request.setSslConfiguration(tls);
     QNetworkReply *reply = network_.get(request);
     ++pending_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, position] {
+    auto *limit = new ReplyLimit(*reply, limits_.total, limits_.answerBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, limit, position] {
         --pending_;
         reply->deleteLater();
+        // The server took the request: what it answers beyond the limit is not read.
+        if (limit->cut()) {
+            log_(QStringLiteral("Monitoring Request Send, %1 (answer cut after %2 bytes)")
+                     .arg(QString::fromUtf8(limit->body().left(1000)))
+                     .arg(limits_.answerBytes));
+            return;
+        }
+        if (limit->timedOut()) {
+            log_(QStringLiteral("Monitoring Request ID:%1 failed: no whole answer within %2 ms")
+                     .arg(position)
+                     .arg(limits_.total.count()));
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
             // The key is in the address: only the error's kind is logged.
             log_(QStringLiteral("Monitoring Request ID:%1 failed: error %2, HTTP status %3")
@@ -135,6 +149,6 @@ void EmoncmsExporter::send(const QString &data, int position)
             return;
         }
         log_(QStringLiteral("Monitoring Request Send, %1")
-                 .arg(QString::fromUtf8(reply->readAll().left(1000))));
+                 .arg(QString::fromUtf8(limit->body().left(1000))));
     });
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,14 @@ QString emoncmsItems(const service::RVeridane &device, const QString &onlineWord
 std::optional<QUrl> emoncmsRequestUrl(const QString &base, const QString &apiKey,
                                       const QString &data);
 
+// The answer of the emoncms server is read only for the log: a few KiB of it, and the whole
+// request ends after `total` however the server answers.
+struct EmoncmsLimits
+{
+    std::chrono::milliseconds total{20000};
+    qint64 answerBytes = 4 * 1024;
+};
+
 // The emoncms export: one request per device that has items, asynchronous in the main loop;
 // the answers are only logged. TLS 1.2 or later, the server verified against the system's
 // certificate authorities or the one of `caFile`.
@@ -29,8 +38,7 @@ class EmoncmsExporter : public QObject
 
 public:
     using Log = std::function<void(const QString &)>;
-
-    EmoncmsExporter(Log log, QObject *parent = nullptr);
+    EmoncmsExporter(Log log, QObject *parent = nullptr, EmoncmsLimits limits = {});
 
     // The settings of a configuration load; `caFile` empty: the system's authorities.
     void configure(const QString &base, const QString &apiKey, const QString &caFile);
@@ -47,5 +55,6 @@ private:
     QString base_;
     QString apiKey_;
     QString caFile_;
+    EmoncmsLimits limits_;
     int pending_ = 0;
 };

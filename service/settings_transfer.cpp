@@ -7,6 +7,8 @@
 #include "shared/settings_hex_text.h"
 #include "shared/settings_layout.h"
 
+#include <algorithm>
+
 namespace settings_transfer {
 
 namespace {
@@ -16,6 +18,9 @@ namespace image = SettingsVeridaneV26_V27I;
 constexpr qsizetype firmwareFieldLength = 30;
 // The serial handler passes on a text this long even without a marker in it.
 constexpr qsizetype serialChunkLength = 300;
+// What an upload keeps of the device's texts while none is complete: the tail, enough for any
+// of its answers.
+constexpr qsizetype uploadTextLimit = serialChunkLength;
 
 QByteArray upper(const QByteArray &text)
 {
@@ -158,6 +163,7 @@ Steps SettingsTransfer::startUpload(const QByteArray &controlData, const QByteAr
     device_.Action = ServiceTexts::configSending();
     device_.DataRAM = controlData;
     device_.SocketData = socketData;
+    forgetUploadText();
     marker(steps, QByteArray());
     steps.push_back(DeviceCommand{'G'});
     steps.push_back(TransferTimer{uploadAcknowledgeMs});
@@ -277,6 +283,7 @@ Steps SettingsTransfer::restartUpload()
     device_.UploadConfig = true;
     device_.Line = 0;
     device_.ActionLine = 0;
+    forgetUploadText();
     actionMessages(steps, ServiceTexts::configSending(), 8);
     marker(steps, QByteArray());
     steps.push_back(DeviceCommand{'G'});
@@ -284,69 +291,125 @@ Steps SettingsTransfer::restartUpload()
     return steps;
 }
 
-Steps SettingsTransfer::uploadText(bool lineFlag, const QString &received, bool commandPending)
+void SettingsTransfer::forgetUploadText()
+{
+    device_.ReceivingData.clear();
+    device_.SendingData.clear();
+    device_.SendIndex = 0;
+}
+
+bool SettingsTransfer::isAcknowledgement(bool lineFlag, const QString &text) const
+{
+    if (!lineFlag)
+        return false;
+    if (text.isEmpty())
+        return true;
+    // On TCP a piece ends at the byte 6; line ends the device printed in front of it belong
+    // to no text, as on the serial link.
+    const bool expected = !device_.SendData && !device_.SendingData.isEmpty() &&
+                          device_.SendIndex <= device_.SendingData.size();
+    return expected && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+           });
+}
+
+QString SettingsTransfer::collectUploadText(const QString &text)
+{
+    device_.ReceivingData += text.toLatin1();
+    if (device_.ReceivingData.size() > uploadTextLimit)
+        device_.ReceivingData.remove(0, device_.ReceivingData.size() - uploadTextLimit);
+    return QString::fromLatin1(device_.ReceivingData);
+}
+
+Steps SettingsTransfer::acknowledged()
 {
     Steps steps;
-    QString text = received;
-    if (const qsizetype at = text.toUpper().indexOf(QLatin1String("RECEIVE START")); at >= 0) {
-        device_.SendData = true;
-        steps.push_back(TransferTimer{uploadAcknowledgeMs});
-        text.remove(0, at);
-    }
-    if (isDisplayLine(text)) {
-        if (commandPending)
-            return {TransferTimer{uploadAcknowledgeMs}};
-        return restartUpload();
-    }
-    if (lineFlag && text.isEmpty()) {
-        device_.ActionLine = int(device_.ActionLine.integer().value_or(0)) + 1;
-        ++device_.SendIndex;
-        // The next character first: the device waits for it, the rest does not.
-        const bool last = device_.SendIndex > device_.SendingData.size();
-        if (!last)
-            steps.push_back(LinkWrite{device_.SendingData.mid(device_.SendIndex - 1, 1)});
-        steps.push_back(DebugText{QStringLiteral("ID:%1, HandleReceivedText Test 2").arg(key_)});
-        // Armed after the last character too: the verdict must follow.
-        steps.push_back(TransferTimer{uploadAcknowledgeMs});
-        if (last) {
-            marker(steps, QByteArray());
-            return steps;
-        }
-        if (device_.SendIndex == 1 || device_.SendIndex % 100 == 0) {
-            const QString index = QString::number(device_.SendIndex);
-            steps.push_back(ClientMessage{false, QStringLiteral("Update"),
-                                          QStringLiteral("ActionLine,%1").arg(index)});
-            steps.push_back(
-                ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"), index});
-        }
+    device_.ActionLine = int(device_.ActionLine.integer().value_or(0)) + 1;
+    ++device_.SendIndex;
+    // The next character first: the device waits for it, the rest does not.
+    const bool last = device_.SendIndex > device_.SendingData.size();
+    if (!last)
+        steps.push_back(LinkWrite{device_.SendingData.mid(device_.SendIndex - 1, 1)});
+    steps.push_back(DebugText{QStringLiteral("ID:%1, HandleReceivedText Test 2").arg(key_)});
+    // Armed after the last character too: the verdict must follow.
+    steps.push_back(TransferTimer{uploadAcknowledgeMs});
+    if (last) {
+        marker(steps, QByteArray());
         return steps;
     }
-    if (text.toUpper().contains(QLatin1String("CHECKSUM"))) {
-        steps.push_back(DebugText{QStringLiteral("ID:%1, HandleReceivedText Test 5 %2")
-                                      .arg(key_)
-                                      .arg(device_.SendIndex)});
-        QString answer = text;
-        answer.remove(QLatin1Char(acknowledgement));
-        const bool right = answer.left(2) == hexDigits(device_.CheckSum2);
-        steps.push_back(ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"),
-                                      QStringLiteral("0")});
-        steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
-        steps.push_back(right ? ClientMessage{true, QStringLiteral("ShowMessage"),
-                                              ServiceTexts::checksumRight()}
-                              : ClientMessage{true, QStringLiteral("ShowMessageError"),
-                                              ServiceTexts::checksumWrong()});
-        marker(steps, EolSplitter::crLf());
-        device_.Action = Variant();
-        device_.ActionLine = Variant();
+    if (device_.SendIndex == 1 || device_.SendIndex % 100 == 0) {
+        const QString index = QString::number(device_.SendIndex);
+        steps.push_back(ClientMessage{false, QStringLiteral("Update"),
+                                      QStringLiteral("ActionLine,%1").arg(index)});
         steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
-        steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
-        device_.UploadConfig = false;
-        device_.SendData = false;
-        steps.push_back(TransferTimer{0});
+            ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"), index});
     }
     return steps;
+}
+
+Steps SettingsTransfer::uploadText(bool lineFlag, const QString &received, bool commandPending)
+{
+    if (isAcknowledgement(lineFlag, received))
+        return acknowledged();
+    Steps steps;
+    // The device's texts are collected until one is complete: a TCP link hands them on in
+    // whatever pieces the network cut them.
+    QString text = collectUploadText(received);
+    const qsizetype start = text.toUpper().indexOf(QLatin1String("RECEIVE START"));
+    if (start >= 0) {
+        device_.SendData = true;
+        device_.ReceivingData.clear();
+        steps.push_back(TransferTimer{uploadAcknowledgeMs});
+        text.remove(0, start);
+    }
+    // A display line may follow a stray text in the same collection.
+    if (isDisplayLine(text) || (start < 0 && isDisplayLine(received))) {
+        if (commandPending)
+            return {TransferTimer{uploadAcknowledgeMs}};
+        // Before "RECEIVE START" the device has not taken "DG" yet. Once it took it, its
+        // display means it left the upload: the image is not written a second time.
+        if (!device_.SendData && device_.SendingData.isEmpty())
+            return restartUpload();
+        uploadFailed(steps,
+                     QStringLiteral("ID:%1, upload ended: the device shows its display").arg(key_));
+        return steps;
+    }
+    if (const qsizetype at = text.toUpper().indexOf(QLatin1String("CHECKSUM")); at >= 0) {
+        verdict(steps, text.left(at));
+        return steps;
+    }
+    // Any other text: the device is still expected to answer within the time-out.
+    steps.push_back(TransferTimer{uploadAcknowledgeMs});
+    return steps;
+}
+
+void SettingsTransfer::verdict(Steps &steps, const QString &beforeWord)
+{
+    steps.push_back(DebugText{
+        QStringLiteral("ID:%1, HandleReceivedText Test 5 %2").arg(key_).arg(device_.SendIndex)});
+    // The device's checksum begins the line that holds the word; what it printed on earlier
+    // lines is not part of it.
+    QString line = beforeWord;
+    line.remove(QLatin1Char(acknowledgement));
+    const qsizetype lineEnd =
+        std::max(line.lastIndexOf(QLatin1Char('\r')), line.lastIndexOf(QLatin1Char('\n')));
+    const bool right = line.mid(lineEnd + 1, 2) == hexDigits(device_.CheckSum2);
+    steps.push_back(
+        ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"), QStringLiteral("0")});
+    steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
+    steps.push_back(
+        right ? ClientMessage{true, QStringLiteral("ShowMessage"), ServiceTexts::checksumRight()}
+              : ClientMessage{true, QStringLiteral("ShowMessageError"),
+                              ServiceTexts::checksumWrong()});
+    marker(steps, EolSplitter::crLf());
+    device_.Action = Variant();
+    device_.ActionLine = Variant();
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
+    device_.UploadConfig = false;
+    device_.SendData = false;
+    device_.ReceivingData.clear();
+    steps.push_back(TransferTimer{0});
 }
 
 Steps SettingsTransfer::beginSending()
@@ -359,6 +422,7 @@ Steps SettingsTransfer::beginSending()
     device_.SendingData = image::BuildUploadText(device_.DataRAM, device_.SocketData, sums);
     device_.ActionLine = 0;
     device_.SendIndex = 0;
+    device_.ReceivingData.clear();
     steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
     marker(steps, EolSplitter::acknowledgement());
     steps.push_back(LinkWrite{QByteArray(1, '\0')});
@@ -370,24 +434,29 @@ Steps SettingsTransfer::beginSending()
     return steps;
 }
 
+void SettingsTransfer::uploadFailed(Steps &steps, const QString &debugText)
+{
+    device_.UploadConfig = false;
+    device_.SendData = false;
+    device_.ReceivingData.clear();
+    steps.push_back(TransferTimer{0});
+    steps.push_back(
+        ClientMessage{false, QStringLiteral("ShowMessageError"), ServiceTexts::uploadFailed(key_)});
+    steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
+    marker(steps, EolSplitter::crLf());
+    device_.Action = Variant();
+    device_.ActionLine = Variant();
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
+    steps.push_back(DebugText{debugText});
+}
+
 Steps SettingsTransfer::timedOut()
 {
     Steps steps;
     steps.push_back(TransferTimer{0});
     if (device_.UploadConfig) {
-        device_.UploadConfig = false;
-        device_.SendData = false;
-        steps.push_back(ClientMessage{false, QStringLiteral("ShowMessageError"),
-                                      ServiceTexts::uploadFailed(key_)});
-        steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
-        marker(steps, EolSplitter::crLf());
-        device_.Action = Variant();
-        device_.ActionLine = Variant();
-        steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
-        steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
-        steps.push_back(DebugText{QStringLiteral("TimeoutUpload ID:%1").arg(key_)});
+        uploadFailed(steps, QStringLiteral("TimeoutUpload ID:%1").arg(key_));
     } else if (device_.DownloadConfig) {
         device_.DownloadConfig = false;
         device_.ReceivingData.clear();

@@ -132,6 +132,15 @@ public:
 private:
     Steps downloadText(const QString &text, bool commandPending);
     Steps uploadText(bool lineFlag, const QString &text, bool commandPending);
+    bool isAcknowledgement(bool lineFlag, const QString &text) const;
+    Steps acknowledged();
+    // Adds a text of the device to what the upload collected; returns all of it.
+    QString collectUploadText(const QString &text);
+    // The device's checksum answer ended the upload; `beforeWord`: the text up to "CHECKSUM".
+    void verdict(Steps &steps, const QString &beforeWord);
+    void forgetUploadText();
+    // The upload ends without the device's verdict.
+    void uploadFailed(Steps &steps, const QString &debugText);
     Steps processingReceivedData(const QByteArray &chunk);
     Steps restartDownload();
     Steps restartUpload();

@@ -6,8 +6,8 @@
 #include "service/client_text.h"
 #include "service/come_go_log.h"
 #include "service/database_worker.h"
-#include "service/device_configuration.h"
 #include "service/debug_log.h"
+#include "service/device_configuration.h"
 #include "service/device_objects.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
@@ -32,6 +32,7 @@
 #include <vector>
 
 class QNetworkReply;
+class ReplyLimit;
 class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
@@ -147,10 +148,12 @@ public:
     // Change the record only; the caller writes it back.
     void SetOnline(service::RVeridane &device);
     void SetOffline(service::RVeridane &device);
-    // Queues "first", the device's SendTimeout, then "second"; throws std::runtime_error when
-    // the link cannot take it now.
-    void SendDeviceCommand(int position, char first, char second);
-    // Queues bytes for the device behind what is already queued, with a pause after them.
+    // Queues "first", the device's SendTimeout, then "second"; false when the same command
+    // waits already (it goes out once). Throws std::runtime_error when the link or its full
+    // queue cannot take it now.
+    bool SendDeviceCommand(int position, char first, char second);
+    // Queues bytes for the device behind what is already queued, with a pause after them;
+    // throws std::runtime_error when the queue is full.
     void SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs = 0);
     // CR LF, empty, or the byte 6; takes effect from the next piece of received text.
     void SetEndOfLineMarker(int position, const QByteArray &marker);
@@ -207,7 +210,7 @@ private:
 
     void ConnectLinkSignals(int position);
     void ConnectSensorUnit(int position);
-    void CorvikAnswer(int position, QNetworkReply *reply);
+    void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
     void OzoneTcpReply(int position);
     void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
     void SensorUnitOnline(int position, service::RVeridane &device);

@@ -2,6 +2,7 @@
 // RTU. Their answers become controller lines that the device text protocol evaluates.
 
 #include "service/device_configuration.h"
+#include "service/reply_limit.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
 #include "service/veridane_srv.h"
@@ -14,7 +15,7 @@ namespace {
 // A climate unit's answer is a small XML file; more is no answer of such a unit.
 constexpr qint64 answerLimit = 64 * 1024;
 constexpr qsizetype loggedAnswerLimit = 1024;
-constexpr int transferTimeoutMs = 1000;
+constexpr std::chrono::milliseconds answerTime{1000};
 constexpr int ozoneSilenceMs = 100;
 // Ticks spent offline before a unit that is not online is tried again.
 constexpr int offlineTicks = 10;
@@ -72,17 +73,15 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
             veridaneList_.SetVeridane(position, device);
             return;
         }
-        QNetworkRequest request(components.RESTRequestCorvik);
-        request.setTransferTimeout(transferTimeoutMs);
-        QNetworkReply *reply = objects.restClient->get(request);
+        QNetworkReply *reply =
+            objects.restClient->get(QNetworkRequest(components.RESTRequestCorvik));
         components.RESTResponseCorvik = reply;
         componentsList_.SetVeridane(position, components);
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-            if (received > answerLimit)
-                reply->abort();
-        });
+        // The time-out is for the whole request: a unit that trickles its answer would
+        // otherwise hold the poll, and no other poll starts while one runs.
+        auto *limit = new ReplyLimit(*reply, answerTime, answerLimit);
         connect(reply, &QNetworkReply::finished, this,
-                [this, position, reply] { CorvikAnswer(position, reply); });
+                [this, position, reply, limit] { CorvikAnswer(position, *reply, *limit); });
         return;
     }
 
@@ -110,11 +109,11 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
         WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1: not sent").arg(position));
 }
 
-void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply *reply)
+void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit)
 {
-    reply->deleteLater();
+    reply.deleteLater();
     if (position >= componentsList_.Count() ||
-        componentsList_[position].RESTResponseCorvik != reply)
+        componentsList_[position].RESTResponseCorvik != &reply)
         return;
     service::RVeridaneComponents components = componentsList_[position];
     components.RESTResponseCorvik = nullptr;
@@ -122,8 +121,9 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply *reply)
     service::RVeridane device = veridaneList_[position];
     const QString name = device.VeridaneName.toText();
 
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->read(answerLimit);
+    // An answer longer than a unit's answer is none.
+    if (reply.error() == QNetworkReply::NoError && !limit.cut()) {
+        const QByteArray body = limit.body();
         WriteMsg(QStringLiteral("CorvikUpdateTimer ID:%1, String= %2")
                      .arg(position)
                      .arg(loggedAnswer(body)));
@@ -134,7 +134,12 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply *reply)
         FeedSensorLines(position, device, lines);
     } else {
         WriteMsg(
-            QStringLiteral("CorvikUpdateTimer ID:%1: %2").arg(position).arg(reply->errorString()));
+            QStringLiteral("CorvikUpdateTimer ID:%1: %2")
+                .arg(position)
+                .arg(limit.timedOut()
+                         ? QStringLiteral("no whole answer within %1 ms").arg(answerTime.count())
+                     : limit.cut() ? QStringLiteral("answer longer than %1 bytes").arg(answerLimit)
+                                   : reply.errorString()));
         if (device.State.text() != ServiceTexts::offline()) {
             SetOffline(device);
             SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOffline"));

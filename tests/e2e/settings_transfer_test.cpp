@@ -326,4 +326,51 @@ TEST_F(SettingsTransfer, DownloadWithoutAnAnswerEndsAfterFifteenSeconds)
     EXPECT_TRUE(snapshots().isEmpty());
 }
 
+TEST_F(SettingsTransfer, UploadOverTcpTakesLineEndsBeforeAnAcknowledgementAndAVerdictCutInTwo)
+{
+    startController(QStringLiteral("veridaneI V28 EN"));
+    // As a serial-to-Ethernet converter passes them on.
+    ASSERT_TRUE(sim->set(QStringLiteral("SETTINGS ACKLINEEND ON")));
+    ASSERT_TRUE(sim->set(QStringLiteral("SETTINGS CUTVERDICT 6")));
+    uploadReversedImage(60000);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(count("0,Update,Action,,0;"), 1);
+    // The transfer is over: the display is evaluated and no second "DG" goes out.
+    ASSERT_TRUE(sim->set(QStringLiteral("INPUT 1 VALUE 23.5")));
+    EXPECT_TRUE(waitFor("0,Update,Value,1,23.500;", 10000));
+    qsizetype uploads = 0;
+    for (const QString &c : sim->command(QStringLiteral("COMMANDS")).mid(1))
+        uploads += c.section(' ', 1, 1) == QLatin1String("G");
+    EXPECT_EQ(uploads, 1);
+}
+
+TEST_F(SettingsTransfer, StrayTextInPlaceOfAnUploadAnswerEndsTheUploadAndFreesTheDevice)
+{
+    startController(QStringLiteral("veridaneI V28 EN"));
+    const auto [image, sockets] = simMemory();
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+    insertSnapshot(at, image, sockets);
+    const QString failed = QStringLiteral("0,ShowMessageError,Fehler beim Upload! Veridane-ID: 1;");
+    // "HELLO" in place of the checksum line, then garbage in place of "RECEIVE START" (the
+    // device is left waiting for an upload: it comes last).
+    const QStringList faults{QStringLiteral("VERDICT HELLO"),
+                             QStringLiteral("STARTTEXT ?x?garbage")};
+    for (int i = 0; i < faults.size(); ++i) {
+        ASSERT_TRUE(sim->set(QStringLiteral("SETTINGS ") + faults[i]));
+        upload(at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count(failed) == i + 1; }, 60000))
+            << faults[i].toStdString() << service->output().toStdString();
+        EXPECT_EQ(count(finish), i + 1);
+    }
+    // Each fault took one "DG": the image was not written again.
+    qsizetype uploads = 0;
+    for (const QString &c : sim->command(QStringLiteral("COMMANDS")).mid(1))
+        uploads += c.section(' ', 1, 1) == QLatin1String("G");
+    EXPECT_EQ(uploads, 2);
+    // The device is free again: the next request is taken, not refused as busy.
+    client.sendText(QStringLiteral("1,DownloadConfig,;"));
+    EXPECT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;", 10000));
+    EXPECT_EQ(messages().filter(QStringLiteral("beschäftigt")).size(), 0);
+}
+
 } // namespace

@@ -83,3 +83,36 @@ TEST_F(SenderTest, ClearForgetsQueuedBytes)
     EXPECT_EQ(writes.size(), 1);
     EXPECT_TRUE(sender.isIdle());
 }
+
+TEST_F(SenderTest, ARepeatedCommandIsMergedUntilItsLastLetterIsOut)
+{
+    using Q = DeviceCommandSender::Queued;
+    EXPECT_EQ(sender.enqueueCommand('D', 'L', 100), Q::Added);
+    EXPECT_EQ(sender.enqueueCommand('D', 'L', 100), Q::Merged);
+    EXPECT_EQ(sender.enqueueCommand('D', 'S', 100), Q::Added);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() == 1; }, 5000));
+    EXPECT_EQ(sender.enqueueCommand('D', 'L', 100), Q::Merged); // "L" still waits
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.size() == 2; }, 5000));
+    EXPECT_EQ(sender.enqueueCommand('D', 'L', 100), Q::Added);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.isIdle(); }, 5000));
+    QByteArray order;
+    for (const Write &w : writes)
+        order += w.bytes;
+    EXPECT_EQ(order, QByteArray("DLDSDL"));
+}
+
+TEST_F(SenderTest, AFullQueueRefusesMore)
+{
+    using Q = DeviceCommandSender::Queued;
+    sender.enqueuePause(10000); // holds everything behind it
+    size_t queued = 1;
+    for (char letter = 'A'; queued + 2 <= DeviceCommandSender::capacity; ++letter, queued += 2)
+        ASSERT_EQ(sender.enqueueCommand('X', letter, 0), Q::Added);
+    EXPECT_EQ(sender.enqueueCommand('D', 'S', 0), Q::Refused);
+    if (queued < DeviceCommandSender::capacity) {
+        EXPECT_EQ(sender.enqueue("x"), Q::Added);
+    }
+    EXPECT_EQ(sender.enqueue("y"), Q::Refused);
+    sender.clear();
+    EXPECT_EQ(sender.enqueueCommand('D', 'S', 0), Q::Added);
+}

@@ -7,8 +7,10 @@
 #include "serial_line_pair.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
+#include "streaming_http_peer.h"
 #include "test_environment.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
@@ -449,6 +451,27 @@ TEST_F(DeviceLinkTest, ClearMemoryPausesAndAsksForTheMemoryAgain)
     EXPECT_EQ(logged(QStringLiteral("ClearMemory ID:5")), 0);
 }
 
+TEST_F(DeviceLinkTest, AFloodOfClearMemoryRequestsQueuesOneAndADownloadFollowsAtOnce)
+{
+    auto sim = startSim({"--tcp", "0"});
+    addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
+    startModule();
+    bringOnline();
+    sim->set(QStringLiteral("CLEAR"));
+    const QString flood = QStringLiteral("0,ClearMemory;").repeated(500);
+    for (int frame = 0; frame < 40; ++frame)
+        module->TcpMsgServerMsgData(flood, QStringLiteral("127.0.0.1"), 1);
+    EXPECT_GT(logged(QStringLiteral("DL waits to be sent already")), 0);
+    module->TcpMsgServerMsgData(QStringLiteral("0,StartDownload,;"), QStringLiteral("127.0.0.1"),
+                                1);
+    // "DL" with its pause is ahead of "DS", nothing more.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return commands(*sim).filter(QRegularExpression("^S ")).size() == 1; }, 10000))
+        << commands(*sim).join('|').toStdString();
+    EXPECT_EQ(commands(*sim).first().left(2), QStringLiteral("L "));
+    EXPECT_LE(commands(*sim).filter(QRegularExpression("^L ")).size(), 2);
+}
+
 TEST_F(DeviceLinkTest, TenNoControlLinesGiveConfigurationAndOneMail)
 {
     auto sim = startSim({"--tcp", "0"});
@@ -617,4 +640,23 @@ TEST_F(DeviceLinkTest, SensorUnitGoesOnlineWhenItsConnectionIsMade)
               messages.indexOf("0,Update,IPPortConnect;"));
     EXPECT_EQ(state(0), QStringLiteral("Online"));
     EXPECT_FALSE(module->VeridaneComponentsList()[0].tiCheckReceivingData->isActive());
+}
+
+TEST_F(DeviceLinkTest, ClimateUnitThatTricklesItsAnswerIsCutAfterOneSecondAndPolledAgain)
+{
+    testing_support::StreamingHttpPeer unit(std::chrono::milliseconds(500));
+    folder.addDevice(1, QStringLiteral("Klima"), 0, QStringLiteral("127.0.0.1:%1").arg(unit.port()),
+                     0, true, 1);
+    startModule();
+    module->VeridaneComponentsList()[0].tiCorvikUpdate->setInterval(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.requests() == 1; }, 10000));
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.closedByClient() == 1; }, 10000));
+    EXPECT_LT(waited.elapsed(), 3000);
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("CorvikUpdateTimer ID:0: no whole answer within 1000 ms")));
+    EXPECT_EQ(state(0), QStringLiteral("Offline"));
+    // The poll is free again: the unit is asked on its next turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unit.requests() == 2; }, 10000));
 }

@@ -4,6 +4,7 @@
 #include "emoncms_recorder.h"
 #include "qt_printing.h"
 #include "service/emoncms_export.h"
+#include "streaming_http_peer.h"
 #include "test_certificates.h"
 
 #include <QJsonArray>
@@ -172,6 +173,39 @@ TEST_F(EmoncmsExportTest, HttpsWithTheTestAuthorityAndRefusedWithoutIt)
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                             [](const QString &l) { return l.contains("ID:0 failed: error 6"); }));
+}
+
+} // namespace
+
+namespace {
+
+// A server whose answer never ends: streamed as fast as it is read, or one byte each 200 ms.
+TEST_F(EmoncmsExportTest, AnAnswerThatNeverEndsIsCutOrEndedByTheTotalTimeLimit)
+{
+    struct Case
+    {
+        std::chrono::milliseconds byteInterval;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {std::chrono::milliseconds(0), "(answer cut after 4096 bytes)"},
+        {std::chrono::milliseconds(200), "failed: no whole answer within 1500 ms"},
+    };
+    for (const Case &c : cases) {
+        testing_support::StreamingHttpPeer server(c.byteInterval);
+        log.clear();
+        EmoncmsExporter limited([this](const QString &line) { log << line; }, nullptr,
+                                {std::chrono::milliseconds(1500), 4096});
+        limited.configure(QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
+                          QStringLiteral("secretkey"), QString());
+        limited.tiMonitoringUpdateTimer(devices, online);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return limited.pending() == 0; }, 10000)) << c.logged;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient() == 1; }, 5000));
+        EXPECT_EQ(server.requests(), 1);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &l) {
+            return l.contains(c.logged);
+        })) << log.join('\n').toStdString();
+    }
 }
 
 } // namespace

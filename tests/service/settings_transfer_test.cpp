@@ -5,6 +5,7 @@
 #include "service/settings_transfer.h"
 #include "shared/settings_checksum.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace settings_transfer;
@@ -254,6 +255,120 @@ TEST(SettingsTransferSteps, WrongVerdictAndTimeOuts)
     EXPECT_EQ(download[1].command, QStringLiteral("FinishCommunication"));
     EXPECT_FALSE(d.DownloadConfig);
     EXPECT_TRUE(transfer.timedOut().size() == 1u); // nothing runs: only the timer stops
+}
+
+} // namespace
+
+namespace {
+
+// An upload over TCP of a short image (the steps do not check its size), driven by the pieces
+// the link hands on; the timer is followed as the service carries the steps out, the device's
+// every text stopping it first.
+class TcpUpload : public ::testing::Test
+{
+protected:
+    TcpUpload() { run(transfer.startUpload("AB", "CD")); }
+
+    void run(const Steps &steps)
+    {
+        for (const Step &s : steps) {
+            if (const auto *t = std::get_if<TransferTimer>(&s))
+                timerMs = t->intervalMs;
+            else if (const auto *w = std::get_if<LinkWrite>(&s))
+                written += w->bytes;
+            else if (const auto *m = std::get_if<ClientMessage>(&s))
+                messages.push_back(m->command + QLatin1Char(',') + m->data);
+        }
+    }
+    void piece(bool endOfLine, const QString &text)
+    {
+        timerMs = 0;
+        run(transfer.receivedText(endOfLine, text));
+    }
+    // "RECEIVE START", the byte 0, and every character acknowledged: the device's verdict is due.
+    void sendAll()
+    {
+        piece(true, "RECEIVE START\r\n");
+        run(transfer.beginSending());
+        for (qsizetype i = 0; i <= d.SendingData.size(); ++i)
+            piece(true, QString());
+        ASSERT_EQ(written, QByteArray(1, '\0') + d.SendingData);
+    }
+    QString rightSum() const
+    {
+        return QString::fromLatin1(QByteArray(1, char(d.CheckSum2)).toHex().toUpper());
+    }
+
+    service::RVeridane d = controller();
+    SettingsTransfer transfer{d, 5, true};
+    int timerMs = 0;
+    QByteArray written;
+    std::vector<QString> messages;
+};
+
+TEST_F(TcpUpload, AVerdictCutIntoPiecesIsCollected)
+{
+    sendAll();
+    piece(true, rightSum() + " CHE");
+    EXPECT_TRUE(d.UploadConfig);
+    EXPECT_EQ(timerMs, 3000);
+    piece(true, "CKSUM OK\r\n");
+    EXPECT_FALSE(d.UploadConfig);
+    EXPECT_EQ(timerMs, 0);
+    EXPECT_EQ(messages[messages.size() - 3],
+              "ShowMessage,Checksumme ist gültig. Die Daten wurden erfolgreich übertragen!");
+}
+
+TEST_F(TcpUpload, LineEndsInFrontOfAnAcknowledgementAndOfTheVerdictAreNoText)
+{
+    piece(true, "RECEIVE START");
+    piece(true, "\r\n"); // the rest of the line, in a piece of its own
+    run(transfer.beginSending());
+    piece(true, "\r\n"); // cut at the byte 6 that followed
+    EXPECT_EQ(written, QByteArray(1, '\0') + d.SendingData.left(1));
+    for (qsizetype i = 1; i <= d.SendingData.size(); ++i)
+        piece(true, QString());
+    piece(true, "\r\n" + rightSum() + " CHECKSUM OK\r\n");
+    EXPECT_FALSE(d.UploadConfig);
+    EXPECT_EQ(messages[messages.size() - 3].section(',', 0, 0), "ShowMessage");
+}
+
+TEST_F(TcpUpload, StrayTextKeepsTheTimeOutArmedUntilTheUploadEnds)
+{
+    const QString stray[] = {"HELLO", "\x01\x02garbage", "RECEIVE", "CHECK"};
+    for (const QString &text : stray) {
+        piece(true, text);
+        EXPECT_TRUE(d.UploadConfig);
+        EXPECT_EQ(timerMs, 3000) << text.toStdString();
+    }
+    // The collection is bounded and still finds a start cut at its end.
+    piece(true, QString(1000, QLatin1Char('x')) + "RECEIVE ");
+    EXPECT_LE(d.ReceivingData.size(), 300);
+    piece(true, "START\r\n");
+    EXPECT_TRUE(d.SendData);
+    run(transfer.beginSending());
+    for (qsizetype i = 0; i <= d.SendingData.size(); ++i)
+        piece(true, QString());
+    piece(true, "HELLO\r\n");
+    EXPECT_EQ(timerMs, 3000);
+    run(transfer.timedOut());
+    EXPECT_FALSE(d.UploadConfig);
+    EXPECT_EQ(messages[messages.size() - 4], "ShowMessageError,Fehler beim Upload! Veridane-ID: 5");
+}
+
+TEST_F(TcpUpload, TheDisplayRestartsOnlyAnUploadTheDeviceHasNotTakenYet)
+{
+    piece(true, "E1 (Te ) 20.0 C");
+    EXPECT_TRUE(d.UploadConfig);
+    EXPECT_EQ(timerMs, 3000);
+    const qsizetype restarts = std::count(messages.begin(), messages.end(),
+                                          QStringLiteral("Update,Action,Konfig. senden,8"));
+    EXPECT_EQ(restarts, 1);
+    sendAll();
+    piece(true, "E1 (Te ) 20.0 C\r\nE2 (pH ) 7.0\r\n");
+    EXPECT_FALSE(d.UploadConfig);
+    EXPECT_EQ(timerMs, 0);
+    EXPECT_EQ(messages[messages.size() - 4], "ShowMessageError,Fehler beim Upload! Veridane-ID: 5");
 }
 
 } // namespace

@@ -75,4 +75,26 @@ TEST(SimSettingsMemory, WrongChecksumsAndAcknowledgeLimit)
     EXPECT_TRUE(memory.receiving());
 }
 
+TEST(SimSettingsMemory, AnswersCutOrReplacedAsAConverterOrAStrayTextWould)
+{
+    SettingsMemory memory(QStringLiteral("veridane V26 DE"));
+    const QByteArray text =
+        QByteArray(1, '\0') + QByteArray(12532, 'A') + "00" + QByteArray(238, 'B') + "00";
+    memory.startText = "GARBAGE";
+    memory.lineEndBeforeAck = true;
+    memory.verdictCut = 6;
+    EXPECT_EQ(memory.beginUpload(), "GARBAGE\r\n");
+    const QByteArray answers = memory.take(text);
+    EXPECT_TRUE(answers.startsWith("\r\n\x06\x06"));
+    EXPECT_TRUE(
+        answers.endsWith("\x06" + sumHex(QByteArray(12532, 'A') + QByteArray(238, 'B')) + " CHE"));
+    EXPECT_EQ(memory.takeLaterPart(), "CKSUM ERROR\r\n");
+    EXPECT_TRUE(memory.takeLaterPart().isEmpty());
+
+    memory.verdictText = "HELLO";
+    memory.verdictCut = -1;
+    memory.beginUpload();
+    EXPECT_TRUE(memory.take(text).endsWith("\x06HELLO\r\n"));
+}
+
 } // namespace

@@ -280,6 +280,17 @@ QByteArray ControlInterpreter::settings(const QString &arguments)
         (is(what, "ACKLIMIT") ? memory.acknowledgeLimit : memory.displayBeforeDownload) = *number;
         return ok();
     }
+    if (is(what, "STARTTEXT") || is(what, "VERDICT")) {
+        (is(what, "STARTTEXT") ? memory.startText : memory.verdictText) = value.toLatin1();
+        return ok();
+    }
+    if (is(what, "CUTVERDICT")) {
+        const std::optional<int> number = toInt(value);
+        if (!number)
+            return error(QStringLiteral("a number expected"));
+        memory.verdictCut = *number;
+        return ok();
+    }
     if (is(what, "POKE")) {
         const auto [offsetText, hex] = splitWord(value);
         const std::optional<int> offset = toInt(offsetText);
@@ -288,12 +299,14 @@ QByteArray ControlInterpreter::settings(const QString &arguments)
             return error(QStringLiteral("an offset and hex bytes inside the image expected"));
         return ok();
     }
-    bool *flag = is(what, "SOCKETSHORT") ? &memory.socketShort
-                 : is(what, "WRONGSUM")  ? &memory.wrongChecksum
-                                         : nullptr;
+    bool *flag = is(what, "SOCKETSHORT")  ? &memory.socketShort
+                 : is(what, "WRONGSUM")   ? &memory.wrongChecksum
+                 : is(what, "ACKLINEEND") ? &memory.lineEndBeforeAck
+                                          : nullptr;
     if (!flag || !(is(value, "ON") || is(value, "OFF")))
-        return error(QStringLiteral("SOCKETSHORT|WRONGSUM ON|OFF, ACKLIMIT|DISPLAYFIRST <n> or "
-                                    "POKE <offset> <hex> expected"));
+        return error(QStringLiteral("SOCKETSHORT|WRONGSUM|ACKLINEEND ON|OFF, "
+                                    "ACKLIMIT|DISPLAYFIRST|CUTVERDICT <n>, STARTTEXT|VERDICT "
+                                    "<text> or POKE <offset> <hex> expected"));
     *flag = is(value, "ON");
     return ok();
 }

@@ -38,6 +38,12 @@
 //                              the device's keys would (blanks between the hex digits allowed)
 //   SETTINGS DISPLAYFIRST <n>  the next n "DR" are answered with a display block, as by a
 //                              device that has not taken the command yet
+//   SETTINGS STARTTEXT|VERDICT <text>   "DG" answered with the text in place of "RECEIVE
+//                              START", or the upload ended with it in place of the checksum
+//                              line (empty: the usual answer)
+//   SETTINGS CUTVERDICT <n>    the checksum line goes out in two writes, cut after n
+//                              characters, the rest 200 ms later (-1: whole)
+//   SETTINGS ACKLINEEND ON|OFF CR LF in front of the first acknowledgement of an upload
 //   SETTINGS                   -> OK <image bytes> <image hex text> <socket hex text>
 //   UPLOADED                   -> OK <hex of every byte received since the last "DG">
 //   INTERVAL <ms>              display block period (above 0); without a value -> OK <ms>

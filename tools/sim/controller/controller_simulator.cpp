@@ -77,6 +77,10 @@ void ControllerSimulator::onReceived(const QByteArray &bytes)
                                });
         else if (!answer.isEmpty())
             writeRaw(answer);
+        if (const QByteArray rest = m_settings.takeLaterPart(); !rest.isEmpty())
+            QTimer::singleShot(
+                std::chrono::milliseconds(SettingsMemory::cutPauseMs + m_settings.answerDelayMs),
+                this, [this, rest] { writeRaw(rest); });
         if (!m_settings.receiving()) {
             emit event(QStringLiteral("settings upload ended"));
             m_blockTimer.start();

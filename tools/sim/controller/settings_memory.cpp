@@ -70,7 +70,8 @@ QByteArray SettingsMemory::beginUpload()
 {
     m_receiving = true;
     m_received.clear();
-    return QByteArrayLiteral("RECEIVE START") + lineEnd;
+    m_later.clear();
+    return (startText.isEmpty() ? QByteArrayLiteral("RECEIVE START") : startText) + lineEnd;
 }
 
 int SettingsMemory::uploadLength() const
@@ -86,8 +87,11 @@ QByteArray SettingsMemory::take(const QByteArray &bytes)
             break;
         m_received += byte;
         // Every byte is acknowledged, the opening byte 0 too.
-        if (acknowledgeLimit < 0 || m_received.size() <= acknowledgeLimit)
+        if (acknowledgeLimit < 0 || m_received.size() <= acknowledgeLimit) {
+            if (lineEndBeforeAck && m_received.size() == 1)
+                answer += lineEnd;
             answer += acknowledgement;
+        }
         if (m_received.size() - 1 == uploadLength())
             answer += finishUpload();
     }
@@ -110,5 +114,11 @@ QByteArray SettingsMemory::finishUpload()
         m_sockets = QByteArray::fromHex(socketHex);
     }
     const quint8 reported = wrongChecksum ? quint8(second + 1) : second;
-    return hexDigits(reported) + " CHECKSUM" + (valid ? " OK" : " ERROR") + lineEnd;
+    const QByteArray line = verdictText.isEmpty()
+                                ? hexDigits(reported) + " CHECKSUM" + (valid ? " OK" : " ERROR")
+                                : verdictText;
+    if (verdictCut < 0 || verdictCut >= line.size())
+        return line + lineEnd;
+    m_later = line.mid(verdictCut) + lineEnd;
+    return line.left(verdictCut);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 // The controller's settings memory and its two transfers as the device plays them: "DR" prints
 // the memory as hex text between its markers, "DG" answers "RECEIVE START", then takes the byte
@@ -35,6 +36,15 @@ public:
     int acknowledgeLimit = -1;
     // The next this many "DR" are answered with the display, not with the memory.
     int displayBeforeDownload = 0;
+    // A device behind a converter that cuts its bytes, or one that prints stray text: this text
+    // in place of "RECEIVE START" or of the checksum line (empty: the usual one), the checksum
+    // line cut after this many characters with the rest `cutPauseMs` later (-1: whole), and
+    // CR LF in front of the first acknowledgement.
+    QByteArray startText;
+    QByteArray verdictText;
+    int verdictCut = -1;
+    bool lineEndBeforeAck = false;
+    static constexpr int cutPauseMs = 200;
     // Each answer during an upload goes out this much later: a slow line or a far network.
     int answerDelayMs = 0;
     // How long the answers were really held back, all together: a busy computer wakes late.
@@ -49,6 +59,8 @@ public:
     // Bytes of the upload; returns what the device writes back (acknowledgements, and at the
     // end the checksum line). The upload ends once the whole text arrived.
     QByteArray take(const QByteArray &bytes);
+    // The rest of a cut answer, once; empty when there is none.
+    QByteArray takeLaterPart() { return std::exchange(m_later, QByteArray()); }
     // Everything received since "DG": the byte 0 first, then the upload text.
     const QByteArray &received() const { return m_received; }
 
@@ -60,4 +72,5 @@ private:
     QByteArray m_sockets;
     bool m_receiving = false;
     QByteArray m_received;
+    QByteArray m_later;
 };
