@@ -143,6 +143,7 @@ void HistoryDownload::SaveDownload()
         QStringLiteral("ID:%1, SaveDownload Count1: %2").arg(position_).arg(DownLoaded.size()));
     devices_.SetVeridane(position_, device);
     storing_ = true;
+    ++storingPass_;
     portionsWaiting_ = 0;
     rowsLost_ = 0;
     allPosted_ = false;
@@ -266,8 +267,8 @@ void HistoryDownload::PostRows(std::vector<StoredLine> rows, int first)
                  [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
                      writePortion(tr, rows, position, report);
                  },
-                 [self, count](bool stored) {
-                     if (self)
+                 [self, count, pass = storingPass_](bool stored) {
+                     if (self && self->storingPass_ == pass)
                          self->PortionDone(stored, count);
                  }});
 }

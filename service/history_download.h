@@ -105,6 +105,7 @@ private:
     bool storing_ = false;
     // Portions posted and not yet committed or given up; rows of portions given up.
     int portionsWaiting_ = 0;
+    quint64 storingPass_ = 0; // a late verdict of an earlier download is not counted
     int rowsLost_ = 0;
     bool allPosted_ = false;
     int next_ = 0;
