@@ -31,6 +31,14 @@
         <source>Fehler beim Download! Veridane-ID: %1</source>
         <translation>Download failed! Veridane ID: %1</translation>
     </message>
+    <message>
+        <source>Die Datei %1 konnte nicht geschrieben werden! Veridane-ID: %2</source>
+        <translation>The file %1 could not be written! Veridane ID: %2</translation>
+    </message>
+    <message>
+        <source>Ungültiger Dateiname: %1! Veridane-ID: %2</source>
+        <translation>Invalid file name: %1! Veridane ID: %2</translation>
+    </message>
 </context>
 <context>
     <name>MailTexts</name>

@@ -114,11 +114,7 @@ void TVeriDane_Srv::InterpretClientMessage(const QString &message, const QString
     } else if (command == QLatin1String("StartDownload")) {
         StartDownload(n, std::nullopt);
     } else if (command == QLatin1String("StartDownloadToFile")) {
-        const auto name = clientFileName(fieldAt(fields, 2));
-        if (!name)
-            throw ClientError(
-                QStringLiteral("'%1' is not a file name").arg(fields.at(2)).toStdString());
-        StartDownload(n, *name);
+        StartDownload(n, fieldAt(fields, 2)); // a name that is no name is refused there
     } else if (command == QLatin1String("ClearMemory")) {
         ClearMemory(n);
     } else if (command == QLatin1String("DownloadConfig") ||

@@ -6,15 +6,16 @@ DatabaseOutbox::DatabaseOutbox(qsizetype capacity)
     : capacity_(std::max<qsizetype>(capacity, 1))
 {}
 
-bool DatabaseOutbox::push(DatabaseWrite write)
+std::optional<DatabaseWrite> DatabaseOutbox::push(DatabaseWrite write)
 {
-    const bool full = size() >= capacity_;
-    if (full) {
+    std::optional<DatabaseWrite> out;
+    if (size() >= capacity_) {
+        out = std::move(entries_.front().write);
         entries_.pop_front();
         ++dropped_;
     }
     entries_.push_back(Entry{nextSequence_++, std::move(write), 0});
-    return full;
+    return out;
 }
 
 QList<DatabaseOutbox::Entry> DatabaseOutbox::front(qsizetype count) const

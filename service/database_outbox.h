@@ -4,6 +4,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace fb {
 class Transaction;
@@ -38,8 +39,8 @@ public:
 
     explicit DatabaseOutbox(qsizetype capacity);
 
-    // Appends the row; true when the oldest row had to go to make room.
-    bool push(DatabaseWrite write);
+    // Appends the row; returns the oldest row when it had to go to make room.
+    std::optional<DatabaseWrite> push(DatabaseWrite write);
     // Copies of the oldest rows, at most `count`.
     QList<Entry> front(qsizetype count) const;
     // The rows up to and including `sequence` were written: they leave the outbox. Rows that

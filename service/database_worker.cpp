@@ -114,22 +114,33 @@ void DatabaseWorker::post(DatabaseWrite write)
 {
     if (stopped_) {
         emit debugLine(QStringLiteral("Database: stopped, %1 not written").arg(write.what));
+        tellLater(std::move(write.done));
         return;
     }
-    bool full = false;
+    std::optional<DatabaseWrite> pushedOut;
     {
         const std::lock_guard lock(shared_->mutex);
-        full = shared_->outbox.push(std::move(write));
+        pushedOut = shared_->outbox.push(std::move(write));
         shared_->closeRequested = false; // the link is wanted again
     }
     shared_->changed.notify_all();
-    if (full && !fullReported_) {
+    if (pushedOut)
+        tellLater(std::move(pushedOut->done));
+    if (pushedOut && !fullReported_) {
         fullReported_ = true;
         emit debugLine(QStringLiteral("Database: %1 rows wait, the most that are kept; the oldest "
                                       "are dropped to make room")
                            .arg(settings_.capacity));
     }
     startWatching();
+}
+
+void DatabaseWorker::tellLater(std::function<void(bool)> done)
+{
+    // Not from within post(): its caller may be in the middle of posting more.
+    if (done)
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
 }
 
 void DatabaseWorker::submitRead(const QString &what, std::function<void(fb::Transaction &)> query,
@@ -204,6 +215,17 @@ qsizetype DatabaseWorker::finish(milliseconds grace, bool report)
     // Its goodbye to the server is never cut (that could crash the client library); one that
     // gets no answer leaves the worker behind.
     const bool ended = s.changed.wait_for(lock, milliseconds(2000), [&] { return s.ended; });
+    // Whoever waits for a row hears of it now: no event is taken after this.
+    std::vector<std::pair<std::function<void(bool)>, bool>> verdicts;
+    if (report) {
+        for (Shared::Event &e : s.events)
+            if (e.kind == Shared::Event::RowDone)
+                verdicts.emplace_back(std::move(e.done), e.stored);
+        s.events.clear();
+        for (const DatabaseOutbox::Entry &e : s.outbox.front(s.outbox.size()))
+            if (e.write.done)
+                verdicts.emplace_back(e.write.done, false);
+    }
     lock.unlock();
     if (ended)
         thread_.join();
@@ -220,6 +242,8 @@ qsizetype DatabaseWorker::finish(milliseconds grace, bool report)
                 QStringLiteral("Database: %1 rows were dropped for room while it did not answer")
                     .arg(dropped));
     }
+    for (const auto &[done, stored] : verdicts)
+        done(stored);
     return left;
 }
 

@@ -77,7 +77,9 @@ public:
 
     // Gives the queued rows at most `grace` to be written (none during an outage), then ends
     // the worker; a worker blocked on a dead link is left behind. Later posts are dropped.
-    // Returns the rows that stayed unwritten and writes a debug line naming them.
+    // Returns the rows that stayed unwritten and writes a debug line naming them. Before it
+    // returns, every row's `done` that was not called yet is called: true for a row written,
+    // false for one left; a row posted later, or pushed out for room, hears false soon after.
     qsizetype stop(std::chrono::milliseconds grace);
 
 signals:
@@ -86,6 +88,7 @@ signals:
 private:
     struct Shared;
 
+    void tellLater(std::function<void(bool)> done);
     void submitRead(const QString &what, std::function<void(fb::Transaction &)> query,
                     std::function<void(const QString &error)> done);
     void takeEvents();

@@ -1,6 +1,7 @@
 #include "service/history_download.h"
 
 #include "platform/firebird/transaction.h"
+#include "service/client_text.h"
 #include "service/history_texts.h"
 #include "service/value_rows.h"
 
@@ -64,6 +65,8 @@ void HistoryDownload::StartDownload(service::RVeridane &device, const QString &f
         device.Started = false;
         DownLoaded.clear();
         device.Download = true;
+        running_ = true;
+        deviceKey_ = int(device.VeridaneID.integer().value_or(0));
     }
     device.FileName = fileName;
     device.SaveToFile = toFile;
@@ -118,16 +121,9 @@ void HistoryDownload::TimeoutTimer()
 {
     tiTimeout_.stop();
     try {
-        service::RVeridane device = devices_[position_];
-        if (device.Download) {
-            device.Download = false;
+        if (devices_[position_].Download) {
             shell_.abortTransfer();
-            setAction(device, HistoryTexts::error(), 3);
-            shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
-            devices_.SetVeridane(position_, device);
-            DownLoaded.clear();
-            shell_.send(-1, QStringLiteral("ShowMessageError"),
-                        HistoryTexts::downloadFailed(int(device.VeridaneID.integer().value_or(0))));
+            FailDownload(HistoryTexts::downloadFailed(deviceKey_));
         } else if (!storing_) {
             shell_.log(QStringLiteral("SaveDownload ID:%1").arg(position_));
             SaveDownload();
@@ -147,6 +143,10 @@ void HistoryDownload::SaveDownload()
         QStringLiteral("ID:%1, SaveDownload Count1: %2").arg(position_).arg(DownLoaded.size()));
     devices_.SetVeridane(position_, device);
     storing_ = true;
+    ++storingPass_;
+    portionsWaiting_ = 0;
+    rowsLost_ = 0;
+    allPosted_ = false;
     next_ = 0;
     kept_.clear();
     CheckPortion();
@@ -154,6 +154,8 @@ void HistoryDownload::SaveDownload()
 
 void HistoryDownload::CheckPortion()
 {
+    if (!running_)
+        return; // cancelled meanwhile
     const int end = std::min(int(DownLoaded.size()), next_ + checkPortion);
     for (; next_ < end; ++next_) {
         const QString &line = DownLoaded.at(next_);
@@ -189,6 +191,8 @@ void HistoryDownload::CheckPortion()
 
 void HistoryDownload::StorePortion()
 {
+    if (!running_)
+        return;
     QElapsedTimer turn;
     turn.start();
     std::vector<StoredLine> rows;
@@ -203,10 +207,17 @@ void HistoryDownload::StorePortion()
         }
     }
     PostRows(std::move(rows), first);
-    if (next_ < DownLoaded.size())
+    if (next_ < DownLoaded.size()) {
         QTimer::singleShot(0, this, &HistoryDownload::StorePortion);
+        return;
+    }
+    allPosted_ = true;
+    if (portionsWaiting_ > 0)
+        shell_.log(QStringLiteral("ID:%1, SaveDownload: %2 portions wait for the database")
+                       .arg(position_)
+                       .arg(portionsWaiting_));
     else
-        FinishDownload();
+        RowsCommitted();
 }
 
 void HistoryDownload::StoreLine(const QString &line, std::vector<StoredLine> &rows)
@@ -250,26 +261,81 @@ void HistoryDownload::PostRows(std::vector<StoredLine> rows, int first)
                              .arg(position_)
                              .arg(rows.size())
                              .arg(first);
-    shell_.post(
-        {what, [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
-             writePortion(tr, rows, position, report);
-         }});
+    const int count = int(rows.size());
+    ++portionsWaiting_;
+    shell_.post({what,
+                 [rows = std::move(rows), position = position_, report](fb::Transaction &tr, bool) {
+                     writePortion(tr, rows, position, report);
+                 },
+                 [self, count, pass = storingPass_](bool stored) {
+                     if (self && self->storingPass_ == pass)
+                         self->PortionDone(stored, count);
+                 }});
+}
+
+void HistoryDownload::PortionDone(bool stored, int rows)
+{
+    if (!storing_)
+        return; // a portion of a download that ended otherwise
+    --portionsWaiting_;
+    if (!stored)
+        rowsLost_ += rows;
+    if (allPosted_ && portionsWaiting_ == 0)
+        RowsCommitted();
+}
+
+void HistoryDownload::RowsCommitted()
+{
+    if (toFile_) {
+        WriteFile();
+    } else if (rowsLost_ > 0) {
+        shell_.log(QStringLiteral("ID:%1, SaveDownload: %2 rows not written")
+                       .arg(position_)
+                       .arg(rowsLost_));
+        FailDownload(HistoryTexts::downloadFailed(deviceKey_));
+    } else {
+        FinishDownload();
+    }
 }
 
 void HistoryDownload::FinishDownload()
 {
-    if (toFile_) {
-        WriteFile();
-        return;
-    }
     DownLoaded.clear();
     storing_ = false;
+    running_ = false;
     service::RVeridane device = devices_[position_];
     setAction(device, HistoryTexts::finished(), 6);
     shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
     shell_.send(position_, QStringLiteral("Update"), QStringLiteral("ActionLine,"));
     device.ActionLine = Variant();
     devices_.SetVeridane(position_, device);
+    shell_.ended();
+}
+
+void HistoryDownload::FailDownload(const QString &text)
+{
+    tiTimeout_.stop();
+    DownLoaded.clear();
+    kept_.clear();
+    fileRows_.clear();
+    storing_ = false;
+    running_ = false;
+    service::RVeridane device = devices_[position_];
+    device.Download = false;
+    setAction(device, HistoryTexts::error(), 3);
+    shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
+    devices_.SetVeridane(position_, device);
+    shell_.send(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
+    shell_.ended();
+}
+
+void HistoryDownload::CancelDownload()
+{
+    if (!running_)
+        return;
+    shell_.log(
+        QStringLiteral("ID:%1, download ended unfinished: the device is unloaded").arg(position_));
+    FailDownload(HistoryTexts::downloadFailed(deviceKey_));
 }
 
 void HistoryDownload::WriteFile()
@@ -283,8 +349,7 @@ void HistoryDownload::WriteFile()
         shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
                        .arg(position_)
                        .arg(error));
-        fileRows_.clear();
-        FinishDownload();
+        FailDownload(HistoryTexts::fileNotWritten(fileName_, deviceKey_));
         return;
     }
     filePath_ = *path;
@@ -307,16 +372,19 @@ void HistoryDownload::WriteFile()
 
 void HistoryDownload::FileWritten()
 {
+    if (!running_)
+        return;
     const QString error = fileWriting_.future().resultCount() > 0
                               ? fileWriting_.result()
                               : QStringLiteral("the file was not written");
-    if (error.isEmpty()) {
-        shell_.send(-1, QStringLiteral("OpenFile"), filePath_);
-    } else {
+    const QString path = std::exchange(filePath_, {});
+    if (!error.isEmpty()) {
         shell_.log(QStringLiteral("ID:%1, SaveDownload open database exception: %2")
                        .arg(position_)
                        .arg(error));
+        FailDownload(HistoryTexts::fileNotWritten(path, deviceKey_));
+        return;
     }
-    filePath_.clear();
+    shell_.send(-1, QStringLiteral("OpenFile"), path);
     FinishDownload();
 }

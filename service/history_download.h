@@ -18,6 +18,9 @@
 // stored as a row of KURVENAUFZEICHNUNG (or a row of a spreadsheet file). The lines are stored
 // across event-loop turns of at most `turnMs` each, so that the other devices are served
 // meanwhile; the rows go to the database worker in portions of up to `portion` lines.
+// "Fertig" goes out only once every portion is committed (or the file is complete): a user told
+// so may clear the controller's memory. While the database does not answer the download stays
+// open; a portion that is not written ends it with the error.
 class HistoryDownload : public QObject
 {
     Q_OBJECT
@@ -50,6 +53,9 @@ public:
         std::function<QDate()> today = [] {
             return QDate::currentDate();
         };
+        // A download ended, whatever its outcome.
+        std::function<void()> ended = [] {
+        };
     };
 
     // A line of the storing pass with its row for the database.
@@ -66,8 +72,12 @@ public:
     void StartDownload(service::RVeridane &device, const QString &fileName, bool toFile);
     // The history step of the line pass for one queued line of a device with `Download` set.
     void HistoryStep(service::RVeridane &device, const QString &line);
-    // The lines are being stored: no new download may start.
+    // The lines are being stored or wait for their commit: no new download may start.
     bool storing() const { return storing_; }
+    // A download runs, from its start until the clients heard how it ended.
+    bool running() const { return running_; }
+    // The device goes away (reload or stop): a running download ends with the error.
+    void CancelDownload();
 
 private:
     void TimeoutTimer();
@@ -76,7 +86,10 @@ private:
     void StorePortion();
     void StoreLine(const QString &line, std::vector<StoredLine> &rows);
     void PostRows(std::vector<StoredLine> rows, int first);
+    void PortionDone(bool stored, int rows);
+    void RowsCommitted();
     void FinishDownload();
+    void FailDownload(const QString &text);
     void WriteFile();
     void FileWritten();
     void setAction(service::RVeridane &device, const QString &text, int code);
@@ -87,8 +100,14 @@ private:
     Shell shell_;
     QStringList DownLoaded;
     QStringList kept_; // lines the checking pass kept so far
+    bool running_ = false;
     // The storing pass.
     bool storing_ = false;
+    // Portions posted and not yet committed or given up; rows of portions given up.
+    int portionsWaiting_ = 0;
+    quint64 storingPass_ = 0; // a late verdict of an earlier download is not counted
+    int rowsLost_ = 0;
+    bool allPosted_ = false;
     int next_ = 0;
     int deviceKey_ = 0;
     bool toFile_ = false;

@@ -60,6 +60,11 @@ QString writeHistoryFile(const QString &path, const std::vector<HistoryRecord> &
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR)
         return QStringLiteral("%1: %2").arg(path, QString::fromUtf8(lxw_strerror(closed)));
+    // The temporary file is the owner's alone; the spreadsheet is for the desktop's user, with
+    // the mode of any file in the folder (its group is the folder's where the folder says so).
+    if (!QFile::setPermissions(part.fileName(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther))
+        return QStringLiteral("%1: cannot set its permissions").arg(path);
     if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0)
         return QStringLiteral("%1: cannot be replaced").arg(path);
     part.setAutoRemove(false);

@@ -12,5 +12,6 @@ std::optional<QString> exportFilePath(const QString &folder, const QString &clie
 
 // Writes the history as a spreadsheet: sheet "data", the header "Datum / Zeit", "Sensor 1" to
 // "Sensor 8", then one row per record with its date-time and its values (an empty cell for no
-// value). The file appears complete or not at all. Returns the error, empty on success.
+// value). The file appears complete or not at all, readable by everyone (0644). Returns the
+// error, empty on success.
 QString writeHistoryFile(const QString &path, const std::vector<HistoryRecord> &records);

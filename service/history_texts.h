@@ -19,4 +19,14 @@ public:
     {
         return tr("Fehler beim Download! Veridane-ID: %1").arg(key);
     }
+    static QString fileNotWritten(const QString &file, int key)
+    {
+        return tr("Die Datei %1 konnte nicht geschrieben werden! Veridane-ID: %2")
+            .arg(file)
+            .arg(key);
+    }
+    static QString invalidFileName(const QString &name, int key)
+    {
+        return tr("Ungültiger Dateiname: %1! Veridane-ID: %2").arg(name).arg(key);
+    }
 };

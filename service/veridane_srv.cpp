@@ -56,9 +56,8 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
             &TVeriDane_Srv::tiCheckReceivedTextTimer);
     connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
-    connect(&tiMonitoring_, &QTimer::timeout, this, [this] {
-        emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online());
-    });
+    connect(&tiMonitoring_, &QTimer::timeout, this,
+            [this] { emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online()); });
     SetupMail();
     tiHours_.start();
     languageFolderExists_ =
@@ -179,6 +178,10 @@ void TVeriDane_Srv::DoShutdown()
     tiSecond_.stop();
     tiCheckReceivedText_.stop();
     tiMonitoring_.stop();
+    // The history rows first, while the downloads that wait for them are still there: one whose
+    // rows all land ends with "Fertig", any other with the error.
+    if (historyDb_)
+        historyDb_->stop(stopGrace);
     ClearProperty();
     StopDatabase();
     WriteMsg(QStringLiteral("Shutdown"));
@@ -261,8 +264,7 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
     if (monitoring) {
-        emoncms_.configure(options_.Mon_Homepage, options_.Mon_ApiKey,
-                           env_.settings.emoncmsCaFile);
+        emoncms_.configure(options_.Mon_Homepage, options_.Mon_ApiKey, env_.settings.emoncmsCaFile);
         tiMonitoring_.start();
     } else {
         tiMonitoring_.stop();
@@ -500,6 +502,8 @@ void TVeriDane_Srv::FreeDevice(int position)
     if (size_t(position) >= deviceObjects_.size())
         return;
     DeviceObjects &objects = *deviceObjects_[size_t(position)];
+    if (objects.history)
+        objects.history->CancelDownload();
     for (QTimer *timer : {objects.tiReconnect.get(), objects.tiTimeout.get(),
                           objects.tiTimeoutUpload.get(), objects.tiDataSave.get(),
                           objects.tiCheckReceivingData.get(), objects.tiCorvikUpdate.get()})

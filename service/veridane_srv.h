@@ -9,6 +9,7 @@
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
 #include "service/device_objects.h"
+#include "service/download_refusals.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
@@ -92,7 +93,8 @@ public:
     void OnlineSnapshot(const QString &remoteIP);
 
     // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the transfers answer why they did not start, or nothing.
+    // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
+    // the client sent; only its name part is used.
     void StartDownload(int position, const std::optional<QString> &fileName);
     void ClearMemory(int position);
     std::optional<QString> StartConfigDownload(int position);
@@ -254,6 +256,8 @@ private:
     void FinishCreateProperties(const std::optional<ConfigurationRows> &rows, const QString &error);
     // Writes what is still queued, within a bound, and ends the database worker.
     void StopDatabase();
+    // How long the queued rows may still go out when the service stops; systemd waits longer.
+    static constexpr std::chrono::milliseconds stopGrace{5000};
     void ReadProgramProperties(const fb::Rows &rows);
     void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -318,6 +322,16 @@ private:
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
     ComeGoLog comeGoLog_;
+    DownloadRefusals downloadRefusals_{
+        [this](int device, const QString &command, const QString &data) {
+            SendCmdToClient(device, command, data);
+        },
+        [this] {
+            for (const auto &objects : deviceObjects_)
+                if (objects->history && objects->history->running())
+                    return true;
+            return false;
+        }};
     ValueRecorder recorder_;
     EmoncmsExporter emoncms_;
 };

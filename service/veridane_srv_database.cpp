@@ -5,13 +5,6 @@
 
 #include <atomic>
 
-namespace {
-
-// How long the queued rows may still go out when the service stops; systemd waits longer.
-constexpr std::chrono::milliseconds stopGrace{5000};
-
-} // namespace
-
 void TVeriDane_Srv::SetupDatabaseWorker(const fb::ConnectionParams &params)
 {
     dbWorker_.reset();

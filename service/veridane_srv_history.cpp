@@ -2,6 +2,8 @@
 // by the clients' "StartDownload" and "StartDownloadToFile".
 
 #include "service/history_file.h"
+#include "service/history_texts.h"
+#include "service/service_texts.h"
 #include "service/veridane_srv.h"
 
 #include <QDir>
@@ -24,10 +26,15 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
             SendToDevice(position, QByteArray(1, '\0'));
     };
     shell.post = [this](DatabaseWrite write) {
-        if (historyDb_)
+        if (historyDb_) {
             historyDb_->post(std::move(write));
-        else
+        } else {
             WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
+            write.done(false);
+        }
+    };
+    shell.ended = [this] {
+        downloadRefusals_.DownloadEnded();
     };
     shell.exportPath = [this](const QString &name, QString *error) -> std::optional<QString> {
         const QString folder = ExportFolder();
@@ -56,20 +63,30 @@ QString TVeriDane_Srv::ExportFolder() const
 
 void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fileName)
 {
+    // A download of every device writes no file, whatever name came with it.
+    const QString requested = position >= 0 ? fileName.value_or(QString()) : QString();
+    const std::optional<QString> name =
+        requested.isEmpty() ? std::optional<QString>(QString()) : clientFileName(requested);
     for (int i = 0; i < veridaneList_.Count(); ++i) {
         if (position >= 0 && i != position)
             continue;
         WriteMsg(QStringLiteral("StartDownload ID:%1").arg(position));
         HistoryDownload &history = *deviceObjects_.at(size_t(i))->history;
-        if (DeviceBusy(i) || history.storing()) {
+        const int key = int(veridaneList_[i].VeridaneID.integer().value_or(0));
+        if (DeviceBusy(i) || history.running()) {
             WriteMsg(QStringLiteral("StartDownload ID:%1: refused while a transfer runs").arg(i));
-            // The client waits for the end of the download it asked for.
-            SendCmdToClient(i, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
+            downloadRefusals_.Refuse(i, ServiceTexts::deviceBusy(key));
+            continue;
+        }
+        if (!name) {
+            WriteMsg(QStringLiteral("StartDownload ID:%1: '%2' is not a file name")
+                         .arg(i)
+                         .arg(requested));
+            downloadRefusals_.Refuse(i, HistoryTexts::invalidFileName(requested, key));
             continue;
         }
         service::RVeridane device = veridaneList_[i];
-        const QString name = fileName.value_or(QString());
-        history.StartDownload(device, name, !name.isEmpty() && position >= 0);
+        history.StartDownload(device, *name, !name->isEmpty());
         veridaneList_.SetVeridane(i, device);
     }
 }

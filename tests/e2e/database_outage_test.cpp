@@ -147,3 +147,30 @@ TEST_F(DatabaseOutage, StopDuringAnOutageEndsWithinSecondsNamingTheRowsLeft)
     // At least the alarm's come and the stop row.
     EXPECT_GE(match.captured(1).toInt(), 2);
 }
+
+// The stored history waits for the database: the user is never told "Fertig" for rows that a stop
+// then loses, and hears the error instead.
+TEST_F(DatabaseOutage, AHistoryDownloadIntoASilentDatabaseEndsWithTheErrorAtTheStop)
+{
+    startSim({"--tcp", "0"});
+    addController();
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
+    ASSERT_EQ(sim->command(QStringLiteral("HISTORY GENERATE 2000 8 1")).value(0),
+              QStringLiteral("OK 2000"));
+    proxy.pause();
+    client.sendText(QStringLiteral("0,StartDownload,;"));
+    ASSERT_TRUE(waitFor("0,Update,Action,Importieren,5;", 60000));
+    ASSERT_TRUE(service->waitForLine(notAnswering, 30000)) << service->output().toStdString();
+    QTest::qWait(2000);
+    EXPECT_EQ(count("0,Update,Action,Fertig,6;"), 0);
+    EXPECT_EQ(count("0,Update,DownloadFinished;"), 0);
+
+    ASSERT_TRUE(service->stop(15000)) << service->output().toStdString();
+    EXPECT_TRUE(waitFor("-1,ShowMessageError,Fehler beim Download! Veridane-ID: 1;", 5000))
+        << messages().join(' ').right(2000).toStdString();
+    EXPECT_EQ(count("0,Update,Action,Fehler,3;"), 1);
+    EXPECT_EQ(count("0,Update,DownloadFinished;"), 1);
+    EXPECT_EQ(count("0,Update,Action,Fertig,6;"), 0);
+    EXPECT_TRUE(service->output().contains(QLatin1String("rows not written; they are lost")));
+}

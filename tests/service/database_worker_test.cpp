@@ -261,6 +261,38 @@ TEST_F(DatabaseWorkerTest, StopDuringAnOutageEndsAtOnceAndNamesTheRowsLeft)
     EXPECT_EQ(linesWith(QStringLiteral("Database: stopped with 3 rows not written")), 1);
 }
 
+// Whoever waits for a row hears its fate: written, left at the stop, pushed out for room, or
+// posted after the stop.
+TEST_F(DatabaseWorkerTest, EveryRowThatWaitsForItsCommitHearsWhetherItWasWritten)
+{
+    DatabaseWorker::Settings settings = quick();
+    settings.capacity = 3;
+    makeWorker(settings);
+    QMap<QString, bool> heard;
+    const auto post = [&](const QString &text) {
+        const LoggingRow row = LoggingRow::make(QStringLiteral("testhost"), t0, text);
+        worker->post({text,
+                      [row](fb::Transaction &tr, bool again) { writeLoggingRow(tr, row, again); },
+                      [&heard, text](bool stored) {
+                          heard.insert(text, stored);
+                      }});
+    };
+    post(QStringLiteral("written"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("written")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !worker->inOutage(); }, 20000));
+
+    proxy.pause();
+    for (const char *text : {"pushed out", "left 1", "left 2", "left 3"})
+        post(QString::fromLatin1(text));
+    ASSERT_TRUE(waitForLine(QStringLiteral("Database: not answering")));
+    EXPECT_EQ(worker->stop(5000ms), 3);
+    post(QStringLiteral("late"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 6; }, 5000)) << heard.size();
+    EXPECT_TRUE(heard.value(QStringLiteral("written")));
+    for (const char *text : {"pushed out", "left 1", "left 2", "left 3", "late"})
+        EXPECT_FALSE(heard.value(QString::fromLatin1(text), true)) << text;
+}
+
 TEST_F(DatabaseWorkerTest, StopWhileACallHangsCutsItWithinTheGrace)
 {
     makeWorker(DatabaseWorker::Settings{}); // the silence of the service: not found yet

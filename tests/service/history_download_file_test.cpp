@@ -140,7 +140,7 @@ TEST_F(HistoryDownloadFile, TheFileIsWrittenOffTheMainThreadAndAnnouncedWhenComp
                                                QStringLiteral("0,Update,ActionLine,")}));
 }
 
-TEST_F(HistoryDownloadFile, AFileThatFailsIsLoggedAndTheDownloadStillFinishes)
+TEST_F(HistoryDownloadFile, AFileThatFailsIsAnErrorToTheClientsNotFertig)
 {
     error = QStringLiteral("/export/Verlauf.xlsx: disk full");
     released = true;
@@ -148,8 +148,16 @@ TEST_F(HistoryDownloadFile, AFileThatFailsIsLoggedAndTheDownloadStillFinishes)
     downloadToFile(history, historyLines(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return writerStarted() && !history.storing(); }, 30000));
     EXPECT_FALSE(messages.join('\n').contains(QLatin1String("OpenFile")));
-    EXPECT_TRUE(messages.contains(QStringLiteral("0,Update,DownloadFinished")));
+    EXPECT_FALSE(messages.contains(QStringLiteral("0,Update,Action,Fertig,6")));
+    const qsizetype failed = messages.indexOf(QStringLiteral("0,Update,Action,Fehler,3"));
+    ASSERT_GE(failed, 0) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.mid(failed),
+              (QStringList{QStringLiteral("0,Update,Action,Fehler,3"),
+                           QStringLiteral("0,Update,DownloadFinished"),
+                           QStringLiteral("-1,ShowMessageError,Die Datei /export/Verlauf.xlsx "
+                                          "konnte nicht geschrieben werden! Veridane-ID: 4")}));
     EXPECT_TRUE(log.join('\n').contains(QLatin1String("disk full")));
+    EXPECT_FALSE(history.storing());
 }
 
 } // namespace

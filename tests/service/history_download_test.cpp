@@ -149,9 +149,81 @@ TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
     module->StartDownload(0, std::nullopt);
     const qsizetype from = messages.size();
     module->StartDownload(0, std::nullopt);
-    EXPECT_EQ(messages.mid(from), QStringList{"0,Update,DownloadFinished;"});
+    // Why, at once; the end that gives the menus back not before the running download's end,
+    // which every client takes for its own.
+    EXPECT_EQ(messages.mid(from),
+              QStringList{"-1,ShowMessageError,Gerät ist beschäftigt! Veridane-ID: 1;"});
     EXPECT_EQ(logged(QStringLiteral("StartDownload ID:0: refused while a transfer runs")), 1);
     ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messages.mid(from).count("0,Update,DownloadFinished;") == 2; }, 10000));
+    const QStringList got = downloadMessages(from);
+    EXPECT_LT(got.indexOf("0,Update,Action,Fertig,6;"), got.indexOf("0,Update,DownloadFinished;"));
+}
+
+TEST_F(HistoryDownloadTest, ANameThatIsNoFileNameIsRefusedAndStartsNothing)
+{
+    startController();
+    for (const QString name : {QStringLiteral("C:\\Daten\\"), QStringLiteral("..")}) {
+        SCOPED_TRACE(name.toStdString());
+        const qsizetype from = messages.size();
+        module->TcpMsgServerMsgData(QStringLiteral("0,StartDownloadToFile,%1;").arg(name),
+                                    QStringLiteral("127.0.0.1"), 1);
+        EXPECT_EQ(downloadMessages(from),
+                  (QStringList{QStringLiteral("-1,ShowMessageError,Ungültiger Dateiname: %1! "
+                                              "Veridane-ID: 1;")
+                                   .arg(name),
+                               "0,Update,DownloadFinished;"}));
+        EXPECT_FALSE(module->VeridaneList()[0].Download);
+    }
+    // An empty name is a download into the database.
+    module->TcpMsgServerMsgData(QStringLiteral("0,StartDownloadToFile,;"),
+                                QStringLiteral("127.0.0.1"), 1);
+    EXPECT_TRUE(messages.contains("0,Update,Action,Start,1;"));
+    EXPECT_FALSE(module->VeridaneList()[0].SaveToFile);
+    ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
+}
+
+TEST_F(HistoryDownloadTest, FertigComesOnlyOnceEveryRowIsCommitted)
+{
+    startController();
+    ASSERT_EQ(sim->command(QStringLiteral("HISTORY GENERATE 5000 8 1")).value(0),
+              QStringLiteral("OK 5000"));
+    int storedAtFertig = -1;
+    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
+        if (text == QLatin1String("0,Update,Action,Fertig,6;")) {
+            fb::Transaction tr = folder.database().begin();
+            storedAtFertig = tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM "
+                                                          "KURVENAUFZEICHNUNG WHERE "
+                                                          "VERIDANE_ID = 1"))
+                                 .toInt();
+            tr.commit();
+        }
+    });
+    module->StartDownload(0, std::nullopt);
+    ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 120000));
+    EXPECT_EQ(storedAtFertig, 5000);
+}
+
+TEST_F(HistoryDownloadTest, AFileThatCannotBeWrittenIsAnErrorToTheClients)
+{
+    startController();
+    storeHistory(*sim);
+    // A folder where the file should go: the finished spreadsheet cannot take its name.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Export/Verlauf.xlsx/x")));
+    const qsizetype from = messages.size();
+    module->StartDownload(0, QStringLiteral("Verlauf.xlsx"));
+    ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 30000));
+    const QStringList got = downloadMessages(from);
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Export/Verlauf.xlsx"));
+    EXPECT_EQ(got.mid(got.size() - 3),
+              (QStringList{"0,Update,Action,Fehler,3;", "0,Update,DownloadFinished;",
+                           QStringLiteral("-1,ShowMessageError,Die Datei %1 konnte nicht "
+                                          "geschrieben werden! Veridane-ID: 1;")
+                               .arg(path)}));
+    EXPECT_FALSE(got.join(' ').contains(QLatin1String("OpenFile")));
+    EXPECT_FALSE(got.contains("0,Update,Action,Fertig,6;"));
+    EXPECT_FALSE(module->VeridaneList()[0].Download);
 }
 
 TEST_F(HistoryDownloadTest, ARowAnEditorHoldsIsGivenUpAfterTheLockTimeOutAndTheEditorWins)

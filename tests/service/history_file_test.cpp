@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +84,29 @@ TEST(HistoryFile, ALinkOfTheTargetNameIsReplacedNotFollowed)
     QFile f(victim);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("keep"));
+}
+
+// The service runs as root, the desktop's user reads the file: 0644, not the temporary
+// file's 0600, and in a folder that hands down its group (set-group-ID) the folder's group.
+TEST(HistoryFile, TheFileIsReadableByEveryoneAndTakesTheFolderGroup)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    struct stat before
+    {};
+    ASSERT_EQ(::stat(folder.constData(), &before), 0);
+    const gid_t group = before.st_gid == 65534 ? 65533 : 65534;
+    const bool chowned = ::chown(folder.constData(), uid_t(-1), group) == 0;
+    ASSERT_EQ(::chmod(folder.constData(), 02755), 0);
+    const QString path = dir.filePath(QStringLiteral("Verlauf.xlsx"));
+    ASSERT_EQ(writeHistoryFile(path, {}), QString());
+
+    struct stat file
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, mode_t(0644));
+    if (chowned)
+        EXPECT_EQ(file.st_gid, group);
 }
 
 TEST(HistoryFile, AMissingFolderIsAnErrorAndNoFile)
