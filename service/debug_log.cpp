@@ -32,6 +32,20 @@ void DebugLog::report(const QString &text)
     logging::logInfo(line);
 }
 
+void DebugLog::warn(const QString &text)
+{
+    const QString line = mask_.apply(text);
+    kept_.keep(line);
+    logging::logWarning(line);
+}
+
+void DebugLog::error(const QString &text)
+{
+    const QString line = mask_.apply(text);
+    kept_.keep(line);
+    logging::logError(line);
+}
+
 DebugLog::Hold::Hold(DebugLog &log)
     : log_(log)
     , outer_(!log.holding())

@@ -31,12 +31,12 @@ protected:
     }
 
     // The controller linked and showing 20.0, its high alarm at 30.
-    void startControllerWithAlarmAt30()
+    void startControllerWithAlarmAt30(bool debugLines = true)
     {
         startSim({"--tcp", "0"});
         addController();
         setLimits(30, 0.5);
-        startService();
+        startService(debugLines);
         ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
     }
 
@@ -146,4 +146,22 @@ TEST_F(DatabaseOutage, StopDuringAnOutageEndsWithinSecondsNamingTheRowsLeft)
     ASSERT_TRUE(match.hasMatch()) << service->output().toStdString();
     // At least the alarm's come and the stop row.
     EXPECT_GE(match.captured(1).toInt(), 2);
+}
+
+// What an operator reads in the journal, where the service runs without --debug.
+TEST_F(DatabaseOutage, WithoutDebugTheOutageAndTheRowsLostAtTheStopReachStderr)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30(false));
+    proxy.pause();
+    showValue(QStringLiteral("30.1"), "0,Update,Alarm,1,1;");
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("warning, ") + notAnswering, 20000))
+        << service->output().toStdString();
+    ASSERT_TRUE(service->stop(15000)) << service->output().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("warning, Database: stopped with \\d+ rows not written; they are lost"))
+            .match(service->output())
+            .hasMatch())
+        << service->output().toStdString();
+    EXPECT_FALSE(service->hasLine(QStringLiteral(", debug, "))) << "debug lines without --debug";
 }
