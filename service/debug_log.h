@@ -61,6 +61,8 @@ public:
 
 private:
     void put(const QString &text);
+    // Masked, kept and logged at the level of `log`, whoever listens.
+    void always(const QString &text, void (*log)(const QString &));
     bool holding() const;
 
     KeptMessages &kept_;
