@@ -63,7 +63,12 @@ void TVeriDane_Srv::TcpMsgServerMsgDisconnect(const QString &remoteIP, quint64 c
 
 void TVeriDane_Srv::TcpMsgServerMsgError(const QString &remoteIP, const QString &error)
 {
-    WriteMsg(QStringLiteral("TCP-Msg-Error: %1, %2").arg(remoteIP, error));
+    const QString line = QStringLiteral("TCP-Msg-Error: %1, %2").arg(remoteIP, error);
+    // Without an address it is the server's own: no desktop can reach the service.
+    if (remoteIP.isEmpty())
+        debugLog_.error(line);
+    else
+        WriteMsg(line);
 }
 
 void TVeriDane_Srv::TcpMsgServerMsgData(const QString &msg, const QString &remoteIP,
@@ -87,7 +92,8 @@ void TVeriDane_Srv::TcpMsgServerMsgData(const QString &msg, const QString &remot
 void TVeriDane_Srv::InterpretClientMessage(const QString &message, const QString &)
 {
     const QStringList fields = message.isEmpty() ? QStringList() : message.split(QLatin1Char(','));
-    WriteMsg(QStringLiteral("Receive WinSocket: %1, Count: %2").arg(message).arg(fields.size()));
+    WriteMsg(QStringLiteral("Receive WinSocket: %1, Count: %2")
+                 .arg(message, QString::number(fields.size())));
     const auto number = parseInteger(fieldAt(fields, 0));
     if (!number || *number < std::numeric_limits<int>::min() ||
         *number > std::numeric_limits<int>::max())
@@ -200,7 +206,8 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
         if (veridaneList_[i].VeridaneID.integer() == key)
             position = i;
     if (position < 0) {
-        WriteMsg(QStringLiteral("%1: no loaded device has the key %2").arg(command).arg(key));
+        WriteMsg(QStringLiteral("%1: no loaded device has the key %2")
+                     .arg(command, QString::number(key)));
         RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
         return -1;
     }
@@ -213,7 +220,7 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
         return -1;
     }
     if (DeviceBusy(position)) {
-        WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command).arg(position));
+        WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command, QString::number(position)));
         RefuseSettingsTransfer(ServiceTexts::deviceBusy(key));
         return -1;
     }
@@ -236,7 +243,7 @@ void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const
         refusal = StartConfigDownload(position);
     }
     if (refusal) {
-        WriteMsg(QStringLiteral("%1 %2: %3").arg(command).arg(key).arg(*refusal));
+        WriteMsg(QStringLiteral("%1 %2: %3").arg(command, QString::number(key), *refusal));
         RefuseSettingsTransfer(*refusal);
         return;
     }

@@ -113,7 +113,7 @@ DatabaseWorker::~DatabaseWorker()
 void DatabaseWorker::post(DatabaseWrite write)
 {
     if (stopped_) {
-        emit debugLine(QStringLiteral("Database: stopped, %1 not written").arg(write.what));
+        emit warningLine(QStringLiteral("Database: stopped, %1 not written").arg(write.what));
         tellLater(std::move(write.done));
         return;
     }
@@ -128,9 +128,10 @@ void DatabaseWorker::post(DatabaseWrite write)
         tellLater(std::move(pushedOut->done));
     if (pushedOut && !fullReported_) {
         fullReported_ = true;
-        emit debugLine(QStringLiteral("Database: %1 rows wait, the most that are kept; the oldest "
-                                      "are dropped to make room")
-                           .arg(settings_.capacity));
+        emit warningLine(
+            QStringLiteral("Database: %1 rows wait, the most that are kept; the oldest "
+                           "are dropped to make room")
+                .arg(settings_.capacity));
     }
     startWatching();
 }
@@ -232,13 +233,14 @@ qsizetype DatabaseWorker::finish(milliseconds grace, bool report)
     else
         thread_.detach(); // blocked where nothing can reach it; the process ends without it
     if (report) {
-        emit debugLine(left == 0
-                           ? QStringLiteral("Database: stopped, every row written")
-                           : QStringLiteral("Database: stopped with %1 rows not written; they are "
-                                            "lost")
-                                 .arg(left));
+        if (left == 0)
+            emit debugLine(QStringLiteral("Database: stopped, every row written"));
+        else
+            emit warningLine(
+                QStringLiteral("Database: stopped with %1 rows not written; they are lost")
+                    .arg(left));
         if (dropped > 0)
-            emit debugLine(
+            emit warningLine(
                 QStringLiteral("Database: %1 rows were dropped for room while it did not answer")
                     .arg(dropped));
     }
@@ -280,9 +282,9 @@ void DatabaseWorker::watch()
             late.append(it.key());
     for (const quint64 id : late) {
         PendingRead read = pendingReads_.take(id);
-        emit debugLine(QStringLiteral("Database: %1 got no answer within %2 s")
-                           .arg(read.what)
-                           .arg(secondsOf(settings_.readTimeout)));
+        emit warningLine(QStringLiteral("Database: %1 got no answer within %2 s")
+                             .arg(read.what)
+                             .arg(secondsOf(settings_.readTimeout)));
         read.done(QStringLiteral("no answer from the database within %1 s")
                       .arg(secondsOf(settings_.readTimeout)));
     }
@@ -318,9 +320,9 @@ void DatabaseWorker::takeEvents()
                 beginOutage(e.text);
             break;
         case Shared::Event::RowGivenUp:
-            emit debugLine(QStringLiteral("Database: given up after %1 attempts: %2")
-                               .arg(settings_.attemptsPerRow)
-                               .arg(e.text));
+            emit warningLine(QStringLiteral("Database: given up after %1 attempts: %2")
+                                 .arg(settings_.attemptsPerRow)
+                                 .arg(e.text));
             break;
         case Shared::Event::RowDone:
             e.done(e.stored);
@@ -335,9 +337,8 @@ void DatabaseWorker::beginOutage(const QString &reason)
 {
     outage_ = true;
     outageAge_.start();
-    emit debugLine(QStringLiteral("Database: not answering (%1); rows wait for it, %2 so far")
-                       .arg(reason)
-                       .arg(queued()));
+    emit warningLine(QStringLiteral("Database: not answering (%1); rows wait for it, %2 so far")
+                         .arg(reason, QString::number(queued())));
 }
 
 void DatabaseWorker::endOutage()
@@ -351,11 +352,11 @@ void DatabaseWorker::endOutage()
         droppedBefore_ = shared_->outbox.dropped();
         waiting = shared_->outbox.size();
     }
-    emit debugLine(QStringLiteral("Database: answering again after %1 s; %2 rows still to write, "
-                                  "%3 dropped for room")
-                       .arg(outageAge_.elapsed() / 1000)
-                       .arg(waiting)
-                       .arg(dropped));
+    emit warningLine(QStringLiteral("Database: answering again after %1 s; %2 rows still to write, "
+                                    "%3 dropped for room")
+                         .arg(outageAge_.elapsed() / 1000)
+                         .arg(waiting)
+                         .arg(dropped));
 }
 
 void DatabaseWorker::run(std::shared_ptr<Shared> shared)

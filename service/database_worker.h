@@ -84,6 +84,8 @@ public:
 
 signals:
     void debugLine(const QString &text);
+    // Rows held back, lost or given up, the database gone or back: for the journal too.
+    void warningLine(const QString &text);
 
 private:
     struct Shared;

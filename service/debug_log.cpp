@@ -25,11 +25,26 @@ void DebugLog::put(const QString &text)
     logging::logDebug(line);
 }
 
-void DebugLog::report(const QString &text)
+void DebugLog::always(const QString &text, void (*log)(const QString &))
 {
     const QString line = mask_.apply(text);
     kept_.keep(line);
-    logging::logInfo(line);
+    log(line);
+}
+
+void DebugLog::report(const QString &text)
+{
+    always(text, logging::logInfo);
+}
+
+void DebugLog::warn(const QString &text)
+{
+    always(text, logging::logWarning);
+}
+
+void DebugLog::error(const QString &text)
+{
+    always(text, logging::logError);
 }
 
 DebugLog::Hold::Hold(DebugLog &log)

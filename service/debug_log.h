@@ -39,6 +39,10 @@ public:
     // A line for stderr and the journal too, at level Info, whether debug lines are wanted or
     // not; the kept list keeps it as well.
     void report(const QString &text);
+    // Lines an operator must see (lost or held-back data, a dead database, a link the service
+    // cannot offer): stderr gets them at level Warning or Error without --debug.
+    void warn(const QString &text);
+    void error(const QString &text);
 
     // While one lives, the lines of its thread wait and are written, in order, when it ends:
     // a handler that answers the device writes to the link first and describes it after.
@@ -57,6 +61,8 @@ public:
 
 private:
     void put(const QString &text);
+    // Masked, kept and logged at the level of `log`, whoever listens.
+    void always(const QString &text, void (*log)(const QString &));
     bool holding() const;
 
     KeptMessages &kept_;

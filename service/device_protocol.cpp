@@ -137,10 +137,10 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
 {
     ReceivedLineLimit &limit = deviceObjects_.at(size_t(position))->steps.lineLimit;
     if (const auto dropped = limit.takeDropReport(now))
-        debugLog_.report(QStringLiteral("ID:%1, %2 received lines dropped: the device prints "
-                                        "faster than its lines are handled")
-                             .arg(position)
-                             .arg(*dropped));
+        debugLog_.warn(QStringLiteral("ID:%1, %2 received lines dropped: the device prints "
+                                      "faster than its lines are handled")
+                           .arg(position)
+                           .arg(*dropped));
     if (componentsList_.At(position).ReceivedText.isEmpty())
         return false;
     service::RVeridane &device = veridaneList_.Change(position);

@@ -18,10 +18,12 @@ QAbstractSocket::SocketError socketError(int error)
         return QAbstractSocket::ConnectionRefusedError;
     case ETIMEDOUT:
         return QAbstractSocket::SocketTimeoutError;
-    case ECONNRESET:
-    case EPIPE:
     case 0:
         return QAbstractSocket::RemoteHostClosedError;
+    // A reset is no orderly close: the device or the way to it failed.
+    case ECONNRESET:
+    case EPIPE:
+        return QAbstractSocket::NetworkError;
     case EHOSTUNREACH:
     case ENETUNREACH:
     case ENETDOWN:

@@ -85,6 +85,8 @@ void TVeriDane_Srv::SetupMessageServer()
     });
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
             [this](const QString &, const QString &line) { WriteMsg(line); });
+    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgWarning, this,
+            [this](const QString &line) { debugLog_.warn(line); });
     connect(this, &TVeriDane_Srv::clientMessage, &clientOutbox_, &ClientOutbox::post);
 }
 
@@ -145,9 +147,10 @@ void TVeriDane_Srv::tiStartupTimer()
             if (load != configurationLoad_)
                 return;
             if (!opened) {
-                WriteMsg(QStringLiteral("tiStartup: Exception Open Database: %1; the service runs "
-                                        "without devices until it is restarted")
-                             .arg(error));
+                debugLog_.error(QStringLiteral("tiStartup: Exception Open Database: %1; the "
+                                               "service runs without devices until it is "
+                                               "restarted")
+                                    .arg(error));
                 ClearProperty();
                 emit propertiesLoaded(false);
                 return;
@@ -259,7 +262,7 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     if (rows)
         CheckProperty(*rows);
     else
-        WriteMsg(QStringLiteral("Exception: Create Properties: %1").arg(error));
+        debugLog_.error(QStringLiteral("Exception: Create Properties: %1").arg(error));
     const bool monitoring = options_.Mon_Active && !options_.Mon_ApiKey.isEmpty() &&
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);

@@ -13,12 +13,16 @@ void TVeriDane_Srv::SetupDatabaseWorker(const fb::ConnectionParams &params)
         return;
     dbWorker_ = std::make_unique<DatabaseWorker>(params, DatabaseWorker::Settings{});
     connect(dbWorker_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
+    connect(dbWorker_.get(), &DatabaseWorker::warningLine, this,
+            [this](const QString &line) { debugLog_.warn(line); });
     DatabaseWorker::Settings history;
     // Each write is a portion of history lines; a commit per some thousand lines, since a
     // commit costs as much as writing hundreds of rows.
     history.batch = 20;
     historyDb_ = std::make_unique<DatabaseWorker>(params, history);
     connect(historyDb_.get(), &DatabaseWorker::debugLine, this, &TVeriDane_Srv::WriteMsg);
+    connect(historyDb_.get(), &DatabaseWorker::warningLine, this,
+            [this](const QString &line) { debugLog_.warn(line); });
 }
 
 void TVeriDane_Srv::PostDatabaseWrite(DatabaseWrite write)
@@ -26,7 +30,7 @@ void TVeriDane_Srv::PostDatabaseWrite(DatabaseWrite write)
     if (dbWorker_)
         dbWorker_->post(std::move(write));
     else
-        WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
+        debugLog_.warn(QStringLiteral("%1: not written: no database").arg(write.what));
 }
 
 void TVeriDane_Srv::ReadConfiguration(ConfigurationRead done)

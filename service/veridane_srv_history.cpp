@@ -29,7 +29,7 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         if (historyDb_) {
             historyDb_->post(std::move(write));
         } else {
-            WriteMsg(QStringLiteral("%1: not written: no database").arg(write.what));
+            debugLog_.warn(QStringLiteral("%1: not written: no database").arg(write.what));
             write.done(false);
         }
     };

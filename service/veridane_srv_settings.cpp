@@ -136,7 +136,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
                 }
             };
             if (!dbWorker_) {
-                WriteMsg(
+                debugLog_.warn(
                     QStringLiteral("GERAETE_EINSTELLUNGEN %1: not written: no database").arg(key));
                 done(false);
                 continue;

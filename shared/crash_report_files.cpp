@@ -56,8 +56,7 @@ QList<CrashReportFile> readCrashReports(const QString &folder, qint64 maxBytes)
         total += content.size();
         if (total > maxBytes)
             throw MailError(QStringLiteral("the crash reports in %1 exceed %2 bytes together")
-                                .arg(folder)
-                                .arg(maxBytes));
+                                .arg(folder, QString::number(maxBytes)));
         reports << CrashReportFile{path, name, content};
     }
     return reports;

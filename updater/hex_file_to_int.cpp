@@ -127,7 +127,8 @@ private:
 
 QString lineError(const QString &fileName, int lineNumber, const QString &reason)
 {
-    return tr("%1, Zeile %2: %3").arg(QFileInfo(fileName).fileName()).arg(lineNumber).arg(reason);
+    return tr("%1, Zeile %2: %3")
+        .arg(QFileInfo(fileName).fileName(), QString::number(lineNumber), reason);
 }
 
 } // namespace

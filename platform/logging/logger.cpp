@@ -162,6 +162,11 @@ void logInfo(const QString &text)
     write(spdlog::level::info, text);
 }
 
+void logWarning(const QString &text)
+{
+    write(spdlog::level::warn, text);
+}
+
 void logError(const QString &text)
 {
     write(spdlog::level::err, text);

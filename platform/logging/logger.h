@@ -38,6 +38,7 @@ bool debugWanted();
 // of being sent a log with gaps; it may connect again.
 void logDebug(const QString &text);
 void logInfo(const QString &text);
+void logWarning(const QString &text);
 void logError(const QString &text);
 
 // Sends what the viewers take without waiting, closes the TCP output and flushes; entries go

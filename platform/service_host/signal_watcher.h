@@ -7,10 +7,10 @@
 #include <array>
 #include <csignal>
 
-// Turns SIGTERM and SIGINT into the signal stopRequested, delivered by the event loop of the
-// thread that creates the watcher. The handler only writes the signal number into a pipe, so a
-// signal that arrives before the event loop runs waits there and is reported once it runs.
-// One watcher per process; the previous handlers come back when it is destroyed.
+// Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT into the signal stopRequested, delivered by the event
+// loop of the thread that creates the watcher. The handler only writes the signal number into a
+// pipe, so a signal that arrives before the event loop runs waits there and is reported once it
+// runs. One watcher per process; the previous handlers come back when it is destroyed.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,9 @@ public:
     explicit SignalWatcher(QObject *parent = nullptr);
     ~SignalWatcher() override;
 
-    static constexpr std::array<int, 2> watchedSignals{SIGTERM, SIGINT};
+    // A closed terminal (SIGHUP) or Ctrl-\ (SIGQUIT) would otherwise end the program without
+    // its stop: no stop row, rows waiting for the database lost.
+    static constexpr std::array<int, 4> watchedSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 signals:
     void stopRequested(int signalNumber);

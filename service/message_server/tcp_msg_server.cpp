@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/socket.h>
 #include <system_error>
+#include <utility>
 
 using msgserver::MsgConnection;
 
@@ -61,6 +62,9 @@ TTcpMsgServer::TTcpMsgServer(QObject *parent)
     acceptRetry_.setSingleShot(true);
     acceptRetry_.setInterval(acceptRetryMs);
     connect(&acceptRetry_, &QTimer::timeout, this, [this] { listener_->resume(); });
+    listenRetry_.setSingleShot(true);
+    listenRetry_.setInterval(listenRetryMs);
+    connect(&listenRetry_, &QTimer::timeout, this, [this] { listen(); });
 }
 
 TTcpMsgServer::~TTcpMsgServer()
@@ -104,16 +108,34 @@ bool TTcpMsgServer::setActive(bool active)
 {
     if (!active) {
         acceptRetry_.stop();
+        listenRetry_.stop();
+        listenFailed_ = false;
         listener_->close();
         closeAll();
         return true;
     }
     if (listener_->isListening())
         return true;
-    if (listener_->listen(static_cast<quint16>(port_)))
+    return listen();
+}
+
+bool TTcpMsgServer::listen()
+{
+    if (listener_->listen(static_cast<quint16>(port_))) {
+        if (std::exchange(listenFailed_, false))
+            postSignal(&TTcpMsgServer::OnMsgWarning,
+                       QStringLiteral("Listening on port %1 now").arg(ListeningPort()));
         return true;
-    postSignal(&TTcpMsgServer::OnMsgError, QString(),
-               QStringLiteral("Listen on port %1: %2").arg(port_).arg(listener_->errorString()));
+    }
+    const QString text = QStringLiteral("Listen on port %1: %2; tried again every %3 s")
+                             .arg(QString::number(port_), listener_->errorString(),
+                                  QString::number(listenRetryMs / 1000));
+    // Said once; the retries stay quiet until one works.
+    if (std::exchange(listenFailed_, true))
+        postSignal(&TTcpMsgServer::OnMsgDebug, QString(), text);
+    else
+        postSignal(&TTcpMsgServer::OnMsgError, QString(), text);
+    listenRetry_.start();
     return false;
 }
 
@@ -162,14 +184,14 @@ void TTcpMsgServer::acceptFailed(int error)
 {
     if (const auto line =
             acceptFailures_.failed(QString::fromLocal8Bit(std::strerror(error)), clock_.elapsed()))
-        emit OnMsgDebug(QString(), *line);
+        emit OnMsgWarning(*line);
     acceptRetry_.start();
 }
 
 void TTcpMsgServer::acceptConnection(int socket)
 {
     if (const auto line = acceptFailures_.accepted())
-        postSignal(&TTcpMsgServer::OnMsgDebug, QString(), *line);
+        postSignal(&TTcpMsgServer::OnMsgWarning, *line);
     UniqueFd guard(socket);
     const std::optional<QHostAddress> peer = peerAddress(guard.get());
     if (!peer)

@@ -35,6 +35,8 @@ class TTcpMsgServer : public QObject
 public:
     static constexpr int defaultConnectionTimeout = 20000;
     static constexpr int acceptRetryMs = 500;
+    // A port that someone else holds is tried again this often, as long as the server is on.
+    static constexpr int listenRetryMs = 15000;
 
     explicit TTcpMsgServer(QObject *parent = nullptr);
     ~TTcpMsgServer() override;
@@ -57,7 +59,8 @@ public:
 
     bool isActive() const;
     // Starts listening or stops: stopping closes every connection (OnMsgDisconnect follows for
-    // each). False when listening failed; OnMsgError tells why.
+    // each). False when listening failed; OnMsgError tells why (the first time) and listening
+    // is tried again every listenRetryMs until it works or the server is switched off.
     bool setActive(bool active);
 
     // Bytes that may wait for one client; a client that lets more pile up is closed
@@ -90,10 +93,14 @@ signals:
     // (the length and the bytes then buffered; the connection is closed), or a failed accept
     // (no address; accepting is retried every acceptRetryMs and reported now and then).
     void OnMsgDebug(const QString &remoteIP, const QString &line);
+    // A line an operator must see: accepting failed or works again, listening works after it
+    // had failed.
+    void OnMsgWarning(const QString &line);
 
 private:
     void acceptConnection(int socket);
     void acceptFailed(int error);
+    bool listen();
     void textHandled(quint64 id);
     void startConnection(qintptr socket, const QString &remoteIP);
     void closeAll();
@@ -107,6 +114,8 @@ private:
     ClientAccess access_ = ClientAccess::fromSetting({});
     std::unique_ptr<msgserver::MsgListener> listener_;
     QTimer acceptRetry_;
+    QTimer listenRetry_;
+    bool listenFailed_ = false;
     QElapsedTimer clock_;
     AcceptFailureLog acceptFailures_;
     quint64 nextId_ = 0;

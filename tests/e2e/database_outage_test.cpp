@@ -31,12 +31,12 @@ protected:
     }
 
     // The controller linked and showing 20.0, its high alarm at 30.
-    void startControllerWithAlarmAt30()
+    void startControllerWithAlarmAt30(bool debugLines = true)
     {
         startSim({"--tcp", "0"});
         addController();
         setLimits(30, 0.5);
-        startService();
+        startService(debugLines);
         ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
     }
 
@@ -173,4 +173,22 @@ TEST_F(DatabaseOutage, AHistoryDownloadIntoASilentDatabaseEndsWithTheErrorAtTheS
     EXPECT_EQ(count("0,Update,DownloadFinished;"), 1);
     EXPECT_EQ(count("0,Update,Action,Fertig,6;"), 0);
     EXPECT_TRUE(service->output().contains(QLatin1String("rows not written; they are lost")));
+}
+
+// What an operator reads in the journal, where the service runs without --debug.
+TEST_F(DatabaseOutage, WithoutDebugTheOutageAndTheRowsLostAtTheStopReachStderr)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30(false));
+    proxy.pause();
+    showValue(QStringLiteral("30.1"), "0,Update,Alarm,1,1;");
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("warning, ") + notAnswering, 20000))
+        << service->output().toStdString();
+    ASSERT_TRUE(service->stop(15000)) << service->output().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("warning, Database: stopped with \\d+ rows not written; they are lost"))
+            .match(service->output())
+            .hasMatch())
+        << service->output().toStdString();
+    EXPECT_FALSE(service->hasLine(QStringLiteral(", debug, "))) << "debug lines without --debug";
 }

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -80,14 +81,28 @@ protected:
 
     // Starts the service, connects the client (it gets the device's snapshot) and lets the
     // controller print.
-    void startService()
+    // Without debugLines stderr gets what the journal gets; the client then waits for the link.
+    void startService(bool debugLines = true)
     {
         service = std::make_unique<testing_support::ServiceProcess>(folder.path());
         service->setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
+        service->setDebugLines(debugLines);
         ASSERT_TRUE(service->start());
-        ASSERT_TRUE(service->waitForLine(started)) << service->output().toStdString();
-        startedAt.start();
-        ASSERT_TRUE(client.connectTo(quint16(folder.settings().messageLinkPort)));
+        const auto port = quint16(folder.settings().messageLinkPort);
+        if (debugLines) {
+            ASSERT_TRUE(service->waitForLine(started)) << service->output().toStdString();
+            startedAt.start();
+            ASSERT_TRUE(client.connectTo(port));
+        } else {
+            const auto listening = [port] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(1000);
+            };
+            ASSERT_TRUE(QTest::qWaitFor(listening, 20000)) << service->output().toStdString();
+            startedAt.start();
+            ASSERT_TRUE(client.connectTo(port));
+        }
         ASSERT_TRUE(waitFor(QRegularExpression(QStringLiteral("^0,Update,Online,"))));
         ASSERT_TRUE(sim->set(QStringLiteral("MODE NORMAL")));
     }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QTest>
 #include <atomic>
 #include <cstdio>
@@ -244,8 +245,17 @@ TEST(MessageLinkLoad, FailedAcceptIsLoggedAndServingGoesOnOnceDescriptorsAreFree
     const auto port = quint16(folder.settings().messageLinkPort);
     ServiceProcess service(folder.path());
     service.setOpenFileLimit(64);
+    // Without --debug, as in production: what is checked below is what the journal gets.
+    service.setDebugLines(false);
     ASSERT_TRUE(service.start());
-    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [port] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(1000);
+        },
+        20000))
+        << service.output().toStdString();
 
     // The kernel completes connections into the listen queue whether or not the service can
     // take them; those it takes get the device's status.
@@ -257,7 +267,7 @@ TEST(MessageLinkLoad, FailedAcceptIsLoggedAndServingGoesOnOnceDescriptorsAreFree
         clients.push_back(std::move(client));
         QTest::qWait(20);
     }
-    ASSERT_TRUE(service.waitForLine(QStringLiteral("Accept failed"), 5000))
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("warning, Accept failed"), 5000))
         << service.output().toStdString();
     const auto waiting = [&] {
         int count = 0;
@@ -293,7 +303,7 @@ TEST(MessageLinkLoad, FailedAcceptIsLoggedAndServingGoesOnOnceDescriptorsAreFree
     ASSERT_TRUE(later.connectTo(port));
     EXPECT_TRUE(later.waitForTextCount(1, 15000)) << service.output().toStdString();
     EXPECT_TRUE(later.texts().value(0).startsWith(QLatin1String("0,Update,Online,")));
-    EXPECT_TRUE(service.waitForLine(QStringLiteral("Accepting clients again after")));
+    EXPECT_TRUE(service.waitForLine(QStringLiteral("warning, Accepting clients again after")));
     ASSERT_TRUE(service.stop());
     EXPECT_EQ(service.exitCode(), 0);
 }

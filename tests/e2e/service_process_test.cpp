@@ -1,4 +1,5 @@
 #include "logind_mock.h"
+#include "msg_test_client.h"
 #include "platform/secrets/secret_box.h"
 #include "program_folder_fixture.h"
 #include "service_process.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 
 using testing_support::ProgramFolderFixture;
@@ -70,6 +72,25 @@ TEST(ServiceProcess, StartsLoadsDevicesAndStopsCleanly)
         EXPECT_FALSE(everything.contains(secret));
     }
     EXPECT_TRUE(everything.contains(QLatin1String("Password=********")));
+}
+
+TEST(ServiceProcess, HangUpAndQuitStopItLikeTerm)
+{
+    ProgramFolderFixture folder;
+    for (const int signalNumber : {SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signalNumber);
+        ServiceProcess service(folder.path());
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+        ::kill(pid_t(service.pid()), signalNumber);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.isRunning(); }, 10000));
+        EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(service.exitCode(), 0);
+    }
+    EXPECT_EQ(folder.loggingTexts(), (QStringList{"Vyk-Veridane-Visual Dienst wurde gestartet",
+                                                  "Vyk-Veridane-Visual Dienst wurde beendet",
+                                                  "Vyk-Veridane-Visual Dienst wurde gestartet",
+                                                  "Vyk-Veridane-Visual Dienst wurde beendet"}));
 }
 
 TEST(ServiceProcess, StopRunsOnceHoweverManySignalsCome)
@@ -201,11 +222,40 @@ TEST(ServiceProcess, WithoutADatabaseFileItStaysUpWithoutDevices)
 {
     ProgramFolderFixture folder(false);
     ServiceProcess service(folder.path());
+    // The journal hears of it without --debug.
+    service.setDebugLines(false);
     ASSERT_TRUE(service.start());
-    ASSERT_TRUE(service.waitForLine(QStringLiteral("tiStartup: Exception Open Database")))
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("error, tiStartup: Exception Open Database")))
         << service.output().toStdString();
     QTest::qWait(500);
     EXPECT_TRUE(service.isRunning());
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.exitCode(), 0);
+}
+
+TEST(ServiceProcess, AMessagePortTakenAtStartIsAnErrorAndListeningIsRetried)
+{
+    ProgramFolderFixture folder;
+    folder.addDevice(1, QStringLiteral("Riff"), 0, QString(), 0);
+    const auto port = quint16(folder.settings().messageLinkPort);
+    auto squatter = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(squatter->listen(QHostAddress::Any, port));
+    ServiceProcess service(folder.path());
+    service.setDebugLines(false);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(
+        service.waitForLine(QStringLiteral("error, TCP-Msg-Error: , Listen on port %1").arg(port)))
+        << service.output().toStdString();
+    squatter.reset();
+    // Taken within the retry period; the client gets the device's snapshot.
+    ASSERT_TRUE(
+        service.waitForLine(QStringLiteral("warning, Listening on port %1 now").arg(port), 25000))
+        << service.output().toStdString();
+    MsgTestClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    ASSERT_TRUE(client.waitForTextCount(1, 15000));
+    EXPECT_TRUE(client.texts().value(0).startsWith(QLatin1String("0,Update,Online,")));
+    EXPECT_EQ(service.output().count(QLatin1String("Listen on port")), 1);
     ASSERT_TRUE(service.stop());
     EXPECT_EQ(service.exitCode(), 0);
 }

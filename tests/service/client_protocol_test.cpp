@@ -111,6 +111,14 @@ TEST_F(ClientProtocol, MessagesAreCutAtSemicolonsAcrossFrames)
                            "Receive WinSocket: 2,ClearMemory, Count: 2"}));
 }
 
+TEST_F(ClientProtocol, PlaceholdersInAClientsTextAreLoggedAsSent)
+{
+    start();
+    receive(QStringLiteral("-1,ClearData,a%1b%2;"));
+    EXPECT_EQ(logged(QStringLiteral("Receive WinSocket: ")),
+              QStringList{"Receive WinSocket: -1,ClearData,a%1b%2, Count: 3"});
+}
+
 TEST_F(ClientProtocol, AMalformedMessageIsDroppedAloneAndLogged)
 {
     start();

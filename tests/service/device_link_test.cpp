@@ -273,6 +273,31 @@ TEST_F(DeviceLinkTest, ErrorGoesOutBeforeTheDisconnectionWhateverTheOrderOfEvent
     EXPECT_EQ(logged(offlineMail(QStringLiteral("Riff"))), 2);
 }
 
+TEST_F(DeviceLinkTest, AResetByTheDeviceIsAnErrorThenADisconnection)
+{
+    auto sim = startSim({"--tcp", "0"});
+    addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
+    startModule();
+    bringOnline();
+    module->VeridaneComponentsList()[0].tiReconnect->setInterval(300);
+
+    const qsizetype from = messages.size();
+    ASSERT_TRUE(sim->set(QStringLiteral("RESET")));
+    ASSERT_TRUE(waitFor("0,Update,IPPortDisconnect;"));
+    QStringList link;
+    for (const QString &m : messages.mid(from))
+        if (m.contains(QLatin1String(",IPPort")) || m.contains(QLatin1String(",State,")) ||
+            m.contains(QLatin1String(",Firmware,")))
+            link.append(m);
+    EXPECT_EQ(link, (QStringList{"0,Update,IPPortError;", "0,Update,IPPortDisconnect;"}));
+    EXPECT_EQ(logged("ipwIPPortError 7 Connection reset by peer"), 1);
+    EXPECT_TRUE(module->VeridaneList()[0].VeridaneVersion.toText().isEmpty());
+    EXPECT_EQ(state(0), QStringLiteral("Offline"));
+    // And it comes back: the reconnect step links again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return messages.count("0,Update,Firmware,veridaneI V28 EN;") == 2; }, 8000));
+}
+
 TEST_F(DeviceLinkTest, WatchdogDropsASilentConnectionWithoutMessageOrMail)
 {
     auto sim = startSim({"--tcp", "0"});

@@ -105,12 +105,11 @@ TEST_F(DeviceTcpSocketTest, AResetIsAnErrorBeforeTheDisconnection)
     ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     peer->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.words.contains("disconnected"); }, 5000));
-    EXPECT_EQ(
-        log.words,
-        (QStringList{"connected",
-                     QStringLiteral("error %1").arg(int(QAbstractSocket::RemoteHostClosedError)),
-                     "disconnected"}));
-    EXPECT_FALSE(socket.errorString().isEmpty());
+    EXPECT_EQ(log.words,
+              (QStringList{"connected",
+                           QStringLiteral("error %1").arg(int(QAbstractSocket::NetworkError)),
+                           "disconnected"}));
+    EXPECT_EQ(socket.errorString(), QStringLiteral("Connection reset by peer"));
 }
 
 TEST_F(DeviceTcpSocketTest, AbortOfAConnectedSocketTellsAtOnce)

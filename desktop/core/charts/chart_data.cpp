@@ -63,9 +63,7 @@ QString ChartInput::shortText() const
 QString ChartInput::longText() const
 {
     return QStringLiteral("%1 : %2 %3, %4")
-        .arg(deviceName, Texts::tr("Eingang"))
-        .arg(input)
-        .arg(inputName);
+        .arg(deviceName, Texts::tr("Eingang"), QString::number(input), inputName);
 }
 
 QColor colourFromStored(qint32 stored)
@@ -144,9 +142,8 @@ QList<EventBar> buildEventBars(const QList<EventRow> &rows, const TimeRange &ran
             bar.end = event.geht;
         const QString kind = eventTypeText(event.type);
         bar.label = event.input != 0 ? QStringLiteral("%1, %2 %3, %4,\n%5")
-                                           .arg(event.deviceName, Texts::tr("Eingang"))
-                                           .arg(event.input)
-                                           .arg(event.inputName, kind)
+                                           .arg(event.deviceName, Texts::tr("Eingang"),
+                                                QString::number(event.input), event.inputName, kind)
                                      : QStringLiteral("%1, %2").arg(event.deviceName, kind);
         bars << bar;
     }

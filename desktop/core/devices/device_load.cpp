@@ -130,8 +130,7 @@ std::optional<QString> applyMainWindowOption(MainWindowOptions &options, int id,
             *port > std::numeric_limits<int>::max())
             return QStringLiteral("LoadDevices: option 5 (EmailPort) \"%1\" is not a number, "
                                   "%2 kept")
-                .arg(value)
-                .arg(options.EMail_Port);
+                .arg(value, QString::number(options.EMail_Port));
         options.EMail_Port = int(*port);
         break;
     }

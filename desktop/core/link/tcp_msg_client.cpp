@@ -162,9 +162,7 @@ private:
             running_ = false;
             if (!stopRequested_ && !quiet()) {
                 logging::logDebug(QStringLiteral("Message link: connect to %1:%2 failed, %3")
-                                      .arg(host)
-                                      .arg(port)
-                                      .arg(failure));
+                                      .arg(host, QString::number(port), failure));
                 emit owner_.ConnectError(failure);
             }
             return;

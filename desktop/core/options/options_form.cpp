@@ -22,8 +22,7 @@ QString badValue(OptionId id, const QString &value)
     return Texts::
         tr("Der gespeicherte Wert \"%1\" der Einstellung %2 ist ungültig; der Standardwert wird "
            "angezeigt.")
-            .arg(value)
-            .arg(int(id));
+            .arg(value, QString::number(int(id)));
 }
 
 } // namespace

@@ -64,9 +64,7 @@ std::optional<QString> checkStagedFile(const QString &path, const UpdateFile &ex
     // The size first: a file of the wrong length is not hashed at all.
     if (info.size() != expected.size)
         return QStringLiteral("%1: size %2 instead of %3")
-            .arg(expected.name)
-            .arg(info.size())
-            .arg(expected.size);
+            .arg(expected.name, QString::number(info.size()), QString::number(expected.size));
     const std::optional<FileDigest> digest = digestOfFile(path);
     if (!digest)
         return QStringLiteral("%1: cannot be read").arg(expected.name);
@@ -74,9 +72,8 @@ std::optional<QString> checkStagedFile(const QString &path, const UpdateFile &ex
         return QStringLiteral("%1: changed while it was checked").arg(expected.name);
     if (digest->crc32 != expected.crc32)
         return QStringLiteral("%1: CRC-32 %2 instead of %3")
-            .arg(expected.name)
-            .arg(digest->crc32, 8, 16, QLatin1Char('0'))
-            .arg(expected.crc32, 8, 16, QLatin1Char('0'));
+            .arg(expected.name, QStringLiteral("%1").arg(digest->crc32, 8, 16, QLatin1Char('0')),
+                 QStringLiteral("%1").arg(expected.crc32, 8, 16, QLatin1Char('0')));
     if (digest->sha256 != expected.sha256)
         return QStringLiteral("%1: SHA-256 does not match").arg(expected.name);
     return std::nullopt;

@@ -124,10 +124,11 @@ FetchResult fetchSftp(const UpdateSettings &settings, const QString &remotePath,
         return result;
     }
     result.cancelled = transfer.cancelled;
-    const QString where =
-        QStringLiteral("sftp://%1:%2%3").arg(settings.server).arg(settings.port).arg(remotePath);
+    const QString where = QStringLiteral("sftp://%1:%2%3")
+                              .arg(settings.server, QString::number(settings.port), remotePath);
     if (transfer.tooLarge)
-        result.error = QStringLiteral("%1: more than %2 bytes").arg(where).arg(maxBytes);
+        result.error =
+            QStringLiteral("%1: more than %2 bytes").arg(where, QString::number(maxBytes));
     else if (transfer.writeFailed)
         result.error = QStringLiteral("%1: cannot write: %2").arg(where, sink.errorString());
     else if (transfer.cancelled)

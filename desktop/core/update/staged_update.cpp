@@ -140,9 +140,7 @@ public:
             return QStringLiteral("%1: %2").arg(file.name, why);
         if (st.st_size != file.size)
             return QStringLiteral("%1: size %2 instead of %3")
-                .arg(file.name)
-                .arg(qint64(st.st_size))
-                .arg(file.size);
+                .arg(file.name, QString::number(qint64(st.st_size)), QString::number(file.size));
         const UniqueFd out(::openat(to.get(), QFile::encodeName(leaf).constData(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out)

@@ -43,9 +43,18 @@ TEST_P(SignalWatcherTest, PreviousHandlerComesBackAfterTheWatcher)
     ::signal(signalNumber, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(StopSignals, SignalWatcherTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto &info) {
-                             return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+INSTANTIATE_TEST_SUITE_P(StopSignals, SignalWatcherTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT), [](const auto &info) {
+                             switch (info.param) {
+                             case SIGTERM:
+                                 return "SIGTERM";
+                             case SIGINT:
+                                 return "SIGINT";
+                             case SIGHUP:
+                                 return "SIGHUP";
+                             default:
+                                 return "SIGQUIT";
+                             }
                          });
 
 TEST(SignalWatcher, SeveralSignalsAreReportedInOrder)

@@ -67,6 +67,13 @@ TEST(Tags, DeviceAndInputAndColours)
     EXPECT_EQ(in.shortText(), "A2E3");
     EXPECT_EQ(in.longText(), "Becken : Eingang 3, pH");
     EXPECT_EQ(in.title(), "Becken, pH");
+    // Names are the user's: a "%1" in them stays as typed.
+    const ChartInput odd{2, "Becken %1", 3, "pH %2", "pH", Qt::red, true, 0, 0};
+    EXPECT_EQ(odd.longText(), "Becken %1 : Eingang 3, pH %2");
+    const QList<EventBar> bars =
+        buildEventBars({{2, "Becken %1", 3, "pH %2", 1, at(10, 5), at(10, 6)}}, may10, at(12, 0));
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0].label, "Becken %1, Eingang 3, pH %2,\noberer Alarm (Software)");
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(1'790'000'000'123);
     EXPECT_EQ(timeOfChartX(chartX(t)), t);
 }
