@@ -253,7 +253,7 @@ void HistoryDownload::PostRows(std::vector<StoredLine> rows, int first)
             self,
             [self, text] {
                 if (self)
-                    self->shell_.log(text);
+                    self->shell_.warn(text);
             },
             Qt::QueuedConnection);
     };

@@ -38,6 +38,8 @@ public:
         // SendCmdToClient with the device number (-1 for every client).
         std::function<void(int device, const QString &command, const QString &data)> send;
         std::function<void(const QString &)> log;
+        // A refused row: the journal gets it too.
+        std::function<void(const QString &)> warn;
         // "DS"; throws when the link cannot take it.
         std::function<void()> sendDs;
         // Ends a download that got no "END": a serial device is sent the byte 0.

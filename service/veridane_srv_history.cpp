@@ -18,6 +18,9 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
     shell.log = [this](const QString &line) {
         WriteMsg(line);
     };
+    shell.warn = [this](const QString &line) {
+        debugLog_.warn(line);
+    };
     shell.sendDs = [this, position] {
         SendDeviceCommand(position, 'D', 'S');
     };

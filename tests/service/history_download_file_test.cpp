@@ -38,6 +38,7 @@ protected:
         s.log = [this](const QString &line) {
             log << line;
         };
+        s.warn = s.log;
         s.sendDs = [] {
         };
         s.abortTransfer = [] {
