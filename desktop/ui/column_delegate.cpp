@@ -1,14 +1,17 @@
 #include "desktop/ui/column_delegate.h"
 
+#include "desktop/ui/cells/cell_editors.h"
+#include "desktop/ui/cells/number_text.h"
+#include "platform/firebird/statement.h"
+
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSpinBox>
+#include <cmath>
 
 namespace desktop {
 
@@ -17,28 +20,38 @@ TColumnDelegate::TColumnDelegate(const TRowEditModel &model, QObject *parent)
     , model_(model)
 {}
 
+namespace {
+
+using namespace cells;
+
+NumberRule numberRule(const ColumnSpec &spec)
+{
+    switch (spec.kind) {
+    case ColumnKind::Integer:
+        return {0, spec.minimum, spec.maximum, false};
+    case ColumnKind::Number2:
+        return {2, std::nullopt, std::nullopt, spec.nullable};
+    default:
+        return {3, std::nullopt, std::nullopt, spec.nullable};
+    }
+}
+
+} // namespace
+
 QWidget *TColumnDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
     const ColumnSpec &spec = model_.columns().at(index.column());
     switch (spec.kind) {
-    case ColumnKind::Integer: {
-        auto *spin = new QSpinBox(parent);
-        spin->setRange(spec.minimum, spec.maximum);
-        return spin;
-    }
+    case ColumnKind::Integer:
     case ColumnKind::Number2:
     case ColumnKind::Number3: {
-        auto *spin = new QDoubleSpinBox(parent);
-        spin->setDecimals(spec.kind == ColumnKind::Number2 ? 2 : 3);
-        spin->setRange(-1e9, 1e9);
-        return spin;
+        auto *line = new QLineEdit(parent);
+        line->setAlignment(Qt::AlignRight);
+        return line;
     }
-    case ColumnKind::Choice: {
-        auto *list = new QComboBox(parent);
-        list->addItems(spec.choices);
-        return list;
-    }
+    case ColumnKind::Choice:
+        return NewChoiceEditor(parent, spec.choices);
     case ColumnKind::Text: {
         auto *line = new QLineEdit(parent);
         if (spec.maxLength > 0)
@@ -64,32 +77,55 @@ QWidget *TColumnDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
 
 void TColumnDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    const ColumnSpec &spec = model_.columns().at(index.column());
     const QVariant value = index.data(Qt::EditRole);
-    if (auto *spin = qobject_cast<QSpinBox *>(editor))
-        spin->setValue(value.toInt());
-    else if (auto *number = qobject_cast<QDoubleSpinBox *>(editor))
-        number->setValue(value.toDouble());
-    else if (auto *list = qobject_cast<QComboBox *>(editor))
-        list->setCurrentIndex(value.toInt());
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(value.toString());
-    else
+    if (auto *list = qobject_cast<QComboBox *>(editor)) {
+        ShowStored(list, fb::isNull(value) ? -1 : value.toInt());
+    } else if (auto *when = qobject_cast<QDateTimeEdit *>(editor)) {
+        ShowStored(when, value.toDateTime());
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (spec.kind == ColumnKind::Text) {
+            ShowStored(line, fb::isNull(value) ? QString() : value.toString(), {});
+            return;
+        }
+        const NumberRule rule = numberRule(spec);
+        const QLocale locale;
+        const QString shown =
+            fb::isNull(value) ? QString()
+                              : StoredNumberText(value.toDouble(), rule.decimals, false, locale);
+        ShowStored(line, shown, [rule, locale](const QString &typed) {
+            return CheckNumber(typed, rule, locale);
+        });
+    } else {
         QStyledItemDelegate::setEditorData(editor, index);
+    }
 }
 
 void TColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                    const QModelIndex &index) const
 {
-    if (auto *spin = qobject_cast<QSpinBox *>(editor))
-        model->setData(index, spin->value());
-    else if (auto *number = qobject_cast<QDoubleSpinBox *>(editor))
-        model->setData(index, number->value());
-    else if (auto *list = qobject_cast<QComboBox *>(editor))
+    if (!UserChanged(editor))
+        return; // left without a change: the stored value stays as it is, NULL included
+    const ColumnSpec &spec = model_.columns().at(index.column());
+    if (auto *list = qobject_cast<QComboBox *>(editor)) {
         model->setData(index, list->currentIndex());
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
-        model->setData(index, line->text());
-    else
+    } else if (auto *when = qobject_cast<QDateTimeEdit *>(editor)) {
+        model->setData(index, when->dateTime());
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (spec.kind == ColumnKind::Text) {
+            model->setData(index, line->text());
+        } else if (line->hasAcceptableInput()) {
+            const std::optional<double> number = ReadNumber(line->text(), QLocale());
+            if (!number)
+                model->setData(index, QVariant::fromValue(nullptr)); // emptied
+            else if (spec.kind == ColumnKind::Integer)
+                model->setData(index, int(std::lround(*number)));
+            else
+                model->setData(index, *number);
+        }
+    } else {
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
 }
 
 bool TColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -6,8 +6,11 @@
 
 namespace desktop {
 
-// Editors by the model's column kinds: spin boxes within the column's range, "0.00" and
+// Editors by the model's column kinds: whole numbers within the column's range, "0.00" and
 // "0.000" numbers, a list for choices, a colour dialog for colours, texts with their length.
+// A cell shows its stored value as stored (precision, NULL) and is written back only when the
+// user changed it; only a typed value is checked. An emptied number of a nullable column is
+// NULL.
 class TColumnDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -178,6 +178,9 @@ bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int
         if (!ok || number < spec.minimum || number > spec.maximum)
             return false;
         stored = number;
+    } else if ((spec.kind == ColumnKind::Number2 || spec.kind == ColumnKind::Number3) &&
+               spec.nullable && fb::isNull(value)) {
+        stored = QVariant::fromValue(nullptr);
     } else if (spec.kind == ColumnKind::Number2 || spec.kind == ColumnKind::Number3) {
         bool ok = false;
         const double number = value.toDouble(&ok);

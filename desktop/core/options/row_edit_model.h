@@ -32,6 +32,7 @@ struct ColumnSpec
     int maximum = 0;
     int maxLength = 0; // text columns
     QStringList choices;
+    bool nullable = false; // number columns: an emptied cell stores NULL
 };
 
 // A grid of database rows edited in the dialog's transaction: edits stay in the model until a

@@ -10,7 +10,8 @@ QList<ColumnSpec> valueColumns()
 {
     QList<ColumnSpec> columns{{TValuesModel::tr("Datum / Zeit"), ColumnKind::DateTime}};
     for (int i = 1; i <= 8; ++i)
-        columns.append({TValuesModel::tr("Input %1").arg(i), ColumnKind::Number2});
+        columns.append(
+            {TValuesModel::tr("Input %1").arg(i), ColumnKind::Number2, 0, 0, 0, {}, true});
     for (int i = 1; i <= 8; ++i)
         columns.append({TValuesModel::tr("Text %1").arg(i), ColumnKind::Text, 0, 0, 100});
     return columns;

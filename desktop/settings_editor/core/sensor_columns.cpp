@@ -1,6 +1,7 @@
 #include "desktop/settings_editor/core/sensor_columns.h"
 
 #include "desktop/settings_editor/core/editor_texts.h"
+#include "shared/settings_layout.h"
 
 #include <array>
 
@@ -86,7 +87,10 @@ std::vector<ColumnSpec> SensorColumns(const QStringList &socketNames)
     for (Column percent : {Ein_Proz, Aus_Proz}) {
         columns[percent].min = 0;
         columns[percent].max = 100;
+        columns[percent].socketOf = QStringLiteral("Dose");
     }
+    columns[Ein_Proz].socketField = SettingsVeridaneV26_V27I::rDosen::ValueOn;
+    columns[Aus_Proz].socketField = SettingsVeridaneV26_V27I::rDosen::ValueOff;
     return columns;
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/settings_table.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace settings_editor {
@@ -36,7 +37,11 @@ void SettingsTable::appendRow(const QVariantList &values)
 {
     std::vector<Cell> row(m_columns.size());
     for (std::size_t i = 0; i < row.size() && i < static_cast<std::size_t>(values.size()); ++i) {
-        row[i].original = values[static_cast<qsizetype>(i)];
+        const QVariant &value = values[static_cast<qsizetype>(i)];
+        const bool number =
+            value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        row[i].notANumber = number && !std::isfinite(value.toDouble());
+        row[i].original = row[i].notANumber ? QVariant(0.0) : value;
         row[i].value = row[i].original;
     }
     m_rows.push_back(std::move(row));
@@ -60,11 +65,12 @@ bool SettingsTable::setValue(int row, int column, const QVariant &value)
         return false;
     }
     Cell &target = m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    if (target.value == value) {
+    const bool firstOnErased = target.notANumber && !target.edited;
+    if (target.value == value && !firstOnErased) {
         return false;
     }
     target.value = value;
-    target.edited = !(value == target.original);
+    target.edited = target.notANumber || !(value == target.original);
     return true;
 }
 
@@ -91,6 +97,7 @@ void SettingsTable::acceptEdits()
     for (auto &row : m_rows) {
         for (Cell &cell : row) {
             cell.original = cell.value;
+            cell.notANumber = cell.notANumber && !cell.edited;
             cell.edited = false;
         }
     }

@@ -36,6 +36,10 @@ struct ColumnSpec
     std::optional<double> max;
     QStringList items; // value list of a combo column, indexed by the stored value
     int maxLength = 0; // text columns
+    // A value kept in the socket table: the field at socketField of the entry that the column
+    // socketOf of the same row names.
+    QString socketOf;
+    int socketField = 0;
 };
 
 struct Cell
@@ -43,6 +47,8 @@ struct Cell
     QVariant original;
     QVariant value;
     bool edited = false;
+    // The bytes hold no number (erased memory): shown as 0, and any typed value is an edit.
+    bool notANumber = false;
 };
 
 class SettingsTable
@@ -59,15 +65,17 @@ public:
     const ColumnSpec &column(const QString &name) const;
     ColumnSpec &column(const QString &name);
 
-    // Appends a row whose cells hold `values` (missing ones stay empty) as decoded.
+    // Appends a row whose cells hold `values` (missing ones stay empty) as decoded; a number
+    // that is not finite becomes 0 marked notANumber.
     void appendRow(const QVariantList &values);
 
     const Cell &cell(int row, int column) const { return m_rows.at(row).at(column); }
     QVariant value(int row, const QString &name) const;
     bool isEdited(int row, const QString &name) const;
 
-    // A user's edit; only a value other than the current one counts. Setting the decoded
-    // value again clears the edit.
+    // A user's edit; only a value other than the current one counts, except on a notANumber
+    // cell, where the first value typed is an edit even when it is the 0 shown. Setting the
+    // decoded value of a number cell again clears the edit.
     bool setValue(int row, int column, const QVariant &value);
     bool setValue(int row, const QString &name, const QVariant &value);
 

@@ -1,6 +1,8 @@
 #include "desktop/settings_editor/core/settings_table_model.h"
 
 #include "desktop/settings_editor/core/editor_texts.h"
+#include "desktop/settings_editor/core/socket_percents.h"
+#include "desktop/settings_editor/core/time_text.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -15,16 +17,6 @@ int decimalsOf(const QString &format)
 {
     const qsizetype point = format.indexOf(QLatin1Char('.'));
     return point < 0 ? 0 : static_cast<int>(format.size() - point - 1);
-}
-
-QTime timeOfFraction(double fraction)
-{
-    const qint64 dayMs = 86400000;
-    qint64 ms = std::llround(fraction * double(dayMs)) % dayMs;
-    if (ms < 0) {
-        ms += dayMs;
-    }
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
 } // namespace
@@ -75,7 +67,7 @@ QString SettingsTableModel::displayText(const ColumnSpec &column, const QVariant
     const QLocale c = QLocale::c();
     switch (column.kind) {
     case CellKind::Time:
-        return timeOfFraction(value.toDouble()).toString(QStringLiteral("HH:mm"));
+        return DayFractionText(value.toDouble());
     case CellKind::Float:
         return column.format.isEmpty()
                    ? c.toString(value.toDouble(), 'g', 7)
@@ -109,13 +101,23 @@ std::optional<QVariant> SettingsTableModel::acceptedValue(const ColumnSpec &colu
         return text;
     }
     case CellKind::Time: {
+        std::optional<double> fraction;
         if (value.typeId() == QMetaType::QTime) {
-            return value.toTime().msecsSinceStartOfDay() / 86400000.0;
+            fraction = value.toTime().msecsSinceStartOfDay() / 86400000.0;
+        } else if (value.typeId() == QMetaType::QString) {
+            fraction = ReadDayFraction(value.toString());
+        } else {
+            bool ok = false;
+            fraction = value.toDouble(&ok);
+            if (!ok) {
+                fraction.reset();
+            }
         }
-        bool ok = false;
-        const double fraction = value.toDouble(&ok);
-        return ok && std::isfinite(fraction) && fraction >= 0 ? std::optional(QVariant(fraction))
-                                                              : std::nullopt;
+        if (!fraction || !std::isfinite(*fraction) || *fraction < 0 ||
+            (column.max && *fraction > *column.max + 0.5 / 86400.0)) {
+            return std::nullopt;
+        }
+        return *fraction;
     }
     case CellKind::Float: {
         bool ok = false;
@@ -155,9 +157,6 @@ QVariant SettingsTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayText(column, value);
     case Qt::EditRole:
-        if (column.kind == CellKind::Time) {
-            return timeOfFraction(value.toDouble());
-        }
         return value;
     case Qt::TextAlignmentRole:
         return column.kind == CellKind::Text || !column.items.isEmpty()
@@ -169,8 +168,8 @@ QVariant SettingsTableModel::data(const QModelIndex &index, int role) const
         return column.min ? QVariant(*column.min) : QVariant();
     case MaximumRole:
         return column.max ? QVariant(*column.max) : QVariant();
-    case DecimalsRole:
-        return decimalsOf(column.format);
+    case DecimalsRole: // none for a column without a fixed format
+        return column.format.isEmpty() ? QVariant() : QVariant(decimalsOf(column.format));
     case ItemsRole:
         return column.items;
     case MaxLengthRole:
@@ -193,6 +192,13 @@ bool SettingsTableModel::setData(const QModelIndex &index, const QVariant &value
     }
     if (m_table->setValue(index.row(), index.column(), *accepted)) {
         emit dataChanged(index, index);
+        if (m_sockets) {
+            for (const int refreshed :
+                 RefreshSocketValues(*m_table, index.row(), index.column(), *m_sockets)) {
+                emit dataChanged(this->index(index.row(), refreshed),
+                                 this->index(index.row(), refreshed));
+            }
+        }
         emit edited(index.row(), index.column());
     }
     return true;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "desktop/settings_editor/core/settings_table.h"
+#include "shared/settings_layout.h"
 
 #include <QAbstractTableModel>
 
 // A SettingsTable as an item model for the editor's grids. Display texts follow the column
-// (value lists, socket names, times as hh:mm, fixed decimals); edits are checked against the
-// column's range before they reach the table.
+// (value lists, socket names, times as HH:mm:ss, fixed decimals); edits are checked against the
+// column's range before they reach the table. The edit role gives the stored value itself
+// (times as fractions of a day), so that an editor can show it as stored.
 namespace settings_editor {
 
 class SettingsTableModel : public QAbstractTableModel
@@ -29,6 +31,9 @@ public:
     // The table is the caller's and must outlive the model or be replaced first.
     void setTable(SettingsTable *table);
     SettingsTable *table() const { return m_table; }
+    // The socket table whose entries the socket-table cells show when a row's socket changes
+    // (the caller's; null for none).
+    void setSockets(const SettingsVeridaneV26_V27I::tDosen *sockets) { m_sockets = sockets; }
     // Outside edit mode nothing is editable.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
@@ -54,6 +59,7 @@ signals:
 
 private:
     SettingsTable *m_table = nullptr;
+    const SettingsVeridaneV26_V27I::tDosen *m_sockets = nullptr;
     bool m_editable = false;
 };
 

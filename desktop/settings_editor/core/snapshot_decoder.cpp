@@ -25,12 +25,14 @@ public:
     QVariant read(CellKind kind, int offset) const
     {
         switch (kind) {
-        case CellKind::Time:
-            return SecondsToDayFraction(m_image.single(offset));
-        case CellKind::Float: {
-            const float value = m_image.single(offset);
-            return std::isfinite(value) ? static_cast<double>(value) : 0.0;
+        // A Single that holds no number stays one: the table shows it as 0 and keeps its bytes.
+        case CellKind::Time: {
+            const float seconds = m_image.single(offset);
+            return std::isfinite(seconds) ? SecondsToDayFraction(seconds)
+                                          : static_cast<double>(seconds);
         }
+        case CellKind::Float:
+            return static_cast<double>(m_image.single(offset));
         default:
             return static_cast<int>(m_image.byte(offset));
         }

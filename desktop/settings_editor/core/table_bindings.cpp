@@ -3,6 +3,7 @@
 #include "desktop/settings_editor/core/editor_texts.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
 #include "desktop/settings_editor/core/value_lists.h"
+#include "shared/settings_device_time.h"
 #include "shared/settings_layout.h"
 
 namespace settings_editor {
@@ -43,6 +44,21 @@ FieldBinding readOnly(FieldBinding binding)
     return binding;
 }
 
+// A time of day: typed values stay below 24:00:00 (durations may be longer).
+FieldBinding timeOfDay(FieldBinding binding)
+{
+    binding.column.max = (SecondsPerDay - 1.0) / SecondsPerDay;
+    return binding;
+}
+
+// A percentage kept in the socket table entry that the row's column `socketColumn` names.
+FieldBinding socketValue(FieldBinding binding, const char *socketColumn, int field)
+{
+    binding.column.socketOf = QString::fromLatin1(socketColumn);
+    binding.column.socketField = field;
+    return binding;
+}
+
 FieldBinding socket(const char *name, int offset, const QStringList &socketNames,
                     const char *caption = nullptr)
 {
@@ -66,10 +82,12 @@ ElementTable CurrentSimulationTable(const QStringList &socketNames)
                               R::Zufallsvariation, CellKind::Time))),
          socket("Dose_Ebbe", R::Dose_Ebbe, socketNames,
                 QT_TRANSLATE_NOOP("SettingsEditor", "Steckdose Ebbe")),
-         bind("Ein_Ebbe_Proz", -1, CellKind::Percent,
-              QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
-         bind("Aus_Ebbe_Proz", -1, CellKind::Percent,
-              QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]")),
+         socketValue(bind("Ein_Ebbe_Proz", -1, CellKind::Percent,
+                          QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
+                     "Dose_Ebbe", rDosen::ValueOn),
+         socketValue(bind("Aus_Ebbe_Proz", -1, CellKind::Percent,
+                          QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]")),
+                     "Dose_Ebbe", rDosen::ValueOff),
          bind(QT_TRANSLATE_NOOP("SettingsEditor", "Wellendauer"), R::Wellendauer, CellKind::Time),
          expert(bind("Nachtabsenkung", R::Nachtabsenkung, CellKind::Byte,
                      QT_TRANSLATE_NOOP("SettingsEditor", "Nachtabsenkung [%]"))),
@@ -85,14 +103,14 @@ ElementTable DayNightTable(const QStringList &socketNames)
             {withItems(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Simulationsart"),
                             R::Simulationsart, CellKind::Byte),
                        lists::Simulationsart()),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenaufgang_Start"),
-                  R::Sonnenaufgang_Start, CellKind::Time),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenaufgang_Ende"), R::Sonnenaufgang_Ende,
-                  CellKind::Time),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenuntergang_Start"),
-                  R::Sonnenuntergang_Start, CellKind::Time),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenuntergang_Ende"),
-                  R::Sonnenuntergang_Ende, CellKind::Time),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenaufgang_Start"),
+                            R::Sonnenaufgang_Start, CellKind::Time)),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenaufgang_Ende"),
+                            R::Sonnenaufgang_Ende, CellKind::Time)),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenuntergang_Start"),
+                            R::Sonnenuntergang_Start, CellKind::Time)),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Sonnenuntergang_Ende"),
+                            R::Sonnenuntergang_Ende, CellKind::Time)),
              socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames)}};
 }
 
@@ -103,16 +121,17 @@ ElementTable MoonTable(const QStringList &socketNames)
         bind(QT_TRANSLATE_NOOP("SettingsEditor", "Helligkeit"), R::Helligkeit, CellKind::Byte);
     brightness.column.min = 0;
     brightness.column.max = 100;
-    return {
-        RegelDataBlocks::MondSimulation,
-        GroupMondphase,
-        {withItems(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Simulationsart"), R::Simulationsart,
-                        CellKind::Byte),
-                   lists::Simulationsart()),
-         bind(QT_TRANSLATE_NOOP("SettingsEditor", "Mondaufgang"), R::Mondaufgang, CellKind::Time),
-         bind(QT_TRANSLATE_NOOP("SettingsEditor", "Monduntergang"), R::Monduntergang,
-              CellKind::Time),
-         brightness, socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames)}};
+    return {RegelDataBlocks::MondSimulation,
+            GroupMondphase,
+            {withItems(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Simulationsart"),
+                            R::Simulationsart, CellKind::Byte),
+                       lists::Simulationsart()),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Mondaufgang"), R::Mondaufgang,
+                            CellKind::Time)),
+             timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Monduntergang"), R::Monduntergang,
+                            CellKind::Time)),
+             brightness,
+             socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames)}};
 }
 
 ElementTable FeedingPauseTable(const QStringList &socketNames)
@@ -142,46 +161,48 @@ ElementTable LightFunctionTable(const QStringList &socketNames)
 ElementTable TimerTable(const QStringList &socketNames)
 {
     using R = rZeitschaltUhr;
-    return {RegelDataBlocks::ZeitschaltUhr,
-            GroupZeitschaltuhr,
-            {withItems(
-                 bind(QT_TRANSLATE_NOOP("SettingsEditor", "Regelart"), R::Regelart, CellKind::Byte),
-                 lists::RegelartSwitching()),
-             withItems(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Wochentag"), R::Wochentag,
-                            CellKind::Byte),
-                       lists::Wochentag()),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Beginn"), R::Beginn, CellKind::Time),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Ende"), R::Ende, CellKind::Time),
-             socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames),
-             bind("Ein_Proz", R::Ein_Proz, CellKind::Percent,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
-             bind("Aus_Proz", R::Aus_Proz, CellKind::Percent,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"))}};
+    return {
+        RegelDataBlocks::ZeitschaltUhr,
+        GroupZeitschaltuhr,
+        {withItems(
+             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Regelart"), R::Regelart, CellKind::Byte),
+             lists::RegelartSwitching()),
+         withItems(
+             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Wochentag"), R::Wochentag, CellKind::Byte),
+             lists::Wochentag()),
+         timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Beginn"), R::Beginn, CellKind::Time)),
+         timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Ende"), R::Ende, CellKind::Time)),
+         socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames),
+         bind("Ein_Proz", R::Ein_Proz, CellKind::Percent,
+              QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
+         bind("Aus_Proz", R::Aus_Proz, CellKind::Percent,
+              QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"))}};
 }
 
 ElementTable IntervalTable(const QStringList &socketNames)
 {
     using R = rIntervallSteuerung;
-    return {RegelDataBlocks::IntervallSteuerung,
-            GroupIntervall,
-            {withItems(
-                 bind(QT_TRANSLATE_NOOP("SettingsEditor", "Regelart"), R::Regelart, CellKind::Byte),
-                 lists::RegelartInterval()),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Beginn"), R::Beginn, CellKind::Time),
-             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Ende"), R::Ende, CellKind::Time),
-             bind("Dauer_Ein", R::Dauer_Ein, CellKind::Time,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "wie lange an")),
-             bind("Dauer_Aus", R::Dauer_Aus, CellKind::Time,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "wie lange aus")),
-             expert(bind("Zufall_Ein", R::Zufall_Ein, CellKind::Time,
-                         QT_TRANSLATE_NOOP("SettingsEditor", "Zufallsvariation an"))),
-             expert(bind("Zufall_Aus", R::Zufall_Aus, CellKind::Time,
-                         QT_TRANSLATE_NOOP("SettingsEditor", "Zufallsvariation aus"))),
-             socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames),
-             bind("Ein_Proz", R::Ein_Proz, CellKind::Percent,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
-             bind("Aus_Proz", R::Aus_Proz, CellKind::Percent,
-                  QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"))}};
+    return {
+        RegelDataBlocks::IntervallSteuerung,
+        GroupIntervall,
+        {withItems(
+             bind(QT_TRANSLATE_NOOP("SettingsEditor", "Regelart"), R::Regelart, CellKind::Byte),
+             lists::RegelartInterval()),
+         timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Beginn"), R::Beginn, CellKind::Time)),
+         timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Ende"), R::Ende, CellKind::Time)),
+         bind("Dauer_Ein", R::Dauer_Ein, CellKind::Time,
+              QT_TRANSLATE_NOOP("SettingsEditor", "wie lange an")),
+         bind("Dauer_Aus", R::Dauer_Aus, CellKind::Time,
+              QT_TRANSLATE_NOOP("SettingsEditor", "wie lange aus")),
+         expert(bind("Zufall_Ein", R::Zufall_Ein, CellKind::Time,
+                     QT_TRANSLATE_NOOP("SettingsEditor", "Zufallsvariation an"))),
+         expert(bind("Zufall_Aus", R::Zufall_Aus, CellKind::Time,
+                     QT_TRANSLATE_NOOP("SettingsEditor", "Zufallsvariation aus"))),
+         socket(QT_TRANSLATE_NOOP("SettingsEditor", "Dose"), R::Dose, socketNames),
+         bind("Ein_Proz", R::Ein_Proz, CellKind::Percent,
+              QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]")),
+         bind("Aus_Proz", R::Aus_Proz, CellKind::Percent,
+              QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"))}};
 }
 
 std::vector<ColumnSpec> LightPointColumns()
@@ -192,7 +213,8 @@ std::vector<ColumnSpec> LightPointColumns()
         withItems(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Zeitpunkt"), -1, CellKind::Byte),
                   lists::Zeitpunkt())
             .column,
-        bind(QT_TRANSLATE_NOOP("SettingsEditor", "Startzeit"), -1, CellKind::Time).column,
+        timeOfDay(bind(QT_TRANSLATE_NOOP("SettingsEditor", "Startzeit"), -1, CellKind::Time))
+            .column,
         bind("Ein_Proz", -1, CellKind::Percent, QT_TRANSLATE_NOOP("SettingsEditor", "Ein [%]"))
             .column,
         bind("Aus_Proz", -1, CellKind::Percent, QT_TRANSLATE_NOOP("SettingsEditor", "Aus [%]"))

@@ -2,8 +2,10 @@
 
 #include <QStyledItemDelegate>
 
-// Editors for the settings grids from the column's description: value lists as combos,
-// numbers as spin boxes within the column's range, times as time edits.
+// Editors for the settings grids from the column's description: value lists as combos, numbers
+// and times ("HH:mm:ss", durations beyond 24 hours) as text fields. A cell shows its stored
+// value as stored and is written back only when the user changed it; only a typed value is
+// checked against the column's range and format.
 namespace settings_editor {
 
 class SettingsCellDelegate : public QStyledItemDelegate

@@ -195,6 +195,7 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     }
     auto model = std::make_unique<SettingsTableModel>();
     model->setTable(&table);
+    model->setSockets(&m_sockets); // a row's new socket shows that socket's percentages
     connect(model.get(), &SettingsTableModel::edited, this, [this] { m_modifiedTexte = true; });
     auto *view = new QTableView(group);
     view->setObjectName(QStringLiteral("grid_%1").arg(caption));

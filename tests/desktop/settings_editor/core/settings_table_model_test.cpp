@@ -1,8 +1,10 @@
 #include "desktop/settings_editor/core/settings_table_model.h"
+#include "desktop/settings_editor/core/time_text.h"
 
 #include <QSignalSpy>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -34,8 +36,8 @@ TEST(SettingsTableModelTest, DisplayTextsAndEditRoles)
     SettingsTableModel model;
     model.setTable(&t);
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("Wöchentlich"));
-    EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("18:00"));
-    EXPECT_EQ(model.data(model.index(0, 3), Qt::EditRole).toTime(), QTime(18, 0));
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), QStringLiteral("18:00:00"));
+    EXPECT_DOUBLE_EQ(model.data(model.index(0, 3), Qt::EditRole).toDouble(), 0.75);
     EXPECT_EQ(model.data(model.index(0, 4)).toString(), QStringLiteral("7.10"));
     EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("pH am Tag"));
     EXPECT_EQ(model.data(model.index(0, 4), SettingsTableModel::DecimalsRole).toInt(), 2);
@@ -66,6 +68,63 @@ TEST(SettingsTableModelTest, EditsOnlyInEditModeAndWithinRange)
     EXPECT_DOUBLE_EQ(t.value(0, QStringLiteral("Sommer_Tag")).toDouble(), 8.25);
     EXPECT_DOUBLE_EQ(t.value(0, QStringLiteral("Beginn")).toDouble(), 0.25);
     EXPECT_EQ(edited.count(), 3);
+}
+
+// Times show and take seconds; a duration of a day or more keeps its hours.
+TEST(SettingsTableModelTest, TimesWithSecondsAndDurationsBeyondADay)
+{
+    struct Case
+    {
+        double fraction;
+        const char *text;
+    };
+    for (const Case &c : {Case{30.0 / 86400, "00:00:30"}, Case{25.0 / 24, "25:00:00"},
+                          Case{(100 * 3600.0 + 61) / 86400, "100:01:01"}, Case{0.0, "00:00:00"}}) {
+        EXPECT_EQ(DayFractionText(c.fraction), QString::fromLatin1(c.text));
+        ASSERT_TRUE(ReadDayFraction(QString::fromLatin1(c.text)).has_value()) << c.text;
+        EXPECT_NEAR(*ReadDayFraction(QString::fromLatin1(c.text)), c.fraction, 1e-12);
+    }
+    EXPECT_EQ(DayFractionText(-1.0 / 24), QStringLiteral("-01:00:00"));
+    for (const char *bad : {"", "12", "1:60", "1:00:60", "a:00", "-1:00"}) {
+        EXPECT_FALSE(ReadDayFraction(QString::fromLatin1(bad)).has_value()) << bad;
+    }
+
+    SettingsTable t = table();
+    SettingsTableModel model;
+    model.setTable(&t);
+    model.setEditable(true);
+    EXPECT_TRUE(model.setData(model.index(0, 3), QStringLiteral("00:00:30")));
+    EXPECT_DOUBLE_EQ(t.value(0, QStringLiteral("Beginn")).toDouble(), 30.0 / 86400);
+    EXPECT_TRUE(model.setData(model.index(0, 3), QStringLiteral("25:00:00")));
+    EXPECT_DOUBLE_EQ(t.value(0, QStringLiteral("Beginn")).toDouble(), 25.0 / 24);
+    // A time of day stays below 24 hours.
+    t.columns()[3].max = 86399.0 / 86400;
+    EXPECT_FALSE(model.setData(model.index(0, 3), QStringLiteral("24:00:00")));
+    EXPECT_TRUE(model.setData(model.index(0, 3), QStringLiteral("23:59:59")));
+}
+
+// An erased Single (NaN) shows 0; typing 0 there is an edit that the save writes.
+TEST(SettingsTableModelTest, ZeroTypedOverAnErasedValueIsAnEdit)
+{
+    SettingsTable t = table();
+    t.appendRow({2, QString(), 0, std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::quiet_NaN(), 0});
+    EXPECT_EQ(t.cell(1, 4).value.toDouble(), 0.0);
+    EXPECT_TRUE(t.cell(1, 4).notANumber);
+    t.columns()[4].min.reset(); // 0 is a value the column takes
+    SettingsTableModel model;
+    model.setTable(&t);
+    model.setEditable(true);
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("00:00:00"));
+    EXPECT_TRUE(model.setData(model.index(1, 4), 0.0));
+    EXPECT_TRUE(model.setData(model.index(1, 3), QStringLiteral("00:00:00")));
+    EXPECT_TRUE(t.isEdited(1, QStringLiteral("Sommer_Tag")));
+    EXPECT_TRUE(t.isEdited(1, QStringLiteral("Beginn")));
+    // Once saved, the cell holds a number like any other.
+    t.acceptEdits();
+    EXPECT_FALSE(t.cell(1, 4).notANumber);
+    EXPECT_FALSE(model.setData(model.index(1, 4), 0.0) &&
+                 t.isEdited(1, QStringLiteral("Sommer_Tag")));
 }
 
 } // namespace

@@ -1,0 +1,158 @@
+#include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/ui/settings_editor_dialog.h"
+#include "desktop/ui/cell_editor_driver.h"
+#include "shared/settings_image_test_data.h"
+#include "shared/settings_snapshot_codec.h"
+#include "test_environment.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace settings_editor;
+using namespace SettingsVeridaneV26_V27I;
+using cell_driver::Leave;
+
+// A downloaded snapshot with every sensor kind, values outside their columns' ranges, finer
+// than their formats, erased Singles and durations beyond a day.
+SnapshotRow downloadedSnapshot()
+{
+    rRegelDataV27I image = settings_test::randomRecord<rRegelDataV27I>(11);
+    image.setByte(rSystemEinstellungen::ProgStufe, 1); // expert: every column shown
+    image.setByte(rSystemEinstellungen::AnzTemp, 1);   // °F
+    using W = rWerteRegelung;
+    for (int s = 1; s <= SensorInputs; ++s) {
+        const int element = *RegelDataBlocks::WerteRegelungAt(s, 1);
+        image.setByte(element + W::Sensorart, static_cast<quint8>(s));
+        for (int p = 1; p <= 4; ++p) {
+            image.setByte(*RegelDataBlocks::WerteRegelungAt(s, p) + W::Dose,
+                          static_cast<quint8>((s + p) % 17));
+        }
+    }
+    const int ph = *RegelDataBlocks::WerteRegelungAt(1, 1);
+    image.setSingle(ph + W::Sommer_Tag, 14.0f);
+    image.setSingle(ph + W::Sommer_Nacht, 7.256f);
+    image.setSingle(ph + W::Alarm_Nach, 25 * 3600.0f);
+    image.setSingle(*rRegelDataV27I::SchalthystereseAt(1, 1), 0.005f);
+    image.setSingle(*RegelDataBlocks::WerteRegelungAt(2, 1) + W::Sommer_Tag, 77.0f);
+    image.setSingle(*RegelDataBlocks::WerteRegelungAt(2, 2) + W::Sommer_Tag,
+                    std::numeric_limits<float>::quiet_NaN());
+    tDosen sockets = settings_test::randomRecord<tDosen>(12);
+    sockets.setByte(*tDosen::EntryOffset(2) + rDosen::ValueOn, 150);
+
+    SnapshotRow row;
+    row.veridaneId = 1;
+    row.gespeichertAm = QDateTime(QDate(2025, 3, 4), QTime(9, 8, 7));
+    row.firmware = QStringLiteral("veridaneI V27 DE");
+    row.fwTyp = 2;
+    row.fwVersion = 27;
+    row.controlData = EncodeControlData(image, SettingsLayout::V27I);
+    row.socketData = EncodeSocketData(sockets);
+    row.bemerkungen = QStringLiteral("vom Gerät");
+    row.status = 0;
+    return row;
+}
+
+class SettingsWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, "
+                                  "IP_ADRESSE, PORT, GERAETE_TYP) "
+                                  "VALUES (1, TRUE, 'Riff', 0, '127.0.0.1', 4001, 0)"));
+        SnapshotStore store(tr);
+        store.insert(downloaded);
+        store.storeLabel(1, 1, 1, QStringLiteral("Kalkreaktor"));
+        tr.commit();
+    }
+
+    std::vector<SnapshotRow> stored()
+    {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return SnapshotStore(tr).snapshots(1);
+    }
+
+    testing_support::TestDatabase fixture;
+    SnapshotRow downloaded = downloadedSnapshot();
+    TVeridanesList<desktop::RVeridane> devices;
+    QStringList errors;
+};
+
+// Edit mode, every shown cell of every grid opened and left, save, OK: the saved image and
+// socket table are the downloaded ones byte for byte, and the downloaded row is untouched.
+TEST_F(SettingsWalk, OpeningAndLeavingEveryCellThenSavingChangesNoByte)
+{
+    EditorEnvironment env;
+    env.database = &fixture.database();
+    env.devices = &devices;
+    env.sendMessage = [](const QString &) {
+        return true;
+    };
+    env.confirm = [](QWidget *, const QString &) {
+        return true;
+    };
+    env.showError = [this](QWidget *, const QString &text) {
+        errors << text;
+    };
+    env.showInformation = [](QWidget *, const QString &) {
+    };
+    TdlgEditVeridaneProperties dialog(std::move(env));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.findChild<QPushButton *>(QStringLiteral("btnEditPropertys"))->click();
+    QWidget &elsewhere = *dialog.findChild<QPushButton *>(QStringLiteral("btnSavePropterys"));
+
+    int opened = 0;
+    const Leave ways[] = {Leave::Return, Leave::Tab, Leave::FocusChange};
+    for (QTableView *view : dialog.findChildren<QTableView *>()) {
+        if (!view->isVisible() || !view->model() ||
+            view->editTriggers() == QAbstractItemView::NoEditTriggers) { // the snapshot list
+            continue;
+        }
+        QAbstractItemModel &model = *view->model();
+        for (int column = 0; column < model.columnCount(); ++column) {
+            if (view->isColumnHidden(column)) {
+                continue;
+            }
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QModelIndex index = model.index(row, column);
+                if (!(model.flags(index) & Qt::ItemIsEditable)) {
+                    continue;
+                }
+                QWidget *editor = cell_driver::openEditor(*view, index);
+                ASSERT_NE(editor, nullptr) << view->objectName().toStdString() << " " << row << "/"
+                                           << column << " after " << opened;
+                cell_driver::leave(*view, editor, ways[opened++ % 3], elsewhere);
+                ASSERT_FALSE(cell_driver::editorOpen(*view))
+                    << view->objectName().toStdString() << " " << row << "/" << column;
+            }
+        }
+    }
+    EXPECT_GT(opened, 500);
+    for (const SettingsTable *table : dialog.tables().all()) {
+        EXPECT_FALSE(table->hasEdits());
+    }
+
+    dialog.findChild<QPushButton *>(QStringLiteral("btnSavePropterys"))->click();
+    dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    const std::vector<SnapshotRow> rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], downloaded);
+    EXPECT_EQ(rows[0].status.toInt(), 1);
+    EXPECT_EQ(rows[0].controlData, downloaded.controlData);
+    EXPECT_EQ(rows[0].socketData, downloaded.socketData);
+    fb::Database other = fixture.connectAgain();
+    fb::Transaction tr = other.begin();
+    EXPECT_EQ(SnapshotStore(tr).label(1, 1, 1), QStringLiteral("Kalkreaktor"));
+}
+
+} // namespace
