@@ -2191,5 +2191,13 @@ The update will be downloaded and checked. The program will then restart.</trans
         <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
         <translation>Should the chosen record be deleted?</translation>
     </message>
+    <message>
+        <source>vom Gerät gelesen</source>
+        <translation>read from the device</translation>
+    </message>
+    <message>
+        <source>Firmwareversion</source>
+        <translation>Firmware version</translation>
+    </message>
 </context>
 </TS>

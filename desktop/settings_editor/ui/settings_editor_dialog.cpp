@@ -28,7 +28,6 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -102,8 +101,14 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
     }
     if (!m_env.chooseSaveFile) {
         m_env.chooseSaveFile = [](QWidget *parent, const QString &title, const QString &proposed) {
-            return QFileDialog::getSaveFileName(parent, title, proposed,
-                                                EditorTexts::tr("XML-Dateien (*.xml)"));
+            QFileDialog dialog(parent, title, QString(), EditorTexts::tr("XML-Dateien (*.xml)"));
+            dialog.setObjectName(QStringLiteral("dlgExport"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            // A name typed without extension still gets ".xml".
+            dialog.setDefaultSuffix(QStringLiteral("xml"));
+            dialog.selectFile(proposed);
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         };
     }
     if (!m_env.chooseOpenFile) {
@@ -113,6 +118,11 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
         };
     }
     connect(&m_watch, &TransferWatch::silent, this, &TdlgEditVeridaneProperties::transferSilent);
+    connect(&m_mailRun, &MailProgramRun::finished, this, [this](int result) {
+        if (result != 0) {
+            showError(QStringLiteral("Error sending mail (%1).").arg(result));
+        }
+    });
     buildLayout();
     fillDevices();
     restorePlacement();
@@ -282,11 +292,15 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_savedAt = new QLineEdit(snapshotInfo);
     m_firmware = new QLineEdit(snapshotInfo);
     m_remark = new QLineEdit(snapshotInfo);
-    for (auto [caption, edit] :
-         {std::pair{"vom Gerät gelesen", m_savedAt}, std::pair{"Firmwareversion", m_firmware},
-          std::pair{"Bemerkungen", m_remark}}) {
+    for (auto [caption, edit, name] :
+         {std::tuple{tr("vom Gerät gelesen"), m_savedAt, "cxdeDatumZeit"},
+          std::tuple{tr("Firmwareversion"), m_firmware, "cxteFirmwareversion"},
+          std::tuple{tr("Bemerkungen"), m_remark, "cxteBemerkungen"}}) {
         edit->setReadOnly(true);
-        info->addWidget(new QLabel(QString::fromUtf8(caption), snapshotInfo));
+        edit->setObjectName(QString::fromLatin1(name));
+        auto *label = new QLabel(caption, snapshotInfo);
+        label->setBuddy(edit);
+        info->addWidget(label);
         info->addWidget(edit);
     }
     groups->addWidget(tableGroup(tr("System"), m_tables.system, 0, snapshotInfo));
@@ -535,9 +549,9 @@ void TdlgEditVeridaneProperties::setEditing(bool editing)
     }
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
-    for (QWidget *widget :
-         std::initializer_list<QWidget *>{m_edit, m_export, m_import, m_email, m_ok, m_print,
-                                          m_download, m_upload, m_devices, m_snapshotGrid}) {
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_edit, m_export, m_import, m_email,
+                                                            m_delete, m_ok, m_print, m_download,
+                                                            m_upload, m_devices, m_snapshotGrid}) {
         widget->setEnabled(!editing);
     }
     if (!editing) {
@@ -601,10 +615,13 @@ void TdlgEditVeridaneProperties::save()
         PlanSave(*focused, EncodeControlData(encoded.image, *layout),
                  EncodeSocketData(encoded.sockets), deviceFirmware, QDateTime::currentDateTime());
     if (step.kind == SaveStep::Kind::Refused) {
-        showInformation(step.message);
+        // Nothing of the snapshot is stored, but edit mode ends as after any save: the labels
+        // and everything else of the transaction become permanent.
         saveTexts();
         setEditing(false);
+        commitAndRestart();
         reloadSnapshots(focused->key());
+        showInformation(step.message);
         return;
     }
     try {
@@ -877,9 +894,7 @@ void TdlgEditVeridaneProperties::mailSnapshot()
     }
     const QStringList arguments = XdgEmailArguments(
         m_env.serviceMailAddress, MailSubject(m_env.versionText), MailBody(), path);
-    if (!QProcess::startDetached(m_env.mailProgram, arguments)) {
-        showError(QStringLiteral("Error sending mail (-1)."));
-    }
+    m_mailRun.start(m_env.mailProgram, arguments);
 }
 
 QString TdlgEditVeridaneProperties::reportHtml() const

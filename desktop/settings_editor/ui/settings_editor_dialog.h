@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/settings_editor/core/editor_rules.h"
+#include "desktop/settings_editor/core/mail_program_run.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
 #include "desktop/settings_editor/core/transfer_watch.h"
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_mailFolder;
     fb::Transaction m_transaction;
     TransferWatch m_watch;
+    MailProgramRun m_mailRun;
     Mode m_mode = Mode::Browsing;
     int m_veridaneId = -1;
     QStringList m_socketNames;
