@@ -662,10 +662,6 @@
         <translation>Light function</translation>
     </message>
     <message>
-        <source>Schaltpunkte</source>
-        <translation>Switching points</translation>
-    </message>
-    <message>
         <source>Zeitschaltuhr</source>
         <translation>Timer</translation>
     </message>
@@ -2122,10 +2118,6 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Lichtfunktion</source>
         <translation>Light function</translation>
-    </message>
-    <message>
-        <source>Schaltpunkte</source>
-        <translation>Switching points</translation>
     </message>
     <message>
         <source>Zeitschaltuhr</source>

@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace settings_editor {
@@ -175,6 +176,12 @@ void TdlgEditVeridaneProperties::storePlacement()
 
 SettingsTableModel &TdlgEditVeridaneProperties::model(const SettingsTable &table)
 {
+    if (&table == &m_tables.lightFunction) {
+        return m_lightModel.functionModel();
+    }
+    if (&table == &m_tables.lightPoints) {
+        return m_lightModel.pointModel();
+    }
     for (auto &[owner, model] : m_models) {
         if (owner == &table) {
             return *model;
@@ -183,8 +190,8 @@ SettingsTableModel &TdlgEditVeridaneProperties::model(const SettingsTable &table
     throw std::out_of_range("table without a model");
 }
 
-QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, SettingsTable &table,
-                                                int labelGroup, QWidget *extra)
+QGroupBox *TdlgEditVeridaneProperties::remarkGroup(const QString &caption, int labelGroup,
+                                                   QWidget *extra)
 {
     auto *group = new QGroupBox(caption, m_layoutArea);
     auto *layout = new QVBoxLayout(group);
@@ -203,6 +210,13 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     if (extra) {
         layout->addWidget(extra);
     }
+    return group;
+}
+
+QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, SettingsTable &table,
+                                                int labelGroup, QWidget *extra)
+{
+    QGroupBox *group = remarkGroup(caption, labelGroup, extra);
     auto model = std::make_unique<SettingsTableModel>();
     model->setTable(&table);
     connect(model.get(), &SettingsTableModel::edited, this, [this] { m_modifiedTexte = true; });
@@ -211,9 +225,26 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     view->setModel(model.get());
     view->setItemDelegate(new SettingsCellDelegate(view));
     view->verticalHeader()->hide();
-    layout->addWidget(view);
+    group->layout()->addWidget(view);
     m_views.push_back(view);
     m_models.emplace_back(&table, std::move(model));
+    return group;
+}
+
+QWidget *TdlgEditVeridaneProperties::lightFunctionGroup()
+{
+    QGroupBox *group = remarkGroup(tr("Lichtfunktion"), GroupLichtfunktion);
+    m_lightModel.setTables(&m_tables.lightFunction, &m_tables.lightPoints);
+    connect(&m_lightModel, &LightFunctionModel::edited, this, [this] { m_modifiedTexte = true; });
+    m_lightView = new QTreeView(group);
+    m_lightView->setObjectName(QStringLiteral("grid_Lichtfunktion"));
+    m_lightView->setModel(&m_lightModel);
+    m_lightView->setItemDelegate(new SettingsCellDelegate(m_lightView));
+    m_lightView->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    m_lightView->setUniformRowHeights(true);
+    group->layout()->addWidget(m_lightView);
     return group;
 }
 
@@ -320,8 +351,7 @@ void TdlgEditVeridaneProperties::buildLayout()
     groups->addWidget(
         tableGroup(tr("Futterpause"), m_tables.feedingPause, GroupFutterpause, feedingControls));
     groups->addWidget(tableGroup(tr("Futterpause Zeiten"), m_tables.feedingPauseControls, 0));
-    groups->addWidget(tableGroup(tr("Lichtfunktion"), m_tables.lightFunction, GroupLichtfunktion));
-    groups->addWidget(tableGroup(tr("Schaltpunkte"), m_tables.lightPoints, 0));
+    groups->addWidget(lightFunctionGroup());
     groups->addWidget(tableGroup(tr("Zeitschaltuhr"), m_tables.timer, GroupZeitschaltuhr));
     groups->addWidget(tableGroup(tr("Intervall"), m_tables.interval, GroupIntervall));
     groups->addWidget(tableGroup(tr("Steckdosen"), m_tables.sockets, 0));
@@ -499,12 +529,16 @@ void TdlgEditVeridaneProperties::applyTables()
         for (int column = 0; column < model.columnCount(); ++column) {
             view->setColumnHidden(column, !model.columnShown(column, expert));
         }
-        if (m_models[i].first == &m_tables.lightPoints) {
-            view->setFixedHeight(520); // twelve points for each of 24 functions: scroll
-        } else {
-            autoSizeGrid(*view);
-        }
+        autoSizeGrid(*view);
     }
+    // Every function with its points beneath it: too long to fit, the grid scrolls.
+    m_lightModel.setTables(&m_tables.lightFunction, &m_tables.lightPoints);
+    for (int column = 0; column < m_lightModel.columnCount(); ++column) {
+        m_lightView->setColumnHidden(column, !m_lightModel.columnShown(column, expert));
+    }
+    m_lightView->expandAll();
+    m_lightView->setFixedHeight(520);
+    m_lightView->setCurrentIndex(m_lightModel.index(0, 0));
     for (auto &[group, edit] : m_remarkEdits) {
         edit->setText(m_tables.remarks.value(group));
     }
@@ -544,6 +578,7 @@ void TdlgEditVeridaneProperties::setEditing(bool editing)
         model->setEditable(editing && table != &m_tables.feedingPauseControls &&
                            table != &m_tables.sockets);
     }
+    m_lightModel.setEditable(editing);
     for (auto &[group, edit] : m_remarkEdits) {
         edit->setReadOnly(!editing);
     }

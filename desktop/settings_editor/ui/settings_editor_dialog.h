@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/settings_editor/core/editor_rules.h"
+#include "desktop/settings_editor/core/light_function_model.h"
 #include "desktop/settings_editor/core/mail_program_run.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
@@ -16,12 +17,14 @@
 #include <vector>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QTreeView;
 class QWidget;
 class QSettings;
 class QTemporaryDir;
@@ -96,8 +99,10 @@ private:
     void buildLayout();
     void restorePlacement();
     void storePlacement();
+    QGroupBox *remarkGroup(const QString &caption, int labelGroup, QWidget *extra = nullptr);
     QWidget *tableGroup(const QString &caption, SettingsTable &table, int labelGroup,
                         QWidget *extra = nullptr);
+    QWidget *lightFunctionGroup();
     void fillDevices();
     void deviceChanged();
     void loadDevice();
@@ -144,6 +149,8 @@ private:
     SettingsVeridaneV26_V27I::tDosen m_sockets;
     std::vector<std::pair<const SettingsTable *, std::unique_ptr<SettingsTableModel>>> m_models;
     std::vector<QTableView *> m_views;
+    LightFunctionModel m_lightModel;
+    QTreeView *m_lightView = nullptr;
     std::vector<std::pair<int, QLineEdit *>> m_remarkEdits;
     std::vector<QLabel *> m_sensorKinds;
     std::vector<QWidget *> m_sensorGroups;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -542,7 +543,7 @@ TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
         QStringLiteral("Einstellungen"),       QStringLiteral("System"),
         QStringLiteral("Strömungssimulation"), QStringLiteral("Tag / Nacht Simulation"),
         QStringLiteral("Mondphase"),           QStringLiteral("Futterpause"),
-        QStringLiteral("Lichtfunktion"),       QStringLiteral("Schaltpunkte"),
+        QStringLiteral("Lichtfunktion"),       QStringLiteral("Startzeit"),
         QStringLiteral("Zeitschaltuhr"),       QStringLiteral("Intervall"),
         QStringLiteral("Steckdosen"),          QStringLiteral("Sensor 1: pH"),
         QStringLiteral("pH am Tag"),           QStringLiteral("unterer Alarm")};
@@ -674,6 +675,119 @@ TEST_F(EditorDialog, SnapshotInfoLabelsAreTranslated)
     EXPECT_EQ(buddyText(*dialog, "cxdeDatumZeit"), QStringLiteral("read from the device"));
     EXPECT_EQ(buddyText(*dialog, "cxteFirmwareversion"), QStringLiteral("Firmware version"));
     EXPECT_EQ(buddyText(*dialog, "cxteBemerkungen"), QStringLiteral("Remarks"));
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Light functions 1 and 2 are named, and point j of function k starts at 0k+4:0j.
+class LightFunctionDialog : public EditorDialog
+{
+protected:
+    void SetUp() override
+    {
+        EditorDialog::SetUp();
+        rRegelDataV27I image = DecodeControlData(downloaded.controlData, SettingsLayout::V27I);
+        for (int k = 1; k <= 24; ++k) {
+            const int element = *RegelDataBlocks::Lichtfunktion.at(k);
+            for (int j = 1; j <= rLichtfunktion::PointCount; ++j) {
+                image.setSingle(element + *rLichtfunktion::Startzeit.at(j),
+                                k <= 2 ? static_cast<float>((k + 4) * 3600 + j * 60) : 0.0f);
+                image.setByte(element + *rLichtfunktion::Ein_Proz.at(j), 10);
+            }
+        }
+        downloaded.controlData = EncodeControlData(image, SettingsLayout::V27I);
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET CONTROL_DATA = ?"),
+                   {downloaded.controlData});
+        SnapshotStore store(tr);
+        store.storeLabel(1, 104, 1, QStringLiteral("Nachtlicht"));
+        store.storeLabel(1, 104, 2, QStringLiteral("Morgenlicht"));
+        tr.commit();
+    }
+};
+
+TEST_F(LightFunctionDialog, EveryFunctionShowsItsPointsBeneathItExpanded)
+{
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *view = child<QTreeView>(*dialog, "grid_Lichtfunktion");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    const QAbstractItemModel *model = view->model();
+    ASSERT_EQ(model->rowCount(), 24);
+    int start = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Startzeit"))
+            start = column;
+    }
+    ASSERT_GE(start, 0);
+    EXPECT_FALSE(view->isColumnHidden(start));
+    for (int k = 0; k < 24; ++k) {
+        const QModelIndex function = model->index(k, 0);
+        EXPECT_TRUE(view->isExpanded(function)) << k;
+        EXPECT_EQ(model->rowCount(function), 12) << k;
+    }
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("Morgenlicht"));
+    EXPECT_TRUE(model->index(11, start, model->index(1, 0))
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("06:12")));
+
+    // The user changes point 5 of function 2 in the grid and saves.
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnEditPropertys"), Qt::LeftButton);
+    int on = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Ein [%]"))
+            on = column;
+    }
+    ASSERT_GE(on, 0);
+    const QModelIndex cell = model->index(4, on, model->index(1, 0));
+    view->scrollTo(cell);
+    const QPoint centre = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, view);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Return); // commits through a queued call
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.data().toString() == QStringLiteral("42"); }));
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSavePropterys"), Qt::LeftButton);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    const rRegelDataV27I saved = DecodeControlData(rows[0].controlData, SettingsLayout::V27I);
+    rRegelDataV27I expected = DecodeControlData(downloaded.controlData, SettingsLayout::V27I);
+    expected.setByte(*RegelDataBlocks::Lichtfunktion.at(2) + *rLichtfunktion::Ein_Proz.at(5), 42);
+    EXPECT_EQ(saved, expected);
+}
+
+TEST_F(LightFunctionDialog, PrintoutShowsEachFunctionWithItsPointsBeneathIt)
+{
+    auto dialog = open();
+    const QString pdf = scratch.filePath(QStringLiteral("light.pdf"));
+    ASSERT_TRUE(dialog->printToPdf(pdf));
+    const QString pages = pdfText(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    const qsizetype first = pages.indexOf(QStringLiteral("Nachtlicht"));
+    const qsizetype firstLastPoint = pages.indexOf(QStringLiteral("05:12"));
+    const qsizetype second = pages.indexOf(QStringLiteral("Morgenlicht"));
+    const qsizetype secondFirstPoint = pages.indexOf(QStringLiteral("06:01"));
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, pages.indexOf(QStringLiteral("05:01")));
+    EXPECT_LT(firstLastPoint, second);
+    EXPECT_LT(second, secondFirstPoint);
 }
 
 } // namespace
