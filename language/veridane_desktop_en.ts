@@ -662,10 +662,6 @@
         <translation>Light function</translation>
     </message>
     <message>
-        <source>Schaltpunkte</source>
-        <translation>Switching points</translation>
-    </message>
-    <message>
         <source>Zeitschaltuhr</source>
         <translation>Timer</translation>
     </message>
@@ -2124,10 +2120,6 @@ The update will be downloaded and checked. The program will then restart.</trans
         <translation>Light function</translation>
     </message>
     <message>
-        <source>Schaltpunkte</source>
-        <translation>Switching points</translation>
-    </message>
-    <message>
         <source>Zeitschaltuhr</source>
         <translation>Timer</translation>
     </message>
@@ -2190,6 +2182,14 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
         <translation>Should the chosen record be deleted?</translation>
+    </message>
+    <message>
+        <source>vom Gerät gelesen</source>
+        <translation>read from the device</translation>
+    </message>
+    <message>
+        <source>Firmwareversion</source>
+        <translation>Firmware version</translation>
     </message>
 </context>
 </TS>

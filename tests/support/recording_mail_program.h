@@ -9,11 +9,13 @@ namespace testing_support {
 
 // A stand-in for xdg-email, named "xdg-email" in the given folder: it writes its arguments one
 // per line into a record file, and "attachment-exists" when the file after --attach is there
-// at the time it runs. The record appears whole (written aside, then moved).
+// at the time it runs. The record appears whole (written aside, then moved). After the record
+// it waits for the file `waitFor` when one is named, then ends with `exitCode`.
 class RecordingMailProgram
 {
 public:
-    explicit RecordingMailProgram(const QString &folder)
+    explicit RecordingMailProgram(const QString &folder, int exitCode = 0,
+                                  const QString &waitFor = QString())
         : program_(QDir(folder).filePath(QStringLiteral("xdg-email")))
         , record_(QDir(folder).filePath(QStringLiteral("xdg-email.record")))
     {
@@ -27,6 +29,10 @@ public:
                            "mv '%1.tmp' '%1'\n")
                 .arg(record_)
                 .toUtf8());
+        if (!waitFor.isEmpty())
+            script.write(
+                QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n").arg(waitFor).toUtf8());
+        script.write(QByteArray("exit ") + QByteArray::number(exitCode) + '\n');
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

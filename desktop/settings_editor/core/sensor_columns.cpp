@@ -97,6 +97,10 @@ std::vector<ColumnSpec> SensorColumns(const QStringList &socketNames)
 void SetupSensorColumns(std::vector<ColumnSpec> &columns, int kind,
                         const SensorColumnContext &context)
 {
+    // A V26 image has no switching hysteresis, whatever the kind.
+    if (!context.isV27I) {
+        columns[Hysterese].visible = false;
+    }
     if (kind < 1 || kind > 8) {
         return;
     }
@@ -272,7 +276,6 @@ void SetupSensorColumns(std::vector<ColumnSpec> &columns, int kind,
         spec.min = item.min;
         spec.max = item.max;
     }
-    // A V26 image has no switching hysteresis.
     if (!context.isV27I) {
         columns[Hysterese].visible = false;
     }

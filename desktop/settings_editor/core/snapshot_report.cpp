@@ -7,14 +7,17 @@ namespace settings_editor {
 
 namespace {
 
-void appendTable(QString &html, const QString &caption, const SettingsTable &table,
-                 bool expertLevel, const QString &remark = {})
+void appendHeading(QString &html, const QString &caption, const QString &remark)
 {
     html += QStringLiteral("<h3>%1</h3>").arg(caption.toHtmlEscaped());
     if (!remark.isEmpty()) {
         html += QStringLiteral("<p>%1</p>")
                     .arg(EditorTexts::tr("Bemerkung: %1").arg(remark).toHtmlEscaped());
     }
+}
+
+std::vector<int> shownColumns(const SettingsTable &table, bool expertLevel)
+{
     std::vector<int> shown;
     for (int column = 0; column < table.columnCount(); ++column) {
         const ColumnSpec &spec = table.columns()[static_cast<std::size_t>(column)];
@@ -22,22 +25,68 @@ void appendTable(QString &html, const QString &caption, const SettingsTable &tab
             shown.push_back(column);
         }
     }
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    return shown;
+}
+
+QString headerRow(const SettingsTable &table, const std::vector<int> &shown)
+{
+    QString html = QStringLiteral("<tr>");
     for (int column : shown) {
         html += QStringLiteral("<th>%1</th>")
                     .arg(table.columns()[static_cast<std::size_t>(column)].caption.toHtmlEscaped());
     }
-    html += QStringLiteral("</tr>");
-    for (int row = 0; row < table.rowCount(); ++row) {
-        html += QStringLiteral("<tr>");
-        for (int column : shown) {
-            html += QStringLiteral("<td>%1</td>")
-                        .arg(SettingsTableModel::displayText(
-                                 table.columns()[static_cast<std::size_t>(column)],
-                                 table.cell(row, column).value)
-                                 .toHtmlEscaped());
+    return html + QStringLiteral("</tr>");
+}
+
+QString row(const SettingsTable &table, int row, const std::vector<int> &shown)
+{
+    QString html = QStringLiteral("<tr>");
+    for (int column : shown) {
+        html += QStringLiteral("<td>%1</td>")
+                    .arg(SettingsTableModel::displayText(
+                             table.columns()[static_cast<std::size_t>(column)],
+                             table.cell(row, column).value)
+                             .toHtmlEscaped());
+    }
+    return html + QStringLiteral("</tr>");
+}
+
+const QString tableStart =
+    QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">");
+
+void appendTable(QString &html, const QString &caption, const SettingsTable &table,
+                 bool expertLevel, const QString &remark = {})
+{
+    appendHeading(html, caption, remark);
+    const std::vector<int> shown = shownColumns(table, expertLevel);
+    html += tableStart + headerRow(table, shown);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        html += row(table, r, shown);
+    }
+    html += QStringLiteral("</table>");
+}
+
+// Each light function with its switching points in a table beneath its row, as on screen.
+void appendLightFunctions(QString &html, const SnapshotTables &tables, bool expertLevel)
+{
+    const SettingsTable &functions = tables.lightFunction;
+    const SettingsTable &points = tables.lightPoints;
+    appendHeading(html, EditorTexts::tr("Lichtfunktion"), tables.remarks.value(GroupLichtfunktion));
+    const std::vector<int> shown = shownColumns(functions, expertLevel);
+    const std::vector<int> pointsShown = shownColumns(points, expertLevel);
+    html += tableStart + headerRow(functions, shown);
+    for (int f = 0; f < functions.rowCount(); ++f) {
+        html += row(functions, f, shown);
+        const int number = functions.value(f, QStringLiteral("Vorgang")).toInt();
+        html += QStringLiteral("<tr><td></td><td colspan=\"%1\">")
+                    .arg(std::max<std::size_t>(shown.size(), 2) - 1);
+        html += tableStart + headerRow(points, pointsShown);
+        for (int p = 0; p < points.rowCount(); ++p) {
+            if (points.value(p, QStringLiteral("VorgangKopf")).toInt() == number) {
+                html += row(points, p, pointsShown);
+            }
         }
-        html += QStringLiteral("</tr>");
+        html += QStringLiteral("</table></td></tr>");
     }
     html += QStringLiteral("</table>");
 }
@@ -63,19 +112,23 @@ QString ReportHtml(const SnapshotTables &tables, const ReportHeader &header, boo
         }
         appendTable(html, caption, tables.sensors[index], expertLevel, tables.remarks.value(s));
     }
+    // A null table stands for the light functions with their points.
     const std::tuple<QString, const SettingsTable *, int> groups[] = {
         {EditorTexts::tr("Strömungssimulation"), &tables.current, GroupStroemung},
         {EditorTexts::tr("Tag / Nacht Simulation"), &tables.dayNight, GroupTagNacht},
         {EditorTexts::tr("Mondphase"), &tables.moon, GroupMondphase},
         {EditorTexts::tr("Futterpause"), &tables.feedingPauseControls, 0},
         {EditorTexts::tr("Futterpause Steckdosen"), &tables.feedingPause, GroupFutterpause},
-        {EditorTexts::tr("Lichtfunktion"), &tables.lightFunction, GroupLichtfunktion},
-        {EditorTexts::tr("Schaltpunkte"), &tables.lightPoints, 0},
+        {QString(), nullptr, GroupLichtfunktion},
         {EditorTexts::tr("Zeitschaltuhr"), &tables.timer, GroupZeitschaltuhr},
         {EditorTexts::tr("Intervall"), &tables.interval, GroupIntervall},
         {EditorTexts::tr("Steckdosen"), &tables.sockets, 0},
     };
     for (const auto &[caption, table, group] : groups) {
+        if (!table) {
+            appendLightFunctions(html, tables, expertLevel);
+            continue;
+        }
         appendTable(html, caption, *table, expertLevel,
                     group ? tables.remarks.value(group) : QString());
     }

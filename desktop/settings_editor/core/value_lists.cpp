@@ -115,9 +115,11 @@ QStringList SocketAlarm()
 
 QString SensorKindText(int kind)
 {
-    static const QStringList texts =
-        QStringList{EditorTexts::tr("Kein Sensor angeschlossen")} + sensorKinds();
-    return ItemText(texts, kind);
+    // Translated at each call: the language can change while the program runs.
+    if (kind == 0) {
+        return EditorTexts::tr("Kein Sensor angeschlossen");
+    }
+    return ItemText(sensorKinds(), kind - 1);
 }
 
 QString ItemText(const QStringList &list, int value)

@@ -28,7 +28,6 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -39,6 +38,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace settings_editor {
@@ -102,8 +102,14 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
     }
     if (!m_env.chooseSaveFile) {
         m_env.chooseSaveFile = [](QWidget *parent, const QString &title, const QString &proposed) {
-            return QFileDialog::getSaveFileName(parent, title, proposed,
-                                                EditorTexts::tr("XML-Dateien (*.xml)"));
+            QFileDialog dialog(parent, title, QString(), EditorTexts::tr("XML-Dateien (*.xml)"));
+            dialog.setObjectName(QStringLiteral("dlgExport"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            // A name typed without extension still gets ".xml".
+            dialog.setDefaultSuffix(QStringLiteral("xml"));
+            dialog.selectFile(proposed);
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         };
     }
     if (!m_env.chooseOpenFile) {
@@ -113,6 +119,11 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
         };
     }
     connect(&m_watch, &TransferWatch::silent, this, &TdlgEditVeridaneProperties::transferSilent);
+    connect(&m_mailRun, &MailProgramRun::finished, this, [this](int result) {
+        if (result != 0) {
+            showError(QStringLiteral("Error sending mail (%1).").arg(result));
+        }
+    });
     buildLayout();
     fillDevices();
     restorePlacement();
@@ -165,6 +176,12 @@ void TdlgEditVeridaneProperties::storePlacement()
 
 SettingsTableModel &TdlgEditVeridaneProperties::model(const SettingsTable &table)
 {
+    if (&table == &m_tables.lightFunction) {
+        return m_lightModel.functionModel();
+    }
+    if (&table == &m_tables.lightPoints) {
+        return m_lightModel.pointModel();
+    }
     for (auto &[owner, model] : m_models) {
         if (owner == &table) {
             return *model;
@@ -173,8 +190,8 @@ SettingsTableModel &TdlgEditVeridaneProperties::model(const SettingsTable &table
     throw std::out_of_range("table without a model");
 }
 
-QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, SettingsTable &table,
-                                                int labelGroup, QWidget *extra)
+QGroupBox *TdlgEditVeridaneProperties::remarkGroup(const QString &caption, int labelGroup,
+                                                   QWidget *extra)
 {
     auto *group = new QGroupBox(caption, m_layoutArea);
     auto *layout = new QVBoxLayout(group);
@@ -193,6 +210,13 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     if (extra) {
         layout->addWidget(extra);
     }
+    return group;
+}
+
+QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, SettingsTable &table,
+                                                int labelGroup, QWidget *extra)
+{
+    QGroupBox *group = remarkGroup(caption, labelGroup, extra);
     auto model = std::make_unique<SettingsTableModel>();
     model->setTable(&table);
     model->setSockets(&m_sockets); // a row's new socket shows that socket's percentages
@@ -202,9 +226,26 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     view->setModel(model.get());
     view->setItemDelegate(new SettingsCellDelegate(view));
     view->verticalHeader()->hide();
-    layout->addWidget(view);
+    group->layout()->addWidget(view);
     m_views.push_back(view);
     m_models.emplace_back(&table, std::move(model));
+    return group;
+}
+
+QWidget *TdlgEditVeridaneProperties::lightFunctionGroup()
+{
+    QGroupBox *group = remarkGroup(tr("Lichtfunktion"), GroupLichtfunktion);
+    m_lightModel.setTables(&m_tables.lightFunction, &m_tables.lightPoints);
+    connect(&m_lightModel, &LightFunctionModel::edited, this, [this] { m_modifiedTexte = true; });
+    m_lightView = new QTreeView(group);
+    m_lightView->setObjectName(QStringLiteral("grid_Lichtfunktion"));
+    m_lightView->setModel(&m_lightModel);
+    m_lightView->setItemDelegate(new SettingsCellDelegate(m_lightView));
+    m_lightView->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+    m_lightView->setUniformRowHeights(true);
+    group->layout()->addWidget(m_lightView);
     return group;
 }
 
@@ -283,11 +324,15 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_savedAt = new QLineEdit(snapshotInfo);
     m_firmware = new QLineEdit(snapshotInfo);
     m_remark = new QLineEdit(snapshotInfo);
-    for (auto [caption, edit] :
-         {std::pair{"vom Gerät gelesen", m_savedAt}, std::pair{"Firmwareversion", m_firmware},
-          std::pair{"Bemerkungen", m_remark}}) {
+    for (auto [caption, edit, name] :
+         {std::tuple{tr("vom Gerät gelesen"), m_savedAt, "cxdeDatumZeit"},
+          std::tuple{tr("Firmwareversion"), m_firmware, "cxteFirmwareversion"},
+          std::tuple{tr("Bemerkungen"), m_remark, "cxteBemerkungen"}}) {
         edit->setReadOnly(true);
-        info->addWidget(new QLabel(QString::fromUtf8(caption), snapshotInfo));
+        edit->setObjectName(QString::fromLatin1(name));
+        auto *label = new QLabel(caption, snapshotInfo);
+        label->setBuddy(edit);
+        info->addWidget(label);
         info->addWidget(edit);
     }
     groups->addWidget(tableGroup(tr("System"), m_tables.system, 0, snapshotInfo));
@@ -307,8 +352,7 @@ void TdlgEditVeridaneProperties::buildLayout()
     groups->addWidget(
         tableGroup(tr("Futterpause"), m_tables.feedingPause, GroupFutterpause, feedingControls));
     groups->addWidget(tableGroup(tr("Futterpause Zeiten"), m_tables.feedingPauseControls, 0));
-    groups->addWidget(tableGroup(tr("Lichtfunktion"), m_tables.lightFunction, GroupLichtfunktion));
-    groups->addWidget(tableGroup(tr("Schaltpunkte"), m_tables.lightPoints, 0));
+    groups->addWidget(lightFunctionGroup());
     groups->addWidget(tableGroup(tr("Zeitschaltuhr"), m_tables.timer, GroupZeitschaltuhr));
     groups->addWidget(tableGroup(tr("Intervall"), m_tables.interval, GroupIntervall));
     groups->addWidget(tableGroup(tr("Steckdosen"), m_tables.sockets, 0));
@@ -486,12 +530,16 @@ void TdlgEditVeridaneProperties::applyTables()
         for (int column = 0; column < model.columnCount(); ++column) {
             view->setColumnHidden(column, !model.columnShown(column, expert));
         }
-        if (m_models[i].first == &m_tables.lightPoints) {
-            view->setFixedHeight(520); // twelve points for each of 24 functions: scroll
-        } else {
-            autoSizeGrid(*view);
-        }
+        autoSizeGrid(*view);
     }
+    // Every function with its points beneath it: too long to fit, the grid scrolls.
+    m_lightModel.setTables(&m_tables.lightFunction, &m_tables.lightPoints);
+    for (int column = 0; column < m_lightModel.columnCount(); ++column) {
+        m_lightView->setColumnHidden(column, !m_lightModel.columnShown(column, expert));
+    }
+    m_lightView->expandAll();
+    m_lightView->setFixedHeight(520);
+    m_lightView->setCurrentIndex(m_lightModel.index(0, 0));
     for (auto &[group, edit] : m_remarkEdits) {
         edit->setText(m_tables.remarks.value(group));
     }
@@ -531,14 +579,15 @@ void TdlgEditVeridaneProperties::setEditing(bool editing)
         model->setEditable(editing && table != &m_tables.feedingPauseControls &&
                            table != &m_tables.sockets);
     }
+    m_lightModel.setEditable(editing);
     for (auto &[group, edit] : m_remarkEdits) {
         edit->setReadOnly(!editing);
     }
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
-    for (QWidget *widget :
-         std::initializer_list<QWidget *>{m_edit, m_export, m_import, m_email, m_ok, m_print,
-                                          m_download, m_upload, m_devices, m_snapshotGrid}) {
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_edit, m_export, m_import, m_email,
+                                                            m_delete, m_ok, m_print, m_download,
+                                                            m_upload, m_devices, m_snapshotGrid}) {
         widget->setEnabled(!editing);
     }
     if (!editing) {
@@ -602,10 +651,13 @@ void TdlgEditVeridaneProperties::save()
         PlanSave(*focused, EncodeControlData(encoded.image, *layout),
                  EncodeSocketData(encoded.sockets), deviceFirmware, QDateTime::currentDateTime());
     if (step.kind == SaveStep::Kind::Refused) {
-        showInformation(step.message);
+        // Nothing of the snapshot is stored, but edit mode ends as after any save: the labels
+        // and everything else of the transaction become permanent.
         saveTexts();
         setEditing(false);
+        commitAndRestart();
         reloadSnapshots(focused->key());
+        showInformation(step.message);
         return;
     }
     try {
@@ -878,9 +930,7 @@ void TdlgEditVeridaneProperties::mailSnapshot()
     }
     const QStringList arguments = XdgEmailArguments(
         m_env.serviceMailAddress, MailSubject(m_env.versionText), MailBody(), path);
-    if (!QProcess::startDetached(m_env.mailProgram, arguments)) {
-        showError(QStringLiteral("Error sending mail (-1)."));
-    }
+    m_mailRun.start(m_env.mailProgram, arguments);
 }
 
 QString TdlgEditVeridaneProperties::reportHtml() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "desktop/settings_editor/core/editor_rules.h"
+#include "desktop/settings_editor/core/light_function_model.h"
+#include "desktop/settings_editor/core/mail_program_run.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
 #include "desktop/settings_editor/core/transfer_watch.h"
@@ -15,12 +17,14 @@
 #include <vector>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QTreeView;
 class QWidget;
 class QSettings;
 class QTemporaryDir;
@@ -95,8 +99,10 @@ private:
     void buildLayout();
     void restorePlacement();
     void storePlacement();
+    QGroupBox *remarkGroup(const QString &caption, int labelGroup, QWidget *extra = nullptr);
     QWidget *tableGroup(const QString &caption, SettingsTable &table, int labelGroup,
                         QWidget *extra = nullptr);
+    QWidget *lightFunctionGroup();
     void fillDevices();
     void deviceChanged();
     void loadDevice();
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_mailFolder;
     fb::Transaction m_transaction;
     TransferWatch m_watch;
+    MailProgramRun m_mailRun;
     Mode m_mode = Mode::Browsing;
     int m_veridaneId = -1;
     QStringList m_socketNames;
@@ -142,6 +149,8 @@ private:
     SettingsVeridaneV26_V27I::tDosen m_sockets;
     std::vector<std::pair<const SettingsTable *, std::unique_ptr<SettingsTableModel>>> m_models;
     std::vector<QTableView *> m_views;
+    LightFunctionModel m_lightModel;
+    QTreeView *m_lightView = nullptr;
     std::vector<std::pair<int, QLineEdit *>> m_remarkEdits;
     std::vector<QLabel *> m_sensorKinds;
     std::vector<QWidget *> m_sensorGroups;

@@ -119,6 +119,19 @@ TEST(SensorColumnItems, RegelartItemsByKind)
     }
 }
 
+// A V26 image has no hysteresis to show, also for the kinds whose set-up changes nothing else.
+TEST(SensorColumnItems, V26HidesHysteresisForEveryKind)
+{
+    for (int kind = 0; kind <= 10; ++kind) {
+        std::vector<ColumnSpec> columns = settings_editor::SensorColumns({});
+        settings_editor::SetupSensorColumns(columns, kind, ctx(false, false, 0, 0, 0, 0, false));
+        EXPECT_FALSE(columns[Hysterese].visible) << kind;
+        columns = settings_editor::SensorColumns({});
+        settings_editor::SetupSensorColumns(columns, kind, ctx());
+        EXPECT_EQ(columns[Hysterese].visible, kind != 7 && kind != 8) << kind;
+    }
+}
+
 TEST(SensorColumnItems, PlaceOfUseForPh)
 {
     std::vector<ColumnSpec> columns = settings_editor::SensorColumns({});
@@ -130,7 +143,37 @@ TEST(SensorColumnItems, PlaceOfUseForPh)
 
 #include "desktop/settings_editor/core/value_lists.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 namespace {
+
+// Marks every text of the editor's context, enough to see which texts follow a switch.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        return qstrcmp(context, "SettingsEditor") == 0
+                   ? QStringLiteral("EN ") + QString::fromUtf8(source)
+                   : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(ValueLists, SensorKindTextsFollowALanguageSwitch)
+{
+    using settings_editor::lists::SensorKindText;
+    EXPECT_EQ(SensorKindText(0), QStringLiteral("Kein Sensor angeschlossen"));
+    EXPECT_EQ(SensorKindText(2), QStringLiteral("Temperatur"));
+    MarkingTranslator english;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english));
+    EXPECT_EQ(SensorKindText(0), QStringLiteral("EN Kein Sensor angeschlossen"));
+    EXPECT_EQ(SensorKindText(2), QStringLiteral("EN Temperatur"));
+    EXPECT_TRUE(SensorKindText(9).isEmpty());
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(SensorKindText(2), QStringLiteral("Temperatur"));
+}
 
 TEST(ValueLists, SocketDriversAndSensorKindsByValue)
 {

@@ -1,3 +1,4 @@
+#include "desktop/core/app/language.h"
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
@@ -8,9 +9,13 @@
 #include "shared/settings_snapshot_codec.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -18,6 +23,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,10 +92,12 @@ protected:
             information << text;
         };
         env.transferSilence = silence;
-        env.chooseSaveFile = [this](QWidget *, const QString &, const QString &proposed) {
-            proposedName = proposed;
-            return chosenFile;
-        };
+        if (!realSaveDialog) {
+            env.chooseSaveFile = [this](QWidget *, const QString &, const QString &proposed) {
+                proposedName = proposed;
+                return chosenFile;
+            };
+        }
         env.chooseOpenFile = [this](QWidget *, const QString &) {
             return chosenFile;
         };
@@ -121,6 +130,7 @@ protected:
     QStringList information;
     QString chosenFile;
     QString proposedName;
+    bool realSaveDialog = false;
     QString mailProgram = QStringLiteral("xdg-email");
     QTemporaryDir scratch;
     std::shared_ptr<QSettings> windowSettings;
@@ -309,6 +319,53 @@ TEST_F(EditorDialog, BadSizeSnapshotIsNotStoredAndTheUserIsTold)
     EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
 }
 
+// A snapshot the save does not store (STATUS 100) still ends edit mode like any
+// save: what else the user did in the dialog is committed.
+TEST_F(EditorDialog, SaveOfASnapshotThatIsNotStoredStillCommits)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET STATUS = 100"));
+        tr.commit();
+    }
+    auto dialog = open();
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnEditPropertys"), Qt::LeftButton);
+    QLineEdit *remark = child<QLineEdit>(*dialog, "remark3");
+    remark->setFocus();
+    QTest::keyClicks(remark, QStringLiteral("Becken rechts"));
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSavePropterys"), Qt::LeftButton);
+
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+    EXPECT_EQ(information.size(), 1);
+    EXPECT_EQ(storedRows(1).size(), 1u);
+    fb::Transaction tr = fixture.database().begin();
+    EXPECT_EQ(SnapshotStore(tr).label(1, 3, 0), QStringLiteral("Becken rechts"));
+}
+
+// In edit mode only the layout, save and cancel-edit take input: nothing may delete, replace or
+// send the snapshot being edited.
+TEST_F(EditorDialog, EditModeDisablesEverythingButTheLayout)
+{
+    auto dialog = open();
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnEditPropertys"), Qt::LeftButton);
+    for (const char *name :
+         {"btnEditPropertys", "btnExport", "btnImport", "btnEmail", "btnDelete", "btnOK",
+          "btnPrint", "btnPropertiesDownload", "btnPropertiesUpload", "cbVeridane", "grDevice"}) {
+        EXPECT_FALSE(child<QWidget>(*dialog, name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnSavePropterys")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnCancelPropterys")->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnDelete"), Qt::LeftButton);
+    QTest::keyClick(dialog.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
+
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnCancelPropterys"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnDelete")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*dialog, "btnOK")->isEnabled());
+}
+
 TEST_F(EditorDialog, UnknownFirmwareHidesTheLayout)
 {
     {
@@ -486,7 +543,7 @@ TEST_F(EditorDialog, PrintToPdfHoldsEveryTable)
         QStringLiteral("Einstellungen"),       QStringLiteral("System"),
         QStringLiteral("Strömungssimulation"), QStringLiteral("Tag / Nacht Simulation"),
         QStringLiteral("Mondphase"),           QStringLiteral("Futterpause"),
-        QStringLiteral("Lichtfunktion"),       QStringLiteral("Schaltpunkte"),
+        QStringLiteral("Lichtfunktion"),       QStringLiteral("Startzeit"),
         QStringLiteral("Zeitschaltuhr"),       QStringLiteral("Intervall"),
         QStringLiteral("Steckdosen"),          QStringLiteral("Sensor 1: pH"),
         QStringLiteral("pH am Tag"),           QStringLiteral("unterer Alarm")};
@@ -516,6 +573,221 @@ TEST_F(EditorDialog, MailHandsTheMailProgramSubjectAndAnExistingAttachment)
     }
     // Removed with the dialog, not before.
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+// The mail program's result arrives later; the window stays usable while it runs.
+TEST_F(EditorDialog, MailProgramResultIsWaitedForWithoutBlockingTheWindow)
+{
+    const struct
+    {
+        int exitCode;
+        bool missing;
+        const char *error; // empty: none
+    } cases[] = {
+        {0, false, ""},
+        {3, false, "Error sending mail (3)."},
+        {0, true, "Error sending mail (-1)."},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        const QString release = folder.filePath(QStringLiteral("release"));
+        const testing_support::RecordingMailProgram standIn(folder.path(), c.exitCode, release);
+        mailProgram = c.missing ? folder.filePath(QStringLiteral("missing")) : standIn.program();
+        errors.clear();
+        auto dialog = open();
+        QTest::mouseClick(child<QPushButton>(*dialog, "btnEmail"), Qt::LeftButton);
+        if (!c.missing) {
+            // The click has returned while the program still waits for its release.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.ran(); }, 20000));
+            EXPECT_TRUE(errors.isEmpty()) << c.exitCode;
+            QTest::mouseClick(child<QPushButton>(*dialog, "btnEditPropertys"), Qt::LeftButton);
+            EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
+            QFile(release).open(QIODevice::WriteOnly);
+        }
+        if (*c.error) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 20000)) << c.error;
+            EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.error)});
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        }
+        dialog->reject();
+    }
+}
+
+// The real save dialog: it proposes the XML file and adds ".xml" to a name typed without it.
+TEST_F(EditorDialog, ExportProposesAnXmlFileAndAddsItsExtension)
+{
+    realSaveDialog = true;
+    auto dialog = open();
+    QString proposed;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files) {
+            return;
+        }
+        driver.stop();
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            files->reject();
+            return;
+        }
+        proposed = name->text();
+        // Typed keys would open the completer's popup, which takes the next click.
+        name->setText(scratch.filePath(QStringLiteral("Becken")));
+        auto *buttons = files->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (!buttons || !buttons->button(QDialogButtonBox::Save)) {
+            files->reject();
+            return;
+        }
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    });
+    driver.start();
+    QTimer::singleShot(30000, [] {
+        if (QWidget *stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnExport"), Qt::LeftButton);
+    EXPECT_TRUE(proposed.startsWith(QStringLiteral("Veridanekonfig_"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".xml"))) << proposed.toStdString();
+    EXPECT_TRUE(QFile::exists(scratch.filePath(QStringLiteral("Becken.xml"))));
+    EXPECT_FALSE(QFile::exists(scratch.filePath(QStringLiteral("Becken"))));
+    EXPECT_EQ(information.size(), 1);
+}
+
+QString buddyText(QWidget &dialog, const char *editName)
+{
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->buddy() && label->buddy()->objectName() == QLatin1String(editName))
+            return label->text();
+    }
+    return QStringLiteral("(no label)");
+}
+
+TEST_F(EditorDialog, SnapshotInfoLabelsAreTranslated)
+{
+    desktop::TLanguage language(
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("Language")));
+    ASSERT_TRUE(language.switchTo(QStringLiteral("EN")));
+    auto dialog = open();
+    EXPECT_EQ(buddyText(*dialog, "cxdeDatumZeit"), QStringLiteral("read from the device"));
+    EXPECT_EQ(buddyText(*dialog, "cxteFirmwareversion"), QStringLiteral("Firmware version"));
+    EXPECT_EQ(buddyText(*dialog, "cxteBemerkungen"), QStringLiteral("Remarks"));
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Light functions 1 and 2 are named, and point j of function k starts at 0k+4:0j.
+class LightFunctionDialog : public EditorDialog
+{
+protected:
+    void SetUp() override
+    {
+        EditorDialog::SetUp();
+        rRegelDataV27I image = DecodeControlData(downloaded.controlData, SettingsLayout::V27I);
+        for (int k = 1; k <= 24; ++k) {
+            const int element = *RegelDataBlocks::Lichtfunktion.at(k);
+            for (int j = 1; j <= rLichtfunktion::PointCount; ++j) {
+                image.setSingle(element + *rLichtfunktion::Startzeit.at(j),
+                                k <= 2 ? static_cast<float>((k + 4) * 3600 + j * 60) : 0.0f);
+                image.setByte(element + *rLichtfunktion::Ein_Proz.at(j), 10);
+            }
+        }
+        downloaded.controlData = EncodeControlData(image, SettingsLayout::V27I);
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET CONTROL_DATA = ?"),
+                   {downloaded.controlData});
+        SnapshotStore store(tr);
+        store.storeLabel(1, 104, 1, QStringLiteral("Nachtlicht"));
+        store.storeLabel(1, 104, 2, QStringLiteral("Morgenlicht"));
+        tr.commit();
+    }
+};
+
+TEST_F(LightFunctionDialog, EveryFunctionShowsItsPointsBeneathItExpanded)
+{
+    auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *view = child<QTreeView>(*dialog, "grid_Lichtfunktion");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    const QAbstractItemModel *model = view->model();
+    ASSERT_EQ(model->rowCount(), 24);
+    int start = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Startzeit"))
+            start = column;
+    }
+    ASSERT_GE(start, 0);
+    EXPECT_FALSE(view->isColumnHidden(start));
+    for (int k = 0; k < 24; ++k) {
+        const QModelIndex function = model->index(k, 0);
+        EXPECT_TRUE(view->isExpanded(function)) << k;
+        EXPECT_EQ(model->rowCount(function), 12) << k;
+    }
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("Morgenlicht"));
+    EXPECT_TRUE(model->index(11, start, model->index(1, 0))
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("06:12")));
+
+    // The user changes point 5 of function 2 in the grid and saves.
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnEditPropertys"), Qt::LeftButton);
+    int on = -1;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Ein [%]"))
+            on = column;
+    }
+    ASSERT_GE(on, 0);
+    const QModelIndex cell = model->index(4, on, model->index(1, 0));
+    view->scrollTo(cell);
+    const QPoint centre = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, view);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Return); // commits through a queued call
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.data().toString() == QStringLiteral("42"); }));
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSavePropterys"), Qt::LeftButton);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    const rRegelDataV27I saved = DecodeControlData(rows[0].controlData, SettingsLayout::V27I);
+    rRegelDataV27I expected = DecodeControlData(downloaded.controlData, SettingsLayout::V27I);
+    expected.setByte(*RegelDataBlocks::Lichtfunktion.at(2) + *rLichtfunktion::Ein_Proz.at(5), 42);
+    EXPECT_EQ(saved, expected);
+}
+
+TEST_F(LightFunctionDialog, PrintoutShowsEachFunctionWithItsPointsBeneathIt)
+{
+    auto dialog = open();
+    const QString pdf = scratch.filePath(QStringLiteral("light.pdf"));
+    ASSERT_TRUE(dialog->printToPdf(pdf));
+    const QString pages = pdfText(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    const qsizetype first = pages.indexOf(QStringLiteral("Nachtlicht"));
+    const qsizetype firstLastPoint = pages.indexOf(QStringLiteral("05:12"));
+    const qsizetype second = pages.indexOf(QStringLiteral("Morgenlicht"));
+    const qsizetype secondFirstPoint = pages.indexOf(QStringLiteral("06:01"));
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, pages.indexOf(QStringLiteral("05:01")));
+    EXPECT_LT(firstLastPoint, second);
+    EXPECT_LT(second, secondFirstPoint);
 }
 
 } // namespace
