@@ -6,12 +6,15 @@
 #include "desktop/ui/link_status_panel.h"
 #include "desktop_window_fixture.h"
 #include "program_folder_fixture.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -50,6 +53,16 @@ protected:
 
     testing_support::ProgramFolderFixture folder;
 };
+
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
 
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
@@ -426,6 +439,55 @@ TEST_F(MainWindowTest, AServiceSpreadsheetIsOpenedOnlyWhenItIsOne)
     desktop.openUrlResult = false;
     desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
     EXPECT_EQ(desktop.dialogs->errors.size(), 2);
+}
+
+TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
+{
+    FramedPeer peer;
+    folder.settings().messageLinkPort = peer.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    desktop.shownDialogs = std::make_shared<desktop::TScreenDialogs>();
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accept(std::chrono::milliseconds(0)); }, 10000));
+
+    // A box that held back the live view would hold this test as well: after a generous wait
+    // the test closes it itself, and notes that it had to.
+    bool closedByTheTest = false;
+    QTimer safetyNet;
+    safetyNet.setInterval(15000);
+    QObject::connect(&safetyNet, &QTimer::timeout, [&] {
+        for (QMessageBox *box : visibleBoxes()) {
+            closedByTheTest = true;
+            box->done(0);
+        }
+    });
+    safetyNet.start();
+    peer.sendFrame(
+        QStringLiteral("-1,OpenFile,/nirgends/Riff.xlsx;-1,OpenFile,/nirgends/Teich.xlsx;"
+                       "0,Update,Memory,42;1,Update,AlarmWarnung,Alarm;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return desktop.state().VeridaneList().GetVeridane(1).AlarmWarnung == Variant("Alarm");
+        },
+        20000));
+    safetyNet.stop();
+    ASSERT_FALSE(closedByTheTest) << "the messages waited until the box was closed";
+    EXPECT_EQ(desktop.state().VeridaneList().GetVeridane(0).Memory, Variant(42));
+
+    // One box, not one per message; the second text follows once the user closed the first.
+    QList<QMessageBox *> boxes = visibleBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("/nirgends/Riff.xlsx")));
+    QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            boxes = visibleBoxes();
+            return boxes.size() == 1 && boxes[0]->text().contains(QStringLiteral("Teich.xlsx"));
+        },
+        10000));
+    QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
 }
 
 } // namespace
