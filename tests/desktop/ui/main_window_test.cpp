@@ -3,12 +3,14 @@
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/ui/device_card_delegate.h"
 #include "desktop/ui/device_command_menus.h"
+#include "desktop/ui/device_grid.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop_window_fixture.h"
 #include "program_folder_fixture.h"
 #include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListView>
@@ -488,6 +490,52 @@ TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
         10000));
     QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
+}
+
+TEST_F(MainWindowTest, TheCardWidthFollowsTheZoomSoThatNoValueIsCut)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().resize(1400, 900);
+    desktop.grid().setActiveView(GridView::Cards);
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("0,Update,State,Online"), QStringLiteral("0,Update,Value,1,-2350.25"),
+         QStringLiteral("0,Update,Memory,42")});
+    desktop.state().VeridanesDataSource2().DataChanged();
+    QListView *cards = desktop.grid().cvVeridane();
+    auto *delegate = qobject_cast<desktop::TDeviceCardDelegate *>(cards->itemDelegate());
+    ASSERT_TRUE(delegate);
+    // The pictures of each zoom go beside the other screenshots of the build.
+    const QString pictures =
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(pictures);
+
+    int previousWidth = 0;
+    for (int zoom = desktop::zoomSliderMinimum; zoom <= desktop::zoomSliderMaximum; zoom += 5) {
+        desktop.main().zoomSlider().setValue(zoom);
+        QApplication::processEvents();
+        const QModelIndex card = cards->model()->index(0, 0);
+        QStyleOptionViewItem option;
+        option.font = cards->font();
+        option.rect = cards->visualRect(card);
+        const QFontMetrics metrics(option.font);
+        const QRect value = delegate->itemRect(option, card, item::inputValue(1));
+        const QString shown = card.sibling(0, item::inputValue(1)).data().toString();
+        EXPECT_EQ(shown, QStringLiteral("-2350.3")); // one decimal
+        // The text of a cell is drawn 3 pixels in from either side.
+        EXPECT_GE(value.width() - 6, metrics.horizontalAdvance(shown)) << "zoom " << zoom;
+        const QRect units = delegate->itemRect(option, card, item::inputUnits(1));
+        EXPECT_GE(units.width() - 6, metrics.horizontalAdvance(QStringLiteral("°C")))
+            << "zoom " << zoom;
+        const QRect time = delegate->itemRect(option, card, item::TimeStamp);
+        EXPECT_GE(time.width() - 6,
+                  metrics.horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")))
+            << "zoom " << zoom;
+        EXPECT_GT(option.rect.width(), previousWidth) << "zoom " << zoom;
+        previousWidth = option.rect.width();
+        cards->grab().save(QStringLiteral("%1/cards-zoom-%2.png").arg(pictures).arg(zoom));
+    }
+    EXPECT_EQ(delegate->cardWidth(), desktop::cardViewCardWidth); // the stored width stays
 }
 
 } // namespace
