@@ -7,6 +7,7 @@
 //
 //   bench_desktop_pipeline [--rate N] [--seconds S] [--devices D]
 
+#include "bench/desktop_bench_support.h"
 #include "desktop/core/devices/veridanes_data_source.h"
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/core/link/receive_pipeline.h"
@@ -156,30 +157,6 @@ int runSender(const Options &options)
 
 // --- the desktop's side -----------------------------------------------------------------------
 
-TVeridanesList<RVeridane> loadedDevices(int count)
-{
-    TVeridanesList<RVeridane> list;
-    for (int i = 0; i < count; ++i) {
-        RVeridane device;
-        device.ID = i;
-        device.VeridaneID = i + 1;
-        device.VeridaneName = QStringLiteral("Becken %1").arg(i + 1);
-        device.State = QStringLiteral("Offline");
-        device.AlarmWarnung = QStringLiteral("OK");
-        for (int k = 0; k < InputCount; ++k) {
-            RInputs &input = device.Inputs[size_t(k)];
-            input.Active = true;
-            input.Remark = QStringLiteral("Sensor %1").arg(k + 1);
-            input.Units = QStringLiteral("°C");
-            input.Alarm = 0;
-            input.Warnung = 0;
-            input.Decimal = 2;
-        }
-        list.Add(device);
-    }
-    return list;
-}
-
 struct Percentiles
 {
     double median = 0;
@@ -197,14 +174,6 @@ Percentiles percentiles(std::vector<double> values)
         return values[size_t(q * double(values.size() - 1))];
     };
     return {at(0.5), at(0.99), values.back()};
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int runDesktop(const Options &options, const QString &program)
@@ -235,7 +204,7 @@ int runDesktop(const Options &options, const QString &program)
         return Clock::now().time_since_epoch().count();
     };
 
-    TVeridanesList<RVeridane> devices = loadedDevices(options.devices);
+    TVeridanesList<RVeridane> devices = bench_support::loadedDevices(options.devices);
     TTCPMsgClient client;
     client.SetHost(QStringLiteral("127.0.0.1"));
     client.SetPort(port);
@@ -312,23 +281,8 @@ int runDesktop(const Options &options, const QString &program)
     QObject::connect(&pipeline.LinkStatus(), &TLinkStatus::DevicesChanged, &model,
                      &TVeridanesDataSource::DataChanged);
 
-    // The GUI thread's pulse: a 1 ms timer; a long gap between two ticks is a stall.
-    double longestStallMs = 0;
+    bench_support::StallMeter stalls;
     bool measuring = false;
-    Clock::time_point lastTick = Clock::now();
-    QTimer pulse;
-    pulse.setTimerType(Qt::PreciseTimer);
-    pulse.setInterval(1);
-    QObject::connect(&pulse, &QTimer::timeout, [&] {
-        const Clock::time_point tick = Clock::now();
-        if (measuring) {
-            longestStallMs =
-                std::max(longestStallMs,
-                         std::chrono::duration<double, std::milli>(tick - lastTick).count() - 1.0);
-        }
-        lastTick = tick;
-    });
-    pulse.start();
 
     pipeline.Start();
     pipeline.Connect();
@@ -340,8 +294,8 @@ int runDesktop(const Options &options, const QString &program)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (snapshotsDone && !measuring) {
             measuring = true;
-            lastTick = Clock::now();
-            cpuAtStart = cpuSeconds();
+            stalls.Restart();
+            cpuAtStart = bench_support::cpuSeconds();
             wall.start();
         }
         if (finished || (wall.isValid() && wall.elapsed() > (options.seconds + 30) * 1000)) {
@@ -350,7 +304,7 @@ int runDesktop(const Options &options, const QString &program)
     });
     watch.start();
     QApplication::exec();
-    const double cpu = cpuSeconds() - cpuAtStart;
+    const double cpu = bench_support::cpuSeconds() - cpuAtStart;
     const double wallSeconds = wall.isValid() ? wall.elapsed() / 1000.0 : 0;
 
     client.SetActive(false);
@@ -364,7 +318,7 @@ int runDesktop(const Options &options, const QString &program)
     std::printf("500 snapshots applied in %.1f ms (first to last)\n",
                 double(snapshotsApplied - firstSnapshot) / 1e6);
     std::printf("GUI thread longest stall: %.1f ms (longest dispatch of one batch %.2f ms)\n",
-                longestStallMs, longestDispatchMs);
+                stalls.LongestStallMs(), longestDispatchMs);
     std::printf("frame arrival -> device list: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 list.median, list.p99, list.max);
     std::printf("frame arrival -> grid model refresh: median %.0f ms, p99 %.0f ms, max %.0f ms\n",

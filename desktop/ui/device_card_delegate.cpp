@@ -7,12 +7,23 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
+#include <algorithm>
 
 namespace desktop {
 
 namespace {
 
 constexpr int margin = 4;
+// Room around a cell's text and beside the captions (as card_painting draws them).
+constexpr int cellPadding = 3;
+constexpr int captionSpace = 12;
+// The zoom at which the stored card width holds.
+constexpr int standardZoom = 100;
+
+int statusWidth(const QFontMetrics &metrics)
+{
+    return metrics.horizontalAdvance(QLatin1Char('W')) + 8;
+}
 const QList<int> fieldItems = {item::VeridaneID, item::VeridaneName, item::VeridaneVersion,
                                item::State,      item::TimeStamp,    item::Memory,
                                item::Action,     item::ActionLine};
@@ -73,6 +84,27 @@ QList<TDeviceCardDelegate::Line> TDeviceCardDelegate::lines(const QModelIndex &i
     return out;
 }
 
+int TDeviceCardDelegate::cardWidthFor(const QFont &font, const QModelIndex &index) const
+{
+    const QFontMetrics metrics(font);
+    const auto textWidth = [&](int id) {
+        return metrics.horizontalAdvance(widestSampleText(id)) + 2 * cellPadding;
+    };
+    int captions = 0;
+    for (int id : fieldItems)
+        captions = qMax(captions, metrics.horizontalAdvance(caption(index, id)));
+    const int captionWidth = captions + captionSpace;
+    int fields = 0;
+    for (int id : fieldItems)
+        fields = qMax(fields, textWidth(id));
+    // An input line: name (the caption column) | status | value | unit (a sixth of the card).
+    const int input = captionWidth + statusWidth(metrics) + textWidth(item::inputValue(1));
+    const int needed = std::max({2 * captionWidth, captionWidth + fields, input * 6 / 5 + 1,
+                                 6 * textWidth(item::inputUnits(1))});
+    const int scaled = cardWidth_ * qMax(1, font.pointSize()) / gridFontSize(standardZoom);
+    return qMax(scaled, needed + 2 * margin);
+}
+
 int TDeviceCardDelegate::lineHeight(const QStyleOptionViewItem &option) const
 {
     return QFontMetrics(option.font).height() + 6;
@@ -81,7 +113,8 @@ int TDeviceCardDelegate::lineHeight(const QStyleOptionViewItem &option) const
 QSize TDeviceCardDelegate::sizeHint(const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
-    return QSize(cardWidth_, int(lines(index).size()) * lineHeight(option) + 2 * margin);
+    return QSize(cardWidthFor(option.font, index),
+                 int(lines(index).size()) * lineHeight(option) + 2 * margin);
 }
 
 QRect TDeviceCardDelegate::itemRect(const QStyleOptionViewItem &option, const QModelIndex &index,
@@ -100,11 +133,11 @@ QRect TDeviceCardDelegate::itemRect(const QStyleOptionViewItem &option, const QM
         }
         const int k = all[i].input;
         // name | status | value | unit
-        const int statusWidth = QFontMetrics(option.font).horizontalAdvance(QLatin1Char('W')) + 8;
+        const int status = statusWidth(QFontMetrics(option.font));
         const int unitWidth = card.width() / 6;
-        const int valueWidth = card.width() - captionWidth - statusWidth - unitWidth;
+        const int valueWidth = card.width() - captionWidth - status - unitWidth;
         int x = card.left();
-        const int widths[] = {captionWidth, statusWidth, valueWidth, unitWidth};
+        const int widths[] = {captionWidth, status, valueWidth, unitWidth};
         const int ids[] = {item::inputRemark(k), item::inputStatus(k), item::inputValue(k),
                            item::inputUnits(k)};
         for (int c = 0; c < 4; ++c) {

@@ -15,8 +15,12 @@ class TDeviceCardDelegate : public QStyledItemDelegate
 public:
     explicit TDeviceCardDelegate(QObject *parent = nullptr);
 
+    // The card width at the standard zoom (the stored layout's); the drawn card follows the
+    // zoom from it and is never narrower than its widest values need.
     void setCardWidth(int width) { cardWidth_ = width; }
     int cardWidth() const { return cardWidth_; }
+    // The width of a card drawn in this font.
+    int cardWidthFor(const QFont &font, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

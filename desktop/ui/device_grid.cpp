@@ -30,36 +30,6 @@ QListView *makeCardView(QWidget *parent, const QString &name)
     return view;
 }
 
-// The widest text a column usually shows, so that widths need not follow every update.
-QString sampleText(int id)
-{
-    switch (itemInfo(id).kind) {
-    case ItemKind::VeridaneID:
-    case ItemKind::ActionLine:
-        return QStringLiteral("8888");
-    case ItemKind::Name:
-        return QStringLiteral("Meerwasseraquarium");
-    case ItemKind::Firmware:
-        return QStringLiteral("veridaneI V28 DE");
-    case ItemKind::State:
-        return QStringLiteral("Konfiguration");
-    case ItemKind::TimeStamp:
-        return QStringLiteral("88.88.8888 88:88:88");
-    case ItemKind::Action:
-        return QStringLiteral("Konfig. empf.");
-    case ItemKind::InputRemark:
-        return QStringLiteral("Temperatur");
-    case ItemKind::InputStatus:
-        return QStringLiteral("W");
-    case ItemKind::InputValue:
-        return QStringLiteral("-8888.88");
-    case ItemKind::InputUnits:
-        return QStringLiteral("mS/cm");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 TDeviceGrid::TDeviceGrid(QWidget *parent)
@@ -125,8 +95,9 @@ void TDeviceGrid::sizeTableColumns()
     for (int id = 0; id < item::Count; ++id) {
         const QString caption =
             model ? model->headerData(id, Qt::Horizontal).toString() : QString();
-        const int width =
-            qMax(metrics.horizontalAdvance(sampleText(id)), header.horizontalAdvance(caption)) + 16;
+        const int width = qMax(metrics.horizontalAdvance(widestSampleText(id)),
+                               header.horizontalAdvance(caption)) +
+                          16;
         tvVeridane_->setColumnWidth(id, width);
     }
 }

@@ -15,8 +15,8 @@
 #include "desktop/ui/force_foreground.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop/ui/main_actions.h"
-#include "desktop/ui/service_buttons.h"
 #include "desktop/ui/program_update.h"
+#include "desktop/ui/service_buttons.h"
 #include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/tray_icon.h"
@@ -540,17 +540,36 @@ void TfrmMain::openServiceFile(const QUrl &file, const QString &errorText)
 void TfrmMain::showOpenFileError(const QString &errorText)
 {
     setDownloadMenusEnabled();
-    context_.dialogs->error(this, errorText);
+    // Raised by a service message: the box must not hold back the messages behind it. While
+    // one is open, further ones wait among the service's error texts (one box, not a pile).
+    if (openFileErrorOpen_) {
+        MessageList2_.append(errorText);
+        return;
+    }
+    openFileErrorOpen_ = true;
+    context_.dialogs->openError(this, errorText, [self = QPointer<TfrmMain>(this)] {
+        if (self)
+            self->openFileErrorOpen_ = false;
+    });
 }
 
 void TfrmMain::tiCheckMessageTimer()
 {
-    // One box of each kind per tick; no new box while one is open.
-    if (!MessageList1_.isEmpty())
-        context_.dialogs->information(this, MessageList1_.takeFirst());
-    if (!MessageList2_.isEmpty())
-        context_.dialogs->error(this, MessageList2_.takeFirst());
-    tiCheckMessage_.start();
+    // One box of each kind per tick; the next tick comes once they are closed.
+    const auto closed = [self = QPointer<TfrmMain>(this)] {
+        if (self && --self->checkMessageBoxesOpen_ == 0)
+            self->tiCheckMessage_.start();
+    };
+    checkMessageBoxesOpen_ = 1; // held until both boxes are opened
+    if (!MessageList1_.isEmpty()) {
+        ++checkMessageBoxesOpen_;
+        context_.dialogs->openInformation(this, MessageList1_.takeFirst(), closed);
+    }
+    if (!MessageList2_.isEmpty()) {
+        ++checkMessageBoxesOpen_;
+        context_.dialogs->openError(this, MessageList2_.takeFirst(), closed);
+    }
+    closed();
 }
 
 void TfrmMain::aclStoreDebugMessagesExecute()

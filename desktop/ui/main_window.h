@@ -178,6 +178,9 @@ private:
     bool AllowClose_ = false;
     bool firstActivation_ = true;
     bool layoutRestored_ = false;
+    // Boxes of the current tiCheckMessage round still open; the next round waits for them.
+    int checkMessageBoxesOpen_ = 0;
+    bool openFileErrorOpen_ = false;
 
     QTimer tiStartup_;
     QTimer tiCloseProgram_;

@@ -24,12 +24,29 @@ public:
     static QString warning() { return tr("Warnung"); }
 };
 
+void setUpBox(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(DialogTexts::ok(), QMessageBox::AcceptRole);
+}
+
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(DialogTexts::ok(), QMessageBox::AcceptRole);
+    setUpBox(box);
     box.exec();
+}
+
+// open(), not exec(): no nested event loop, the caller returns at once. The box deletes itself.
+void openBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+             std::function<void()> closed)
+{
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    setUpBox(*box);
+    if (closed)
+        QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] { closed(); });
+    box->open();
 }
 
 } // namespace
@@ -82,6 +99,18 @@ QString TScreenDialogs::saveFileName(QWidget *parent, const QString &title, cons
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+void TScreenDialogs::openInformation(QWidget *parent, const QString &text,
+                                     std::function<void()> closed)
+{
+    openBox(parent, QMessageBox::Information, DialogTexts::information(), text, std::move(closed));
+}
+
+void TScreenDialogs::openError(QWidget *parent, const QString &text, std::function<void()> closed)
+{
+    QApplication::beep();
+    openBox(parent, QMessageBox::Critical, DialogTexts::error(), text, std::move(closed));
 }
 
 } // namespace desktop

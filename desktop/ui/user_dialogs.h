@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -28,6 +29,13 @@ public:
     // A save dialog for one file type; empty when cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
                                  const QString &defaultSuffix) = 0;
+
+    // The boxes the service's messages raise: shown without waiting for the user (the window's
+    // event loop and the live view go on behind them); closed runs once the box is closed.
+    virtual void openInformation(QWidget *parent, const QString &text,
+                                 std::function<void()> closed) = 0;
+    // A beep, then the box, as openInformation.
+    virtual void openError(QWidget *parent, const QString &text, std::function<void()> closed) = 0;
 };
 
 // The boxes on the screen, with German or English button texts of the current language.
@@ -42,6 +50,9 @@ public:
                                       std::optional<int> remembered) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
                          const QString &defaultSuffix) override;
+    void openInformation(QWidget *parent, const QString &text,
+                         std::function<void()> closed) override;
+    void openError(QWidget *parent, const QString &text, std::function<void()> closed) override;
 };
 
 } // namespace desktop

@@ -138,4 +138,33 @@ int gridFontSize(int sliderPosition)
     return sliderPosition - 88;
 }
 
+QString widestSampleText(int id)
+{
+    switch (itemInfo(id).kind) {
+    case ItemKind::VeridaneID:
+    case ItemKind::ActionLine:
+        return QStringLiteral("8888");
+    case ItemKind::Name:
+        return QStringLiteral("Meerwasseraquarium");
+    case ItemKind::Firmware:
+        return QStringLiteral("veridaneI V28 DE");
+    case ItemKind::State:
+        return QStringLiteral("Konfiguration");
+    case ItemKind::TimeStamp:
+        return QStringLiteral("88.88.8888 88:88:88");
+    case ItemKind::Action:
+        return QStringLiteral("Konfig. empf.");
+    case ItemKind::InputRemark:
+        return QStringLiteral("Temperatur");
+    case ItemKind::InputStatus:
+        return QStringLiteral("W");
+    case ItemKind::InputValue:
+        return QStringLiteral("-8888.88");
+    case ItemKind::InputUnits:
+        return QStringLiteral("mS/cm");
+    default:
+        return QString();
+    }
+}
+
 } // namespace desktop

@@ -109,6 +109,10 @@ struct GridBand
 };
 QList<GridBand> tableBands();
 
+// The widest text an item usually shows (empty for items without one), so that column and
+// card widths need not follow every update.
+QString widestSampleText(int id);
+
 // Layout constants the views share.
 inline constexpr int cardViewCardWidth = 380;
 inline constexpr int memoryBarMaximum = 100;

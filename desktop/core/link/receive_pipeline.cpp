@@ -16,8 +16,8 @@ TReceivePipeline::TReceivePipeline(TTCPMsgClient &client,
 {
     // Reader thread: the text is cut and queued where it arrives.
     connect(
-        &client_, &TTCPMsgClient::MsgData, this,
-        [this](const QString &msg) { queue_.Enqueue(cutter_.Cut(msg)); }, Qt::DirectConnection);
+        &client_, &TTCPMsgClient::MsgData, this, [this](const QString &msg) { queueReceived(msg); },
+        Qt::DirectConnection);
     connect(
         &client_, &TTCPMsgClient::MsgConnect, this, [this] { cutter_.Reset(); },
         Qt::DirectConnection);
@@ -92,8 +92,33 @@ void TReceivePipeline::applyBatches()
     }
 }
 
+void TReceivePipeline::queueReceived(const QString &text)
+{
+    if (overflowed_) {
+        return;
+    }
+    const QStringList messages = cutter_.Cut(text);
+    if (queue_.Enqueue(messages)) {
+        return;
+    }
+    overflowed_ = true;
+    logging::logError(QStringLiteral("Message link: %1 messages (%2 bytes) wait for the window; "
+                                     "the link is dropped and opened again")
+                          .arg(queue_.WaitingCount())
+                          .arg(queue_.WaitingBytes()));
+    client_.DropLink();
+}
+
 void TReceivePipeline::linkLost()
 {
+    if (overflowed_.exchange(false)) {
+        const qsizetype forgotten = queue_.Discard();
+        logging::logDebug(
+            QStringLiteral("Message link: %1 stale messages forgotten").arg(forgotten));
+        status_.ShowServiceOffline();
+        Connect();
+        return;
+    }
     for (;;) {
         applyBatch();
         queue_.MoveBatch();

@@ -100,6 +100,16 @@ public:
         join();
     }
 
+    // Ends the link without joining the thread: callable on the thread itself.
+    void drop()
+    {
+        if (!running_) {
+            return;
+        }
+        stopRequested_ = true;
+        wake();
+    }
+
     bool send(const QByteArray &utf8)
     {
         {
@@ -455,6 +465,11 @@ void TTCPMsgClient::SetActive(bool active)
     } else {
         link_->stop();
     }
+}
+
+void TTCPMsgClient::DropLink()
+{
+    link_->drop();
 }
 
 QString TTCPMsgClient::Host() const

@@ -37,6 +37,10 @@ public:
     // network); MsgDisconnect follows when a link was open.
     void SetActive(bool active);
 
+    // Ends the open link from any thread, the reader thread's own handlers included, without
+    // waiting for it; MsgDisconnect follows as for every end of a link.
+    void DropLink();
+
     QString Host() const;
     void SetHost(const QString &host);
     int Port() const;

@@ -38,7 +38,7 @@ public:
         context.programFolder = programFolder_;
         context.arguments = QStringList{QStringLiteral("VeriDane")} + arguments_;
         context.settings = settings;
-        context.dialogs = dialogs;
+        context.dialogs = shownDialogs ? shownDialogs : dialogs;
         context.openUrl = [this](const QUrl &url) {
             openedUrls << url;
             return openUrlResult;
@@ -72,6 +72,8 @@ public:
     QTemporaryDir userConfig;
     std::shared_ptr<desktop::TDesktopSettings> settings;
     std::shared_ptr<RecordingDialogs> dialogs;
+    // Set: the boxes are shown on the screen instead of recorded.
+    std::shared_ptr<desktop::TUserDialogs> shownDialogs;
     std::unique_ptr<desktop::TfrmMain> window;
     QList<QUrl> openedUrls;
     bool openUrlResult = true;

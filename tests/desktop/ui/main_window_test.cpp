@@ -3,15 +3,20 @@
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/ui/device_card_delegate.h"
 #include "desktop/ui/device_command_menus.h"
+#include "desktop/ui/device_grid.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop_window_fixture.h"
 #include "program_folder_fixture.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -50,6 +55,16 @@ protected:
 
     testing_support::ProgramFolderFixture folder;
 };
+
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
 
 QColor pixelAt(QWidget *widget, const QPoint &point)
 {
@@ -426,6 +441,101 @@ TEST_F(MainWindowTest, AServiceSpreadsheetIsOpenedOnlyWhenItIsOne)
     desktop.openUrlResult = false;
     desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
     EXPECT_EQ(desktop.dialogs->errors.size(), 2);
+}
+
+TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
+{
+    FramedPeer peer;
+    folder.settings().messageLinkPort = peer.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    desktop.shownDialogs = std::make_shared<desktop::TScreenDialogs>();
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accept(std::chrono::milliseconds(0)); }, 10000));
+
+    // A box that held back the live view would hold this test as well: after a generous wait
+    // the test closes it itself, and notes that it had to.
+    bool closedByTheTest = false;
+    QTimer safetyNet;
+    safetyNet.setInterval(15000);
+    QObject::connect(&safetyNet, &QTimer::timeout, [&] {
+        for (QMessageBox *box : visibleBoxes()) {
+            closedByTheTest = true;
+            box->done(0);
+        }
+    });
+    safetyNet.start();
+    peer.sendFrame(
+        QStringLiteral("-1,OpenFile,/nirgends/Riff.xlsx;-1,OpenFile,/nirgends/Teich.xlsx;"
+                       "0,Update,Memory,42;1,Update,AlarmWarnung,Alarm;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return desktop.state().VeridaneList().GetVeridane(1).AlarmWarnung == Variant("Alarm");
+        },
+        20000));
+    safetyNet.stop();
+    ASSERT_FALSE(closedByTheTest) << "the messages waited until the box was closed";
+    EXPECT_EQ(desktop.state().VeridaneList().GetVeridane(0).Memory, Variant(42));
+
+    // One box, not one per message; the second text follows once the user closed the first.
+    QList<QMessageBox *> boxes = visibleBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("/nirgends/Riff.xlsx")));
+    QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            boxes = visibleBoxes();
+            return boxes.size() == 1 && boxes[0]->text().contains(QStringLiteral("Teich.xlsx"));
+        },
+        10000));
+    QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
+}
+
+TEST_F(MainWindowTest, TheCardWidthFollowsTheZoomSoThatNoValueIsCut)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop.main().resize(1400, 900);
+    desktop.grid().setActiveView(GridView::Cards);
+    desktop.state().dispatcher().ProcessServiceMessages(
+        {QStringLiteral("0,Update,State,Online"), QStringLiteral("0,Update,Value,1,-2350.25"),
+         QStringLiteral("0,Update,Memory,42")});
+    desktop.state().VeridanesDataSource2().DataChanged();
+    QListView *cards = desktop.grid().cvVeridane();
+    auto *delegate = qobject_cast<desktop::TDeviceCardDelegate *>(cards->itemDelegate());
+    ASSERT_TRUE(delegate);
+    // The pictures of each zoom go beside the other screenshots of the build.
+    const QString pictures =
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(pictures);
+
+    int previousWidth = 0;
+    for (int zoom = desktop::zoomSliderMinimum; zoom <= desktop::zoomSliderMaximum; zoom += 5) {
+        desktop.main().zoomSlider().setValue(zoom);
+        QApplication::processEvents();
+        const QModelIndex card = cards->model()->index(0, 0);
+        QStyleOptionViewItem option;
+        option.font = cards->font();
+        option.rect = cards->visualRect(card);
+        const QFontMetrics metrics(option.font);
+        const QRect value = delegate->itemRect(option, card, item::inputValue(1));
+        const QString shown = card.sibling(0, item::inputValue(1)).data().toString();
+        EXPECT_EQ(shown, QStringLiteral("-2350.3")); // one decimal
+        // The text of a cell is drawn 3 pixels in from either side.
+        EXPECT_GE(value.width() - 6, metrics.horizontalAdvance(shown)) << "zoom " << zoom;
+        const QRect units = delegate->itemRect(option, card, item::inputUnits(1));
+        EXPECT_GE(units.width() - 6, metrics.horizontalAdvance(QStringLiteral("°C")))
+            << "zoom " << zoom;
+        const QRect time = delegate->itemRect(option, card, item::TimeStamp);
+        EXPECT_GE(time.width() - 6,
+                  metrics.horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")))
+            << "zoom " << zoom;
+        EXPECT_GT(option.rect.width(), previousWidth) << "zoom " << zoom;
+        previousWidth = option.rect.width();
+        cards->grab().save(QStringLiteral("%1/cards-zoom-%2.png").arg(pictures).arg(zoom));
+    }
+    EXPECT_EQ(delegate->cardWidth(), desktop::cardViewCardWidth); // the stored width stays
 }
 
 } // namespace

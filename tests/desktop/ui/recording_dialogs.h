@@ -31,6 +31,19 @@ public:
         return fileToSave;
     }
 
+    void openInformation(QWidget *, const QString &text, std::function<void()> closed) override
+    {
+        informations << text;
+        if (closed)
+            closed();
+    }
+    void openError(QWidget *, const QString &text, std::function<void()> closed) override
+    {
+        errors << text;
+        if (closed)
+            closed();
+    }
+
     QStringList informations;
     QStringList errors;
     QStringList warnings;

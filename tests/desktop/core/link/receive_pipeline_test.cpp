@@ -5,7 +5,10 @@
 
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
+#include <array>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace desktop;
 
@@ -163,6 +166,52 @@ TEST_F(ReceivePipelineTest, ReconnectsAfterTheIntervalAndTheFragmentOfTheOldLink
     EXPECT_EQ(batches.last().last(), "2,Update,Memory,3");
     EXPECT_EQ(devices.GetVeridane(1).Memory, Variant()); // never "1,Update,Memory,9"
     EXPECT_EQ(devices.GetVeridane(2).Memory, Variant(3));
+}
+
+TEST_F(ReceivePipelineTest, AFloodTheWindowCannotFollowDropsTheLinkAndAFreshOneFollows)
+{
+    connectLink();
+    // The main thread is busy here (the test does not serve events), so nothing is applied
+    // while the peer floods the link with valid messages.
+    QByteArray chunk;
+    for (int n = 0; chunk.size() < 256 * 1024; ++n) {
+        QByteArray frame;
+        for (int i = 0; i < 15; ++i) {
+            frame += QStringLiteral("1,Update,State,Online;1,Update,Value,1,%1.000;")
+                         .arg(n * 15 + i)
+                         .toUtf8();
+        }
+        std::array<char, 4> header;
+        qToBigEndian<qint32>(qint32(frame.size()), header.data());
+        chunk += QByteArray(header.data(), header.size()) + frame;
+    }
+    // Well past what the bound lets the queue hold (frames are smaller than their messages).
+    const qsizetype limit = 2 * TReceiveQueue::MaxWaitingBytes;
+    qsizetype sent = 0;
+    bool dropped = false;
+    while (!dropped && sent < limit) {
+        try {
+            peer.sendRaw(chunk);
+            sent += chunk.size();
+        } catch (const std::runtime_error &) {
+            dropped = true;
+        }
+        EXPECT_LE(pipeline.Queue().WaitingBytes(), TReceiveQueue::MaxWaitingBytes);
+    }
+    ASSERT_TRUE(dropped || peer.waitForClose()) << sent << " bytes sent, the link stays open";
+
+    // The link is opened again at once; what the old one queued is gone, the devices show
+    // offline until the service's snapshot arrives.
+    ASSERT_TRUE(acceptServingEvents());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pipeline.LinkStatus().PanelState() == LinkPanelState::Online; }, Generous));
+    EXPECT_EQ(pipeline.Queue().WaitingCount(), 0);
+    EXPECT_EQ(devices.GetVeridane(1).State, Variant("Offline"));
+    EXPECT_TRUE(devices.GetVeridane(1).Inputs[0].Value.isEmpty());
+    peer.sendFrame(QStringLiteral("1,Update,State,Online;1,Update,Value,1,7.5;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return devices.GetVeridane(1).Inputs[0].Value == Variant(7.5); }, Generous));
+    EXPECT_EQ(devices.GetVeridane(1).State, Variant("Online"));
 }
 
 TEST_F(ReceivePipelineTest, FailedConnectIsRetriedUntilTheServiceListens)

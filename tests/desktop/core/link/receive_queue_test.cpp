@@ -20,7 +20,7 @@ QStringList numbered(int count, int from = 0)
 TEST(ReceiveQueue, SeventyFiveMessagesGoOutAsThirtyThirtyFifteen)
 {
     TReceiveQueue queue;
-    queue.Enqueue(numbered(75));
+    ASSERT_TRUE(queue.Enqueue(numbered(75)));
     QList<qsizetype> sizes;
     QStringList all;
     for (int cycle = 0; cycle < 4; ++cycle) {
@@ -38,7 +38,7 @@ TEST(ReceiveQueue, SeventyFiveMessagesGoOutAsThirtyThirtyFifteen)
 TEST(ReceiveQueue, NewBatchOnlyAfterThePreviousWasTaken)
 {
     TReceiveQueue queue;
-    queue.Enqueue(numbered(40));
+    ASSERT_TRUE(queue.Enqueue(numbered(40)));
     EXPECT_EQ(queue.MoveBatch(), 10);
     EXPECT_EQ(queue.MoveBatch(), 10); // batch still there: nothing moves
     EXPECT_EQ(queue.BatchCount(), 30);
@@ -50,7 +50,7 @@ TEST(ReceiveQueue, NewBatchOnlyAfterThePreviousWasTaken)
 TEST(ReceiveQueue, BacklogCountAfterEachMove)
 {
     TReceiveQueue queue;
-    queue.Enqueue(numbered(131));
+    ASSERT_TRUE(queue.Enqueue(numbered(131)));
     EXPECT_GT(queue.MoveBatch(), TReceiveQueue::BacklogWarning); // 101: worth the log line
     queue.TakeBatch();
     EXPECT_EQ(queue.MoveBatch(), 71);
@@ -59,8 +59,37 @@ TEST(ReceiveQueue, BacklogCountAfterEachMove)
 TEST(ReceiveQueue, WaitEndsWhenMessagesArrive)
 {
     TReceiveQueue queue;
-    queue.Enqueue({"x"});
+    ASSERT_TRUE(queue.Enqueue({"x"}));
     const auto start = std::chrono::steady_clock::now();
     queue.WaitForMessages(std::chrono::minutes(1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(ReceiveQueue, PastTheBoundNothingMoreIsQueuedUntilTheWindowTookSome)
+{
+    TReceiveQueue queue;
+    const QString message = QStringLiteral("0,Update,Value,1,7.250");
+    const qsizetype fit = TReceiveQueue::MaxWaitingBytes / TReceiveQueue::MessageCost(message);
+    ASSERT_TRUE(queue.Enqueue(QStringList(fit, message)));
+    EXPECT_LE(queue.WaitingBytes(), TReceiveQueue::MaxWaitingBytes);
+    EXPECT_FALSE(queue.Enqueue({message}));
+    EXPECT_EQ(queue.WaitingCount(), fit); // the refused message is not queued
+
+    queue.MoveBatch();
+    EXPECT_EQ(queue.TakeBatch().size(), TReceiveQueue::BatchSize);
+    EXPECT_TRUE(queue.Enqueue({message})); // room again
+    EXPECT_EQ(queue.WaitingCount(), fit - TReceiveQueue::BatchSize + 1);
+}
+
+TEST(ReceiveQueue, DiscardForgetsTheWaitingMessagesAndTheBatch)
+{
+    TReceiveQueue queue;
+    ASSERT_TRUE(queue.Enqueue(numbered(45)));
+    queue.MoveBatch();
+    EXPECT_EQ(queue.Discard(), 45);
+    EXPECT_EQ(queue.WaitingCount(), 0);
+    EXPECT_EQ(queue.WaitingBytes(), 0);
+    EXPECT_TRUE(queue.TakeBatch().isEmpty());
+    ASSERT_TRUE(queue.Enqueue(numbered(1)));
+    EXPECT_EQ(queue.WaitingBytes(), TReceiveQueue::MessageCost(numbered(1).first()));
 }
