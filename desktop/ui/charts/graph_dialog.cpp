@@ -1,5 +1,6 @@
 #include "desktop/ui/charts/graph_dialog.h"
 
+#include "desktop/ui/charts/chart_hit.h"
 #include "desktop/ui/charts/chart_report.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <qcustomplot.h>
+#include <utility>
 
 namespace desktop {
 
@@ -33,6 +35,8 @@ namespace {
 constexpr int tagRole = Qt::UserRole + 1;
 constexpr int startupMs = 100;
 constexpr int firstRefreshMs = 1000;
+// Moved farther between press and release, a right click is no click.
+constexpr int clickSlopPixels = 3;
 
 QString dateTimeText(const QDateTime &t)
 {
@@ -247,11 +251,20 @@ void TdlgGraph::buildControls()
         if (cbShowValues_->isChecked())
             ChartTool1Change(chart_->xAxis->pixelToCoord(event->position().x()), event->position());
     });
-    connect(chart_, &QCustomPlot::plottableClick, this,
-            [this](QCPAbstractPlottable *plottable, int index, QMouseEvent *event) {
-                if (event->button() == Qt::RightButton)
-                    ChartClickSeries(qobject_cast<QCPGraph *>(plottable), index);
-            });
+    // A right click on a point: press and release at the same place.
+    connect(chart_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
+        if (event->button() == Qt::RightButton)
+            rightPressAt_ = event->position();
+    });
+    connect(chart_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+        if (event->button() != Qt::RightButton || !rightPressAt_)
+            return;
+        const QPointF pressedAt = *std::exchange(rightPressAt_, std::nullopt);
+        if ((event->position() - pressedAt).manhattanLength() > clickSlopPixels)
+            return;
+        if (const auto hit = pointAt(*chart_, event->position(), chart_->selectionTolerance()))
+            ChartClickSeries(hit->series, hit->index);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -169,6 +169,7 @@ private:
     charts::AxisRange leftFixed_;
     charts::AxisRange rightFixed_;
     double xval_ = 0;
+    std::optional<QPointF> rightPressAt_;
     bool Update_ = false;
     bool startupDone_ = false;
     qint64 lastLoadMs_ = 0;

@@ -201,6 +201,82 @@ TEST_F(GraphDialog, CommentStoredShownRemovedAndRefusedWithoutRow)
     EXPECT_EQ(questions.captions.size(), 2);
 }
 
+namespace {
+
+// The pixel of point index of the series, as drawn.
+QPoint pixelOf(const QCPGraph &series, int index)
+{
+    const auto point = series.data()->at(index);
+    return QPointF(series.keyAxis()->coordToPixel(point->key),
+                   series.valueAxis()->coordToPixel(point->value))
+        .toPoint();
+}
+
+} // namespace
+
+TEST_F(GraphDialog, RightClickOnAnyPointReachesTheComment)
+{
+    auto dialog = open();
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const QCPGraph &temperature = *dialog->series(21);
+    // The left axis scales itself to 20 .. 40: the first and last points lie on its edges.
+    ASSERT_EQ(chart.yAxis->range(), QCPRange(20, 40));
+    const auto rightClick = [&](int index) {
+        QCoreApplication::processEvents(); // the placement restored at start-up
+        chart.replot();
+        const QPoint at = pixelOf(temperature, index);
+        QTest::mouseMove(&chart, at);
+        QTest::mouseClick(&chart, Qt::RightButton, {}, at);
+    };
+    const auto caption = [](int minute) {
+        return "Einfügen am " + today(10, minute).toString("yyyy/MM/dd hh:mm:ss.zzz") +
+               " / Kommentar";
+    };
+
+    struct Case
+    {
+        const char *name;
+        int index;
+        bool cursor;
+    };
+    const Case cases[] = {
+        {"lowest point, at the bottom edge", 0, false},
+        {"highest point, at the top edge", 2, false},
+        {"with the value cursor on", 1, true},
+    };
+    QStringList expectedCaptions;
+    for (const Case &c : cases) {
+        dialog->cbShowValues().setChecked(c.cursor);
+        questions.text = QString::fromUtf8(c.name);
+        rightClick(c.index);
+        EXPECT_EQ(dialog->annotationVisible(), c.cursor) << c.name; // the cursor is at the point
+        expectedCaptions << caption(c.index * 10);
+        EXPECT_EQ(questions.captions, expectedCaptions) << c.name;
+        EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, c.index * 10)),
+                  QString::fromUtf8(c.name))
+            << c.name;
+    }
+    EXPECT_EQ(dialog->commentMarks().size(), 3);
+
+    // On a commented point (its mark drawn over it), with and without the cursor: the removal.
+    for (const bool cursor : {true, false}) {
+        dialog->cbShowValues().setChecked(cursor);
+        const int index = cursor ? 1 : 2;
+        rightClick(index);
+        EXPECT_EQ(questions.questions.size(), cursor ? 1 : 2);
+        EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, index * 10)), QString());
+    }
+    EXPECT_EQ(dialog->commentMarks(), QStringList{"lowest point, at the bottom edge"});
+    EXPECT_EQ(questions.captions.size(), 3);
+
+    // Beside the points (mid-plot, far from the curve) nothing is asked.
+    const QPoint empty(pixelOf(temperature, 0).x() + 30, pixelOf(temperature, 0).y() - 200);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, empty);
+    EXPECT_EQ(questions.captions.size(), 3);
+    EXPECT_EQ(questions.questions.size(), 2);
+}
+
 TEST_F(GraphDialog, EventBarsFromTheSensorLog)
 {
     {
