@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -90,6 +92,16 @@ protected:
                            "VALUES (?, ?, ?)")
                 .arg(input),
             {device, time, value});
+        tr.commit();
+    }
+    // The aquarium's temperature above its alarm level from 10:00 to 10:05.
+    void addHighAlarm()
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, "
+                           "GEHT) VALUES (2, 1, 1, ?, ?)"),
+            {today(10, 0), today(10, 5)});
         tr.commit();
     }
     std::unique_ptr<TdlgGraph> open()
@@ -277,14 +289,103 @@ TEST_F(GraphDialog, RightClickOnAnyPointReachesTheComment)
     EXPECT_EQ(questions.questions.size(), 2);
 }
 
+namespace {
+
+void drag(QWidget &widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(&widget, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&widget, from + (to - from) / 2);
+    QTest::mouseMove(&widget, to);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, to);
+}
+
+QToolButton *arrow(const QCustomPlot &chart, Qt::ArrowType type)
+{
+    for (QToolButton *button : chart.findChildren<QToolButton *>())
+        if (button->arrowType() == type)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, LeftAxisScrollsOnItsOwnAndHundredPercentResetsEveryAxis)
+{
+    auto dialog = open();
+    dialog->setChoice({21, 43});
+    QCoreApplication::processEvents(); // the placement restored at start-up
+    QCustomPlot &chart = dialog->chart();
+    chart.replot();
+    const QCPRange time = chart.xAxis->range();
+    const QCPRange left = chart.yAxis->range();
+    const QCPRange right = chart.yAxis2->range();
+    const QRect plot = chart.axisRect()->rect();
+
+    // Dragging the left axis by its labels moves that axis alone.
+    const QPoint onLeftAxis(plot.left() - 12, plot.center().y());
+    drag(chart, onLeftAxis, onLeftAxis + QPoint(0, 100));
+    EXPECT_GT(chart.yAxis->range().lower, left.lower);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().size(), left.size());
+    EXPECT_EQ(chart.xAxis->range(), time);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+
+    // Its arrow buttons sit at its two ends and scroll it by a tenth.
+    QToolButton *up = arrow(chart, Qt::UpArrow);
+    QToolButton *down = arrow(chart, Qt::DownArrow);
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(up->isVisible() && down->isVisible());
+    EXPECT_TRUE(plot.contains(up->geometry()) && plot.contains(down->geometry()));
+    EXPECT_LT(up->geometry().top() - plot.top(), 5);
+    EXPECT_LT(plot.bottom() - down->geometry().bottom(), 5);
+    EXPECT_LT(up->geometry().left() - plot.left(), 5);
+    EXPECT_EQ(down->geometry().left(), up->geometry().left());
+    const QCPRange dragged = chart.yAxis->range();
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, dragged.lower + dragged.size() / 10);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, dragged.lower - dragged.size() / 10);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+
+    // The plot dragged sideways, then "100%": every axis as the refresh left it.
+    drag(chart, plot.center(), plot.center() + QPoint(150, 40));
+    EXPECT_NE(chart.xAxis->range(), time);
+    auto *hundred = dialog->findChild<QPushButton *>(QStringLiteral("btnZoomReset"));
+    ASSERT_TRUE(hundred);
+    QTest::mouseClick(hundred, Qt::LeftButton);
+    EXPECT_EQ(chart.xAxis->range(), time);
+    EXPECT_EQ(chart.yAxis->range(), left);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+}
+
+TEST_F(GraphDialog, EventAxisStandsThreePercentOfTheWidthLeftOfThePlot)
+{
+    addHighAlarm();
+    auto dialog = open();
+    dialog->cbSensors().setChecked(true);
+    QCoreApplication::processEvents();
+    QCustomPlot &chart = dialog->chart();
+    for (const int width : {1200, 1900}) {
+        dialog->showNormal();
+        dialog->resize(width, 800);
+        QCoreApplication::processEvents();
+        chart.replot();
+        EXPECT_EQ(dialog->eventAxis()->offset(), qRound(chart.width() * 0.03)) << width;
+        // Its labels keep their room on the chart.
+        const QFontMetrics metrics(dialog->eventAxis()->tickLabelFont());
+        const int labelWidth =
+            metrics.horizontalAdvance(QStringLiteral("Becken, Eingang 1, Temperatur,"));
+        EXPECT_GE(chart.axisRect()->left() - dialog->eventAxis()->offset(), labelWidth) << width;
+    }
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    dialog->grab().save(QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog_events.png"));
+}
+
 TEST_F(GraphDialog, EventBarsFromTheSensorLog)
 {
+    addHighAlarm();
     {
         fb::Transaction tr = fixture.database().begin();
-        tr.execute(
-            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, "
-                           "GEHT) VALUES (2, 1, 1, ?, ?)"),
-            {today(10, 0), today(10, 5)});
         tr.execute(
             QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT) "
                            "VALUES (4, 0, 0, ?)"),
