@@ -813,6 +813,7 @@ void TdlgGraph::printTo(QPrinter &printer)
 {
     printChartReport(*chart_, printer, QStringLiteral("VeriDane Werte"),
                      tr("Aufgezeichnete Werte der Veridane-Geräte"));
+    chart_->replot(); // the screen's layout again
 }
 
 bool TdlgGraph::printToPdf(const QString &file)

@@ -4,11 +4,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -420,9 +423,32 @@ TEST_F(GraphDialog, RefreshSeesNewRowsAndPagingMovesTheRange)
     EXPECT_FALSE(dialog->noDataNoticeVisible());
 }
 
-TEST_F(GraphDialog, PrintsIntoAPdf)
+namespace {
+
+// The words of a PDF with the height of their boxes in points, from poppler's pdftotext.
+QMap<QString, double> pdfWordHeights(const QString &pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression word(
+        "<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"[^\"]+\" yMax=\"([^\"]+)\">([^<]*)</word>");
+    QMap<QString, double> heights;
+    for (const QRegularExpressionMatch &m : word.globalMatch(html))
+        heights[m.captured(3)] = std::max(heights.value(m.captured(3)),
+                                          m.captured(2).toDouble() - m.captured(1).toDouble());
+    return heights;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, PrintoutShowsTheDateLabelsAndTheLegendAtPageScale)
 {
     auto dialog = open();
+    dialog->setChoice({21, 43});
+    dialog->cbShowValues().setChecked(true);
     const QString pdf = QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog.pdf");
     QDir().mkpath(VERIDANE_REVIEW_DIR);
     QFile::remove(pdf);
@@ -430,5 +456,76 @@ TEST_F(GraphDialog, PrintsIntoAPdf)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
-    EXPECT_GT(file.size(), 2000);
+    EXPECT_TRUE(dialog->cbShowValues().isChecked()); // given back after printing
+
+    const QMap<QString, double> words = pdfWordHeights(pdf);
+    QStringList expected;
+    // The range runs from midnight three days ago to today: a date label at each midnight.
+    for (int day = -2; day <= 0; ++day)
+        expected << QDate::currentDate().addDays(day).toString(QStringLiteral("dd.MM.yy"));
+    expected << QStringLiteral("00:00");
+    // Every legend text, without the cursor's values.
+    expected << QStringLiteral("Becken,") << QStringLiteral("Temperatur") << QStringLiteral("Sump,")
+             << QStringLiteral("Redox");
+    for (const QString &text : expected) {
+        ASSERT_TRUE(words.contains(text)) << text.toStdString();
+        // As on the screen: at most a few millimetres high, not enlarged.
+        EXPECT_GT(words.value(text), 5) << text.toStdString();
+        EXPECT_LT(words.value(text), 16) << text.toStdString();
+    }
+    EXPECT_TRUE(words.contains(QStringLiteral("VeriDane")));
+    EXPECT_FALSE(words.contains(QStringLiteral("22,50")) ||
+                 words.contains(QStringLiteral("22.50")));
+}
+
+// Pictures of the chart with comments and events and of its printout, in both languages, for
+// a look by eye (build/review).
+TEST_F(GraphDialog, ChartAndPrintoutInGermanAndEnglish)
+{
+    addHighAlarm();
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET TEXT1 = 'Wasserwechsel' WHERE "
+                                  "VERIDANE_ID = 2 AND DATUM_ZEIT = ?"),
+                   {today(10, 10)});
+        tr.commit();
+    }
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    const QDir review(VERIDANE_REVIEW_DIR);
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("veridane_desktop_en"), VERIDANE_LANGUAGE_DIR));
+    struct Language
+    {
+        const char *code;
+        bool translate;
+        QString footer;
+        QString caption;
+    };
+    const Language languages[] = {
+        {"de", false, "Aufgezeichnete Werte der Veridane-Geräte", "Grafik vom "},
+        {"en", true, "Recorded values of the Veridane devices", "Chart of "},
+    };
+    for (const Language &language : languages) {
+        if (language.translate)
+            QCoreApplication::installTranslator(&english);
+        {
+            auto dialog = open();
+            dialog->setChoice({21, 43});
+            dialog->cbComment().setChecked(true);
+            dialog->cbSensors().setChecked(true);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog->windowTitle().startsWith(language.caption));
+            dialog->grab().save(
+                review.filePath(QStringLiteral("graph_dialog_%1.png").arg(language.code)));
+            const QString pdf =
+                review.filePath(QStringLiteral("graph_dialog_%1.pdf").arg(language.code));
+            QFile::remove(pdf);
+            ASSERT_TRUE(dialog->printToPdf(pdf));
+            const QMap<QString, double> words = pdfWordHeights(pdf);
+            for (const QString &word : language.footer.split(QLatin1Char(' ')))
+                EXPECT_TRUE(words.contains(word)) << word.toStdString();
+            EXPECT_TRUE(words.contains(QStringLiteral("Wasserwechsel")));
+        }
+        QCoreApplication::removeTranslator(&english);
+    }
 }
