@@ -1,6 +1,7 @@
 #include "desktop/core/charts/chart_math.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -67,23 +68,39 @@ bool inputFixesAxis(double inputMin, double inputMax)
 
 namespace {
 
-qint64 spanMs(const TimeRange &range)
+// Paging counts in wall-clock time, as the range fields show it: a day is a day also when a
+// daylight-saving change makes it 23 or 25 hours long.
+qint64 wallClockMs(const QDateTime &time)
 {
-    return range.from.msecsTo(range.to) + 1000;
+    return QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch();
+}
+
+QDateTime shiftedWallClock(const QDateTime &time, qint64 ms)
+{
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(wallClockMs(time) + ms, Qt::UTC);
+    // The same kind of time as the field's.
+    if (time.timeSpec() == Qt::TimeZone)
+        return QDateTime(wall.date(), wall.time(), time.timeZone());
+    return QDateTime(wall.date(), wall.time(), time.timeSpec(), time.offsetFromUtc());
+}
+
+TimeRange shiftedRange(const TimeRange &range, int direction)
+{
+    const qint64 span = wallClockMs(range.to) - wallClockMs(range.from) + 1000;
+    return {shiftedWallClock(range.from, direction * span),
+            shiftedWallClock(range.to, direction * span)};
 }
 
 } // namespace
 
 TimeRange pageLeft(const TimeRange &range)
 {
-    const qint64 span = spanMs(range);
-    return {range.from.addMSecs(-span), range.to.addMSecs(-span)};
+    return shiftedRange(range, -1);
 }
 
 TimeRange pageRight(const TimeRange &range)
 {
-    const qint64 span = spanMs(range);
-    return {range.from.addMSecs(span), range.to.addMSecs(span)};
+    return shiftedRange(range, 1);
 }
 
 TimeRange initialRange(const QDateTime &now)

@@ -34,7 +34,7 @@ AxisRange fixAxisRange(AxisRange current, double inputMin, double inputMax);
 // An input fixes its axis when its minimum is not 0 or its maximum is above 0.
 bool inputFixesAxis(double inputMin, double inputMax);
 
-// Paging: the span is (to - from) plus one second.
+// Paging: the span is (to - from) plus one second, both counted in wall-clock time.
 struct TimeRange
 {
     QDateTime from;

@@ -1,5 +1,7 @@
 #include "desktop/ui/charts/chart_report.h"
 
+#include "desktop/ui/charts/screen_sized_fonts.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QPageLayout>
@@ -7,14 +9,6 @@
 #include <qcustomplot.h>
 
 namespace desktop {
-
-namespace {
-
-// The chart is laid out at this width in screen pixels and scaled onto the page, so that
-// fonts and lines keep their proportions whatever the printer's resolution.
-constexpr int layoutWidth = 1600;
-
-} // namespace
 
 void setUpReportPage(QPrinter &printer)
 {
@@ -46,12 +40,19 @@ void printChartReport(QCustomPlot &chart, QPrinter &printer, const QString &titl
     const QRect chartRect(page.left(), titleRect.bottom() + lineHeight / 2, page.width(),
                           footerRect.top() - titleRect.bottom() - lineHeight);
 
-    const double scale = double(chartRect.width()) / layoutWidth;
-    painter.save();
-    painter.translate(chartRect.topLeft());
-    painter.scale(scale, scale);
-    chart.toPainter(&painter, layoutWidth, int(chartRect.height() / scale));
-    painter.restore();
+    // The chart is laid out at its size on paper in pixels of the screen and scaled onto the
+    // page, its fonts sized for the screen as well.
+    const int screenDpi = chart.logicalDpiX();
+    const double scale = double(printer.logicalDpiX()) / screenDpi;
+    {
+        const TScreenSizedFonts fonts(chart, screenDpi);
+        painter.save();
+        painter.translate(chartRect.topLeft());
+        painter.scale(scale, scale);
+        chart.toPainter(&painter, qRound(chartRect.width() / scale),
+                        qRound(chartRect.height() / scale));
+        painter.restore();
+    }
 
     painter.setFont(footerFont);
     painter.setPen(QPen(Qt::black, std::max(1, lineHeight / 20)));

@@ -1,6 +1,8 @@
 #include "desktop/ui/charts/graph_dialog.h"
 
+#include "desktop/ui/charts/chart_hit.h"
 #include "desktop/ui/charts/chart_report.h"
+#include "desktop/ui/charts/event_axis.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,9 +22,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <qcustomplot.h>
+#include <utility>
 
 namespace desktop {
 
@@ -33,6 +37,11 @@ namespace {
 constexpr int tagRole = Qt::UserRole + 1;
 constexpr int startupMs = 100;
 constexpr int firstRefreshMs = 1000;
+// Moved farther between press and release, a right click is no click.
+constexpr int clickSlopPixels = 3;
+// The left value axis' arrow buttons scroll it by a tenth of its range.
+constexpr int axisArrowSize = 16;
+constexpr double axisArrowStep = 0.1;
 
 QString dateTimeText(const QDateTime &t)
 {
@@ -152,6 +161,7 @@ void TdlgGraph::buildControls()
     right->setToolTip(tr("Eine Seite nach rechts verschieben"));
     connect(right, &QPushButton::clicked, this, &TdlgGraph::pageRight);
     auto *hundred = new QPushButton(QStringLiteral("100%"), this);
+    hundred->setObjectName(QStringLiteral("btnZoomReset"));
     connect(hundred, &QPushButton::clicked, this, &TdlgGraph::zoomReset);
     auto *print = new QPushButton(tr("&Drucken"), this);
     connect(print, &QPushButton::clicked, this, &TdlgGraph::btnDruckenClick);
@@ -217,12 +227,19 @@ void TdlgGraph::buildControls()
     connect(chart_->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), chart_->xAxis2,
             qOverload<const QCPRange &>(&QCPAxis::setRange));
 
-    eventAxis_ = chart_->axisRect()->addAxis(QCPAxis::atLeft);
+    eventAxis_ = new TEventAxis(chart_->axisRect());
+    chart_->axisRect()->addAxis(QCPAxis::atLeft, eventAxis_);
     eventAxis_->grid()->setVisible(false);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.75);
     eventAxis_->setTickLabelFont(small);
     eventAxis_->setVisible(false);
+
+    buildLeftAxisArrows();
+    connect(chart_, &QCustomPlot::afterLayout, this, [this] {
+        eventAxis_->place();
+        placeLeftAxisArrows();
+    });
 
     chart_->legend->setVisible(true);
     chart_->axisRect()->insetLayout()->take(chart_->legend);
@@ -247,11 +264,20 @@ void TdlgGraph::buildControls()
         if (cbShowValues_->isChecked())
             ChartTool1Change(chart_->xAxis->pixelToCoord(event->position().x()), event->position());
     });
-    connect(chart_, &QCustomPlot::plottableClick, this,
-            [this](QCPAbstractPlottable *plottable, int index, QMouseEvent *event) {
-                if (event->button() == Qt::RightButton)
-                    ChartClickSeries(qobject_cast<QCPGraph *>(plottable), index);
-            });
+    // A right click on a point: press and release at the same place.
+    connect(chart_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
+        if (event->button() == Qt::RightButton)
+            rightPressAt_ = event->position();
+    });
+    connect(chart_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+        if (event->button() != Qt::RightButton || !rightPressAt_)
+            return;
+        const QPointF pressedAt = *std::exchange(rightPressAt_, std::nullopt);
+        if ((event->position() - pressedAt).manhattanLength() > clickSlopPixels)
+            return;
+        if (const auto hit = pointAt(*chart_, event->position(), chart_->selectionTolerance()))
+            ChartClickSeries(hit->series, hit->index);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -525,7 +551,7 @@ void TdlgGraph::buildEventBars()
     else
         eventAxis_->setRange(0, bars.isEmpty() ? 1 : bars.last().row + 1);
     eventAxis_->setVisible(true);
-    chart_->axisRect()->setMinimumMargins(QMargins(10, 1, 1, 1));
+    chart_->axisRect()->setMinimumMargins(QMargins(TEventAxis::minimumMargin, 1, 1, 1));
 }
 
 QStringList TdlgGraph::commentMarks() const
@@ -624,6 +650,11 @@ void TdlgGraph::ChartTool1Change(double x, const QPointF &pixel)
     chart_->replot(QCustomPlot::rpQueuedReplot);
 }
 
+QCPAxis *TdlgGraph::eventAxis() const
+{
+    return eventAxis_;
+}
+
 bool TdlgGraph::annotationVisible() const
 {
     return annotation_->visible();
@@ -712,7 +743,36 @@ void TdlgGraph::zoomReset()
 {
     const TimeRange r = range();
     chart_->xAxis->setRange(chartX(r.from), chartX(r.to));
+    scaleValueAxes();
     chart_->replot();
+}
+
+void TdlgGraph::buildLeftAxisArrows()
+{
+    for (const auto [arrow, step] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+        auto *button = new QToolButton(chart_);
+        button->setArrowType(arrow);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(axisArrowSize, axisArrowSize);
+        connect(button, &QToolButton::clicked, this, [this, step = step] {
+            const QCPRange shown = chart_->yAxis->range();
+            chart_->yAxis->setRange(shown + step * shown.size() * axisArrowStep);
+            chart_->replot();
+        });
+        (arrow == Qt::UpArrow ? btnLeftAxisUp_ : btnLeftAxisDown_) = button;
+    }
+}
+
+void TdlgGraph::placeLeftAxisArrows()
+{
+    // Only the chart on the screen, not a layout for printing.
+    if (chart_->viewport() != chart_->rect())
+        return;
+    // Inside the plot area at the axis' two ends: the labels leave no room outside.
+    const QRect plot = chart_->axisRect()->rect();
+    const int x = plot.left() + 2;
+    btnLeftAxisUp_->move(x, plot.top() + 2);
+    btnLeftAxisDown_->move(x, plot.bottom() - axisArrowSize - 1);
 }
 
 void TdlgGraph::cbRefreshingTimeChanged()
@@ -753,6 +813,7 @@ void TdlgGraph::printTo(QPrinter &printer)
 {
     printChartReport(*chart_, printer, QStringLiteral("VeriDane Werte"),
                      tr("Aufgezeichnete Werte der Veridane-Geräte"));
+    chart_->replot(); // the screen's layout again
 }
 
 bool TdlgGraph::printToPdf(const QString &file)

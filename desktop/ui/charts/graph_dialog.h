@@ -27,8 +27,11 @@ class QLabel;
 class QListWidget;
 class QPrinter;
 class QPushButton;
+class QToolButton;
 
 namespace desktop {
+
+class TEventAxis;
 
 // The questions the chart asks about comments, behind an interface so that tests answer.
 class TChartQuestions
@@ -103,7 +106,7 @@ public:
     QCheckBox &cbComment() const { return *cbComment_; }
     QCheckBox &cbSensors() const { return *cbSensors_; }
     QCheckBox &cbAutomaticRefresh() const { return *cbAutomaticRefresh_; }
-    QCPAxis *eventAxis() const { return eventAxis_; }
+    QCPAxis *eventAxis() const;
     int eventBarCount() const { return int(eventItems_.size()); }
     // Texts of the comment marks shown, in order.
     QStringList commentMarks() const;
@@ -129,6 +132,8 @@ private:
     void cbCommentClick();
     void buildEventBars();
     void clearEventBars();
+    void buildLeftAxisArrows();
+    void placeLeftAxisArrows();
     void rebuildCommentMarks();
     void scaleValueAxes();
     void restoreLegendTitles();
@@ -155,7 +160,9 @@ private:
     QComboBox *cbRefreshingTime_ = nullptr;
     QLabel *lblNoData_ = nullptr;
     QCustomPlot *chart_ = nullptr;
-    QCPAxis *eventAxis_ = nullptr;
+    TEventAxis *eventAxis_ = nullptr;
+    QToolButton *btnLeftAxisUp_ = nullptr;
+    QToolButton *btnLeftAxisDown_ = nullptr;
     QCPItemStraightLine *cursor_ = nullptr;
     QCPItemText *annotation_ = nullptr;
     std::vector<QCPItemTracer *> cursorMarks_;
@@ -169,6 +176,7 @@ private:
     charts::AxisRange leftFixed_;
     charts::AxisRange rightFixed_;
     double xval_ = 0;
+    std::optional<QPointF> rightPressAt_;
     bool Update_ = false;
     bool startupDone_ = false;
     qint64 lastLoadMs_ = 0;

@@ -1,5 +1,6 @@
 #include "desktop/core/charts/chart_math.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace desktop::charts;
@@ -81,6 +82,92 @@ TEST(Paging, SpanIsTheRangePlusOneSecond)
                              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))};
     EXPECT_EQ(pageLeft(march), february);
     EXPECT_EQ(pageRight(february), march);
+}
+
+namespace {
+
+// Local time of the test is Europe/Berlin, as on the users' computers.
+class BerlinPaging : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oldTz_ = qgetenv("TZ");
+        hadTz_ = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (hadTz_)
+            qputenv("TZ", oldTz_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray oldTz_;
+    bool hadTz_ = false;
+};
+
+TimeRange localRange(QDate fromDay, QTime fromTime, QDate toDay, QTime toTime)
+{
+    return {QDateTime(fromDay, fromTime), QDateTime(toDay, toTime)};
+}
+
+TimeRange wholeDays(QDate first, QDate last)
+{
+    return localRange(first, QTime(0, 0), last, QTime(23, 59, 59));
+}
+
+} // namespace
+
+TEST_F(BerlinPaging, StepsWholeCalendarDaysAcrossDaylightSavingChanges)
+{
+    // 2025-03-30 has 23 hours, 2024-10-27 has 25.
+    ASSERT_EQ(QDateTime(QDate(2025, 3, 30), QTime(0, 0))
+                  .secsTo(QDateTime(QDate(2025, 3, 31), QTime(0, 0))),
+              23 * 3600);
+    struct Case
+    {
+        const char *name;
+        TimeRange from;
+        bool right;
+        TimeRange expected;
+    };
+    const Case cases[] = {
+        {"into the short day", wholeDays({2025, 3, 29}, {2025, 3, 29}), true,
+         wholeDays({2025, 3, 30}, {2025, 3, 30})},
+        {"out of the short day", wholeDays({2025, 3, 30}, {2025, 3, 30}), true,
+         wholeDays({2025, 3, 31}, {2025, 3, 31})},
+        {"back into the short day", wholeDays({2025, 3, 31}, {2025, 3, 31}), false,
+         wholeDays({2025, 3, 30}, {2025, 3, 30})},
+        {"back out of the short day", wholeDays({2025, 3, 30}, {2025, 3, 30}), false,
+         wholeDays({2025, 3, 29}, {2025, 3, 29})},
+        {"into the long day", wholeDays({2024, 10, 26}, {2024, 10, 26}), true,
+         wholeDays({2024, 10, 27}, {2024, 10, 27})},
+        {"out of the long day", wholeDays({2024, 10, 27}, {2024, 10, 27}), true,
+         wholeDays({2024, 10, 28}, {2024, 10, 28})},
+        {"back into the long day", wholeDays({2024, 10, 28}, {2024, 10, 28}), false,
+         wholeDays({2024, 10, 27}, {2024, 10, 27})},
+        {"three days over the change", wholeDays({2025, 3, 28}, {2025, 3, 30}), true,
+         wholeDays({2025, 3, 31}, {2025, 4, 2})},
+        {"three days back over the change", wholeDays({2024, 10, 28}, {2024, 10, 30}), false,
+         wholeDays({2024, 10, 25}, {2024, 10, 27})},
+        {"six hours over the night of the change",
+         localRange({2024, 10, 26}, QTime(22, 0), {2024, 10, 27}, QTime(3, 59, 59)), true,
+         localRange({2024, 10, 27}, QTime(4, 0), {2024, 10, 27}, QTime(9, 59, 59))},
+    };
+    for (const Case &c : cases) {
+        const TimeRange paged = c.right ? pageRight(c.from) : pageLeft(c.from);
+        EXPECT_EQ(paged.from.toString(Qt::ISODate).toStdString(),
+                  c.expected.from.toString(Qt::ISODate).toStdString())
+            << c.name;
+        EXPECT_EQ(paged.to.toString(Qt::ISODate).toStdString(),
+                  c.expected.to.toString(Qt::ISODate).toStdString())
+            << c.name;
+    }
 }
 
 TEST(Ranges, InitialAndPresets)

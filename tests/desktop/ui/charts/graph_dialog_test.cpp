@@ -4,9 +4,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -90,6 +95,16 @@ protected:
                            "VALUES (?, ?, ?)")
                 .arg(input),
             {device, time, value});
+        tr.commit();
+    }
+    // The aquarium's temperature above its alarm level from 10:00 to 10:05.
+    void addHighAlarm()
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, "
+                           "GEHT) VALUES (2, 1, 1, ?, ?)"),
+            {today(10, 0), today(10, 5)});
         tr.commit();
     }
     std::unique_ptr<TdlgGraph> open()
@@ -201,14 +216,179 @@ TEST_F(GraphDialog, CommentStoredShownRemovedAndRefusedWithoutRow)
     EXPECT_EQ(questions.captions.size(), 2);
 }
 
+namespace {
+
+// The pixel of point index of the series, as drawn.
+QPoint pixelOf(const QCPGraph &series, int index)
+{
+    const auto point = series.data()->at(index);
+    return QPointF(series.keyAxis()->coordToPixel(point->key),
+                   series.valueAxis()->coordToPixel(point->value))
+        .toPoint();
+}
+
+} // namespace
+
+TEST_F(GraphDialog, RightClickOnAnyPointReachesTheComment)
+{
+    auto dialog = open();
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const QCPGraph &temperature = *dialog->series(21);
+    // The left axis scales itself to 20 .. 40: the first and last points lie on its edges.
+    ASSERT_EQ(chart.yAxis->range(), QCPRange(20, 40));
+    const auto rightClick = [&](int index) {
+        QCoreApplication::processEvents(); // the placement restored at start-up
+        chart.replot();
+        const QPoint at = pixelOf(temperature, index);
+        QTest::mouseMove(&chart, at);
+        QTest::mouseClick(&chart, Qt::RightButton, {}, at);
+    };
+    const auto caption = [](int minute) {
+        return "Einfügen am " + today(10, minute).toString("yyyy/MM/dd hh:mm:ss.zzz") +
+               " / Kommentar";
+    };
+
+    struct Case
+    {
+        const char *name;
+        int index;
+        bool cursor;
+    };
+    const Case cases[] = {
+        {"lowest point, at the bottom edge", 0, false},
+        {"highest point, at the top edge", 2, false},
+        {"with the value cursor on", 1, true},
+    };
+    QStringList expectedCaptions;
+    for (const Case &c : cases) {
+        dialog->cbShowValues().setChecked(c.cursor);
+        questions.text = QString::fromUtf8(c.name);
+        rightClick(c.index);
+        EXPECT_EQ(dialog->annotationVisible(), c.cursor) << c.name; // the cursor is at the point
+        expectedCaptions << caption(c.index * 10);
+        EXPECT_EQ(questions.captions, expectedCaptions) << c.name;
+        EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, c.index * 10)),
+                  QString::fromUtf8(c.name))
+            << c.name;
+    }
+    EXPECT_EQ(dialog->commentMarks().size(), 3);
+
+    // On a commented point (its mark drawn over it), with and without the cursor: the removal.
+    for (const bool cursor : {true, false}) {
+        dialog->cbShowValues().setChecked(cursor);
+        const int index = cursor ? 1 : 2;
+        rightClick(index);
+        EXPECT_EQ(questions.questions.size(), cursor ? 1 : 2);
+        EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, today(10, index * 10)), QString());
+    }
+    EXPECT_EQ(dialog->commentMarks(), QStringList{"lowest point, at the bottom edge"});
+    EXPECT_EQ(questions.captions.size(), 3);
+
+    // Beside the points (mid-plot, far from the curve) nothing is asked.
+    const QPoint empty(pixelOf(temperature, 0).x() + 30, pixelOf(temperature, 0).y() - 200);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, empty);
+    EXPECT_EQ(questions.captions.size(), 3);
+    EXPECT_EQ(questions.questions.size(), 2);
+}
+
+namespace {
+
+void drag(QWidget &widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(&widget, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&widget, from + (to - from) / 2);
+    QTest::mouseMove(&widget, to);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, to);
+}
+
+QToolButton *arrow(const QCustomPlot &chart, Qt::ArrowType type)
+{
+    for (QToolButton *button : chart.findChildren<QToolButton *>())
+        if (button->arrowType() == type)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, LeftAxisScrollsOnItsOwnAndHundredPercentResetsEveryAxis)
+{
+    auto dialog = open();
+    dialog->setChoice({21, 43});
+    QCoreApplication::processEvents(); // the placement restored at start-up
+    QCustomPlot &chart = dialog->chart();
+    chart.replot();
+    const QCPRange time = chart.xAxis->range();
+    const QCPRange left = chart.yAxis->range();
+    const QCPRange right = chart.yAxis2->range();
+    const QRect plot = chart.axisRect()->rect();
+
+    // Dragging the left axis by its labels moves that axis alone.
+    const QPoint onLeftAxis(plot.left() - 12, plot.center().y());
+    drag(chart, onLeftAxis, onLeftAxis + QPoint(0, 100));
+    EXPECT_GT(chart.yAxis->range().lower, left.lower);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().size(), left.size());
+    EXPECT_EQ(chart.xAxis->range(), time);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+
+    // Its arrow buttons sit at its two ends and scroll it by a tenth.
+    QToolButton *up = arrow(chart, Qt::UpArrow);
+    QToolButton *down = arrow(chart, Qt::DownArrow);
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(up->isVisible() && down->isVisible());
+    EXPECT_TRUE(plot.contains(up->geometry()) && plot.contains(down->geometry()));
+    EXPECT_LT(up->geometry().top() - plot.top(), 5);
+    EXPECT_LT(plot.bottom() - down->geometry().bottom(), 5);
+    EXPECT_LT(up->geometry().left() - plot.left(), 5);
+    EXPECT_EQ(down->geometry().left(), up->geometry().left());
+    const QCPRange dragged = chart.yAxis->range();
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, dragged.lower + dragged.size() / 10);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, dragged.lower - dragged.size() / 10);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+
+    // The plot dragged sideways, then "100%": every axis as the refresh left it.
+    drag(chart, plot.center(), plot.center() + QPoint(150, 40));
+    EXPECT_NE(chart.xAxis->range(), time);
+    auto *hundred = dialog->findChild<QPushButton *>(QStringLiteral("btnZoomReset"));
+    ASSERT_TRUE(hundred);
+    QTest::mouseClick(hundred, Qt::LeftButton);
+    EXPECT_EQ(chart.xAxis->range(), time);
+    EXPECT_EQ(chart.yAxis->range(), left);
+    EXPECT_EQ(chart.yAxis2->range(), right);
+}
+
+TEST_F(GraphDialog, EventAxisStandsThreePercentOfTheWidthLeftOfThePlot)
+{
+    addHighAlarm();
+    auto dialog = open();
+    dialog->cbSensors().setChecked(true);
+    QCoreApplication::processEvents();
+    QCustomPlot &chart = dialog->chart();
+    for (const int width : {1200, 1900}) {
+        dialog->showNormal();
+        dialog->resize(width, 800);
+        QCoreApplication::processEvents();
+        chart.replot();
+        EXPECT_EQ(dialog->eventAxis()->offset(), qRound(chart.width() * 0.03)) << width;
+        // Its labels keep their room on the chart.
+        const QFontMetrics metrics(dialog->eventAxis()->tickLabelFont());
+        const int labelWidth =
+            metrics.horizontalAdvance(QStringLiteral("Becken, Eingang 1, Temperatur,"));
+        EXPECT_GE(chart.axisRect()->left() - dialog->eventAxis()->offset(), labelWidth) << width;
+    }
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    dialog->grab().save(QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog_events.png"));
+}
+
 TEST_F(GraphDialog, EventBarsFromTheSensorLog)
 {
+    addHighAlarm();
     {
         fb::Transaction tr = fixture.database().begin();
-        tr.execute(
-            QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, "
-                           "GEHT) VALUES (2, 1, 1, ?, ?)"),
-            {today(10, 0), today(10, 5)});
         tr.execute(
             QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT) "
                            "VALUES (4, 0, 0, ?)"),
@@ -243,9 +423,32 @@ TEST_F(GraphDialog, RefreshSeesNewRowsAndPagingMovesTheRange)
     EXPECT_FALSE(dialog->noDataNoticeVisible());
 }
 
-TEST_F(GraphDialog, PrintsIntoAPdf)
+namespace {
+
+// The words of a PDF with the height of their boxes in points, from poppler's pdftotext.
+QMap<QString, double> pdfWordHeights(const QString &pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression word(
+        "<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"[^\"]+\" yMax=\"([^\"]+)\">([^<]*)</word>");
+    QMap<QString, double> heights;
+    for (const QRegularExpressionMatch &m : word.globalMatch(html))
+        heights[m.captured(3)] = std::max(heights.value(m.captured(3)),
+                                          m.captured(2).toDouble() - m.captured(1).toDouble());
+    return heights;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, PrintoutShowsTheDateLabelsAndTheLegendAtPageScale)
 {
     auto dialog = open();
+    dialog->setChoice({21, 43});
+    dialog->cbShowValues().setChecked(true);
     const QString pdf = QDir(VERIDANE_REVIEW_DIR).filePath("graph_dialog.pdf");
     QDir().mkpath(VERIDANE_REVIEW_DIR);
     QFile::remove(pdf);
@@ -253,5 +456,76 @@ TEST_F(GraphDialog, PrintsIntoAPdf)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
-    EXPECT_GT(file.size(), 2000);
+    EXPECT_TRUE(dialog->cbShowValues().isChecked()); // given back after printing
+
+    const QMap<QString, double> words = pdfWordHeights(pdf);
+    QStringList expected;
+    // The range runs from midnight three days ago to today: a date label at each midnight.
+    for (int day = -2; day <= 0; ++day)
+        expected << QDate::currentDate().addDays(day).toString(QStringLiteral("dd.MM.yy"));
+    expected << QStringLiteral("00:00");
+    // Every legend text, without the cursor's values.
+    expected << QStringLiteral("Becken,") << QStringLiteral("Temperatur") << QStringLiteral("Sump,")
+             << QStringLiteral("Redox");
+    for (const QString &text : expected) {
+        ASSERT_TRUE(words.contains(text)) << text.toStdString();
+        // As on the screen: at most a few millimetres high, not enlarged.
+        EXPECT_GT(words.value(text), 5) << text.toStdString();
+        EXPECT_LT(words.value(text), 16) << text.toStdString();
+    }
+    EXPECT_TRUE(words.contains(QStringLiteral("VeriDane")));
+    EXPECT_FALSE(words.contains(QStringLiteral("22,50")) ||
+                 words.contains(QStringLiteral("22.50")));
+}
+
+// Pictures of the chart with comments and events and of its printout, in both languages, for
+// a look by eye (build/review).
+TEST_F(GraphDialog, ChartAndPrintoutInGermanAndEnglish)
+{
+    addHighAlarm();
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET TEXT1 = 'Wasserwechsel' WHERE "
+                                  "VERIDANE_ID = 2 AND DATUM_ZEIT = ?"),
+                   {today(10, 10)});
+        tr.commit();
+    }
+    QDir().mkpath(VERIDANE_REVIEW_DIR);
+    const QDir review(VERIDANE_REVIEW_DIR);
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("veridane_desktop_en"), VERIDANE_LANGUAGE_DIR));
+    struct Language
+    {
+        const char *code;
+        bool translate;
+        QString footer;
+        QString caption;
+    };
+    const Language languages[] = {
+        {"de", false, "Aufgezeichnete Werte der Veridane-Geräte", "Grafik vom "},
+        {"en", true, "Recorded values of the Veridane devices", "Chart of "},
+    };
+    for (const Language &language : languages) {
+        if (language.translate)
+            QCoreApplication::installTranslator(&english);
+        {
+            auto dialog = open();
+            dialog->setChoice({21, 43});
+            dialog->cbComment().setChecked(true);
+            dialog->cbSensors().setChecked(true);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog->windowTitle().startsWith(language.caption));
+            dialog->grab().save(
+                review.filePath(QStringLiteral("graph_dialog_%1.png").arg(language.code)));
+            const QString pdf =
+                review.filePath(QStringLiteral("graph_dialog_%1.pdf").arg(language.code));
+            QFile::remove(pdf);
+            ASSERT_TRUE(dialog->printToPdf(pdf));
+            const QMap<QString, double> words = pdfWordHeights(pdf);
+            for (const QString &word : language.footer.split(QLatin1Char(' ')))
+                EXPECT_TRUE(words.contains(word)) << word.toStdString();
+            EXPECT_TRUE(words.contains(QStringLiteral("Wasserwechsel")));
+        }
+        QCoreApplication::removeTranslator(&english);
+    }
 }
