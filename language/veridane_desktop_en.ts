@@ -90,6 +90,14 @@
         <source>Die Datenbank (Backup: %1) wurde erfolgreich wiederhergestellt. Sie müssen das Programm neustarten!</source>
         <translation>The database (backup: %1) was restored successfully. You must restart the program!</translation>
     </message>
+    <message>
+        <source>Der Veridane-Dienst wurde wieder gestartet.</source>
+        <translation>The Veridane service was started again.</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst konnte nicht wieder gestartet werden: %1</source>
+        <translation>The Veridane service could not be started again: %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTexts</name>
@@ -1934,6 +1942,10 @@ The update will be downloaded and checked. The program will then restart.</trans
         <source>Sie haben keinen Text eingegeben!</source>
         <translation>You have not entered any text!</translation>
     </message>
+    <message>
+        <source>Die E-Mail Adresse ist ungültig.</source>
+        <translation>The e-mail address is not valid.</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TdlgStarting</name>
@@ -2019,6 +2031,10 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Debug-Messages (*.txt)</source>
         <translation>Debug messages (*.txt)</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht geschrieben werden: %2</source>
+        <translation>The file %1 could not be written: %2</translation>
     </message>
 </context>
 <context>

@@ -1,18 +1,14 @@
 #pragma once
 
-#include <QDateTime>
+#include "shared/stale_language_file.h"
+
 #include <QString>
 
-// The service's English texts lie in the folder "Language" beside it. A language file older
-// than the service program is left from an earlier version, whose texts may no longer fit:
-// it is deleted at start, and the service speaks German until a fitting file comes.
+// The service's English texts lie in the folder "Language" beside it; a stale one is deleted
+// at start (shared/stale_language_file.h).
 
 // The language file that the check looks after, in the given language folder.
 QString serviceLanguageFile(const QString &languageFolder);
 
-// Whether a language file last changed at `file` is older than the program changed at `program`.
-bool isStaleLanguageFile(const QDateTime &program, const QDateTime &file);
-
-// Deletes the stale language file; true when it did. A missing file or program, or a file that
-// cannot be deleted, leaves everything as it is.
+// Deletes the service's stale language file; true when it did.
 bool deleteStaleLanguageFile(const QString &languageFolder, const QString &programFile);

@@ -1,6 +1,7 @@
 #include "desktop/ui/database_upkeep.h"
 
 #include "desktop/ui/user_dialogs.h"
+#include "platform/elevation/elevation_texts.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/error.h"
 #include "platform/firebird_services/service_manager.h"
@@ -99,7 +100,9 @@ bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUse
     const QString file = hooks.chooseBackupToRestore(parent);
     if (file.isEmpty())
         return false;
-    if (!hooks.stopService || !hooks.stopService()) {
+    const TDatabaseUpkeepHooks::ServiceStop stop =
+        hooks.stopService ? hooks.stopService() : TDatabaseUpkeepHooks::ServiceStop{};
+    if (!stop.stopped) {
         dialogs.error(parent, Texts::tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann die "
                                         "Datenbank nicht wiederhergestellt werden!"));
         return false;
@@ -128,7 +131,17 @@ bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUse
         },
         hooks.showProgress);
     if (!error.isEmpty()) {
-        dialogs.error(parent, error);
+        // The database is as it was: the service it was stopped for goes on watching.
+        QString text = error;
+        if (stop.stoppedHere && hooks.startService) {
+            const quint32 code = hooks.startService();
+            text += QStringLiteral("\n\n") +
+                    (code == 0 ? Texts::tr("Der Veridane-Dienst wurde wieder gestartet.")
+                               : Texts::tr("Der Veridane-Dienst konnte nicht wieder gestartet "
+                                           "werden: %1")
+                                     .arg(elevation::errorText(code)));
+        }
+        dialogs.error(parent, text);
         return false;
     }
     if (hooks.showProgress)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 class QWidget;
@@ -19,8 +20,16 @@ struct TDatabaseUpkeepHooks
     std::function<QString(QWidget *)> chooseBackupToSave;    // empty: cancelled
     std::function<QString(QWidget *)> chooseBackupToRestore; // empty: cancelled
     std::function<void(const QString &)> showProgress;       // status panel 2
-    // True when the service is stopped now (stopping it first when it can).
-    std::function<bool()> stopService;
+    // Whether the service is stopped now (stopped first when it ran and can be), and whether
+    // this stop is what stopped it.
+    struct ServiceStop
+    {
+        bool stopped = false;
+        bool stoppedHere = false;
+    };
+    std::function<ServiceStop()> stopService;
+    // Starts the service again after a failed restore it was stopped for; the task's code.
+    std::function<quint32()> startService;
     std::function<void()> endProgram;
 };
 
@@ -30,7 +39,8 @@ bool DatabaseBackup(QWidget *parent, const fb::ConnectionParams &database, TUser
 
 // Restores the chosen backup into a new file beside the database and swaps it in only when the
 // restore succeeded; the service is stopped first and the program ends afterwards. A failed
-// restore leaves the database as it was. Returns true on success.
+// restore leaves the database as it was and starts the service again when it stopped it.
+// Returns true on success.
 bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUserDialogs &dialogs,
                      const TDatabaseUpkeepHooks &hooks);
 

@@ -89,10 +89,14 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
         hooks.serviceStatus = [service] {
             return service->status();
         };
-    if (context.runElevated)
+    if (context.runElevated) {
         hooks.stopService = [run = context.runElevated] {
             return int(run(stopServiceTask));
         };
+        hooks.startService = [run = context.runElevated] {
+            return int(run(startServiceTask));
+        };
+    }
     hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
     hooks.endProgram = [&window] {
         window.Beenden();
@@ -385,9 +389,22 @@ void TMainActions::aclDatabaseRestoreExecute()
         hooks_.database ? hooks_.database() : std::nullopt;
     if (!params || !hooks_.dialogs)
         return;
-    DatabaseRestore(window_, *params, *hooks_.dialogs,
-                    {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress,
-                     [this] { return ensureServiceStopped().value_or(false); }, hooks_.endProgram});
+    TDatabaseUpkeepHooks upkeep;
+    upkeep.chooseBackupToSave = hooks_.chooseBackupToSave;
+    upkeep.chooseBackupToRestore = hooks_.chooseBackupToRestore;
+    upkeep.showProgress = hooks_.showProgress;
+    upkeep.endProgram = hooks_.endProgram;
+    upkeep.stopService = [this] {
+        const bool ranBefore =
+            IsServiceRunning(hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable);
+        const bool stopped = ensureServiceStopped().value_or(false);
+        return TDatabaseUpkeepHooks::ServiceStop{stopped, ranBefore && stopped};
+    };
+    if (hooks_.startService)
+        upkeep.startService = [start = hooks_.startService] {
+            return quint32(start());
+        };
+    DatabaseRestore(window_, *params, *hooks_.dialogs, upkeep);
 }
 
 void TMainActions::aclFirmwareUpdateExecute()

@@ -43,6 +43,8 @@ struct TMainActionHooks
     std::function<int()> serviceStatus;
     // The elevated stop: its result code. Unset: the service cannot be stopped from here.
     std::function<int()> stopService;
+    // The elevated start: its result code. Unset: the service cannot be started from here.
+    std::function<int()> startService;
     // Starts a program by absolute path, never through a shell.
     std::function<bool(const QString &, const QStringList &)> startProgram;
     std::function<bool(const QUrl &)> openUrl;

@@ -219,6 +219,10 @@ bool TfrmMain::FormCreate()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The receive thread runs from the start; the link opens last.
     state_->pipeline().Start();
+    // A language file older than the program belongs to an earlier version.
+    language_->deleteStaleFile(context_.programFile.isEmpty()
+                                   ? QCoreApplication::applicationFilePath()
+                                   : context_.programFile);
 
     // An update script left by an update runs before anything else reads the program folder;
     // when it replaced the program file, the new program starts in place of this one.
@@ -268,6 +272,8 @@ bool TfrmMain::FormCreate()
 
     if (language_->folderExists())
         applyLanguage(languageCode_);
+    else
+        language_->switchTo(QStringLiteral("DE")); // the program's texts stay German, Qt's too
     QGuiApplication::restoreOverrideCursor();
     tiStartup_.start();
     return !closing;
@@ -408,8 +414,12 @@ void TfrmMain::setSplash(TdlgStarting *splash)
 
 void TfrmMain::closeSplash()
 {
-    if (splash_)
-        splash_->deleteLater();
+    if (!splash_)
+        return;
+    // Hidden at once: a deferred delete asked for inside an event before the program's event
+    // loop runs is not carried out while that loop runs.
+    splash_->hide();
+    splash_->deleteLater();
     splash_.clear();
 }
 
@@ -598,8 +608,13 @@ void TfrmMain::aclSaveDebugMessagesExecute()
     }
     state_->SendMessage(*message);
     const QFileInfo chosen(fileName);
-    state_->trace().saveMemo(
-        chosen.dir().filePath(QStringLiteral("Veridane_") + chosen.fileName()));
+    const QString ownFile = chosen.dir().filePath(QStringLiteral("Veridane_") + chosen.fileName());
+    // The recording stays until it is saved: a failed save would otherwise lose it.
+    if (QString error; !state_->trace().saveMemo(ownFile, &error)) {
+        context_.dialogs->error(
+            this, tr("Die Datei %1 konnte nicht geschrieben werden: %2").arg(ownFile, error));
+        return;
+    }
     state_->trace().clearMemo();
 }
 

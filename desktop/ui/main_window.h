@@ -37,6 +37,7 @@ class TProgramUpdate;
 struct TStartupContext
 {
     QString programFolder;
+    QString programFile; // unset: this process's program file
     QStringList arguments;
     QString programName = QStringLiteral("VeriDane");
     std::shared_ptr<TDesktopSettings> settings;

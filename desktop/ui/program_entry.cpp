@@ -4,6 +4,7 @@
 #include "desktop/core/app/single_instance.h"
 #include "desktop/core/service/service_commands.h"
 #include "desktop/ui/main_window.h"
+#include "desktop/ui/modal_closer.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/crash_report/crash_handler.h"
@@ -63,10 +64,11 @@ int runDesktop(QApplication &app)
     context.openUrl = [](const QUrl &url) {
         return QDesktopServices::openUrl(url);
     };
-    context.service = serviceControlFor(QCoreApplication::applicationFilePath());
-    context.runElevated =
-        elevatedServiceTask(QCoreApplication::applicationFilePath(), settings.elevationCommand,
-                            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    // The service of the folder this program uses (its --home), not the one beside its file.
+    context.service = serviceControlFor(QCoreApplication::applicationFilePath(), folder);
+    context.runElevated = elevatedServiceTask(
+        QCoreApplication::applicationFilePath(), folder, settings.elevationCommand,
+        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
     int code = 0;
     {
         TfrmMain window(std::move(context));
@@ -74,15 +76,22 @@ int runDesktop(QApplication &app)
                          &TfrmMain::ApplicationActivate);
         QObject::connect(&window, &TfrmMain::programEnds, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &window, [&window] {
+        // A stop may come while a box of the start-up waits for OK: the box is closed, the
+        // start-up runs to its end without waiting for anyone, and the loop is not entered.
+        bool stopRequested = false;
+        TModalCloser modalCloser;
+        QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &window, [&] {
+            stopRequested = true;
+            modalCloser.start();
             window.Beenden();
             QCoreApplication::quit();
         });
         window.setSplash(splash);
         QGuiApplication::restoreOverrideCursor();
-        if (window.FormCreate())
+        if (window.FormCreate() && !stopRequested)
             window.show();
-        code = app.exec();
+        if (!stopRequested)
+            code = app.exec();
     }
     delete splash;
     logging::shutdownLogger();

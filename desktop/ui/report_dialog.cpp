@@ -2,6 +2,8 @@
 
 #include "desktop/ui/user_dialogs.h"
 
+#include <QAction>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace desktop {
@@ -70,6 +74,16 @@ TdlgReport::TdlgReport(Kind kind, TUserDialogs &dialogs, QWidget *parent)
     // An address that does not match cannot be entered; an empty one is fine.
     edEMailAddress_->setValidator(
         new QRegularExpressionValidator(addressPattern(), edEMailAddress_));
+    // An incomplete one cannot leave the field: the error icon shows why.
+    addressError_ = edEMailAddress_->addAction(style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                                               QLineEdit::TrailingPosition);
+    addressError_->setObjectName(QStringLiteral("addressError"));
+    addressError_->setVisible(false);
+    edEMailAddress_->installEventFilter(this);
+    connect(edEMailAddress_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() || isAddressAccepted(text))
+            addressError_->setVisible(false);
+    });
     meDescription_ = new QPlainTextEdit(this);
     meDescription_->setObjectName(QStringLiteral("meDescription"));
     meDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -106,11 +120,42 @@ void TdlgReport::btnSendClick()
         dialogs_.error(this, tr("Sie haben keinen Text eingegeben!"));
         return; // stays open, the address kept
     }
-    if (!edEMailAddress_->text().isEmpty() && !isAddressAccepted(edEMailAddress_->text())) {
-        edEMailAddress_->setFocus();
+    if (!checkAddress()) {
+        edEMailAddress_->setFocus(Qt::OtherFocusReason);
         return;
     }
     accept();
+}
+
+bool TdlgReport::checkAddress()
+{
+    const QString address = edEMailAddress_->text();
+    const bool accepted = address.isEmpty() || isAddressAccepted(address);
+    addressError_->setVisible(!accepted);
+    if (accepted) {
+        edEMailAddress_->setToolTip(QString());
+        return true;
+    }
+    const QString why = tr("Die E-Mail Adresse ist ungültig.");
+    addressError_->setToolTip(why);
+    edEMailAddress_->setToolTip(why);
+    return false;
+}
+
+bool TdlgReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edEMailAddress_ && event->type() == QEvent::FocusOut) {
+        // Leaving by Tab or a click is refused; another window or a popup menu is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !checkAddress()) {
+            // After Qt has finished moving the focus.
+            QTimer::singleShot(0, edEMailAddress_, [field = edEMailAddress_] {
+                field->setFocus(Qt::OtherFocusReason);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace desktop

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -31,10 +32,20 @@ public:
     // at least one dot between word parts.
     static bool isAddressAccepted(const QString &address);
 
+    // The error icon beside a refused address; hidden while the address is empty or complete.
+    QAction &addressError() const { return *addressError_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // False, with the error icon shown, for a non-empty incomplete address.
+    bool checkAddress();
+
     TUserDialogs &dialogs_;
     QLineEdit *edEMailAddress_ = nullptr;
     QPlainTextEdit *meDescription_ = nullptr;
+    QAction *addressError_ = nullptr;
 };
 
 // Keeps a window inside the screen: wider than it, it takes the screen width at the left edge;

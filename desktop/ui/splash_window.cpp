@@ -8,8 +8,9 @@
 namespace desktop {
 
 TdlgStarting::TdlgStarting(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
+    // Not kept on top: a box of the start-up (database choice, errors) must come above it.
     setObjectName(QStringLiteral("dlgStarting"));
     auto *label = new QLabel(tr("Vyk-Veridane-Visual startet..."), this);
     QFont bold = label->font();

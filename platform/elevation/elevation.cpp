@@ -169,6 +169,7 @@ quint32 RunElevated(const QString &parameters, const ElevateProc &task,
     QStringList arguments{options.programFile, QLatin1Char('/') + elevationSwitch};
     if (!parameters.isEmpty())
         arguments.append(parameters);
+    arguments.append(options.childArguments);
     child.start(options.command, arguments);
     if (!child.waitForStarted(30000))
         return fileNotFound;

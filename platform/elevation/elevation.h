@@ -61,6 +61,7 @@ struct RunElevatedOptions
     QString command = QStringLiteral("pkexec"); // a setting may name another
     std::optional<bool> processIsRoot;          // unset: the real effective user
     std::function<void()> whileWaiting;         // keeps a window responsive
+    QStringList childArguments;                 // after the parameters, each one word
 };
 
 // Runs the task as root: in this process when it already is root, else through the command.

@@ -135,6 +135,39 @@ QString execStartArgument(const QString &argument)
     return word;
 }
 
+std::optional<QString> unitProgramFolder(const QString &unitText)
+{
+    const QString key = QStringLiteral("ExecStart=");
+    const QString home = QStringLiteral(" --home \"");
+    for (const QString &line : unitText.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(key))
+            continue;
+        const qsizetype start = line.indexOf(home);
+        if (start < 0)
+            return std::nullopt;
+        // Undoes execStartArgument up to the closing quote.
+        QString folder;
+        for (qsizetype i = start + home.size(); i < line.size(); ++i) {
+            const QChar c = line[i];
+            const QChar next = i + 1 < line.size() ? line[i + 1] : QChar();
+            if (c == QLatin1Char('"'))
+                return folder;
+            if (c == QLatin1Char('\\') && next == QLatin1Char('x') && i + 3 < line.size()) {
+                folder += QChar(line.mid(i + 2, 2).toUShort(nullptr, 16));
+                i += 3;
+            } else if (c == QLatin1Char('\\') ||
+                       ((c == QLatin1Char('%') || c == QLatin1Char('$')) && next == c)) {
+                folder += next;
+                ++i;
+            } else {
+                folder += c;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 Result<QString> unitText(const UnitSpec &spec)
 {
     if (!isValidServiceName(spec.serviceName))

@@ -32,3 +32,6 @@ Result<QString> uninstallUnit(const UnitSpec &spec);
 // made literal. The program itself may not hold a backslash, a quote or a control character.
 Result<QString> execStartProgram(const QString &path);
 QString execStartArgument(const QString &argument);
+
+// The folder a unit's text passes to the service as --home; nothing when it passes none.
+std::optional<QString> unitProgramFolder(const QString &unitText);

@@ -1,6 +1,8 @@
 // The program VeriDane as a process: a second start hands "activate" to the first and ends.
 #include "platform/service_host/pid_file.h"
+#include "process_stop.h"
 #include "program_folder_fixture.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,24 +52,38 @@ public:
     QString output;
 };
 
-// The desktop's start-up starts the service beside its program file when it is stopped (as
-// root it does so itself); the test stops that service again so that no run leaves one behind.
-class BuiltServiceGuard
+bool waitForService(const QString &pidFile, bool running)
+{
+    return QTest::qWaitFor([&] { return PidFile::runningPid(pidFile).has_value() == running; },
+                           30000);
+}
+
+void stopService(const QString &pidFile)
+{
+    if (const auto pid = PidFile::runningPid(pidFile)) {
+        ::kill(pid_t(*pid), SIGTERM);
+        waitForService(pidFile, false);
+    }
+}
+
+// The desktop controls the service of its --home only: a service that appears beside the built
+// program during a test is a fault of the program, not something to tidy away quietly.
+class NoServiceBesideTheProgram
 {
 public:
-    BuiltServiceGuard()
+    NoServiceBesideTheProgram()
         : pidFile_(PidFile::pathFor(qEnvironmentVariable("VERIDANE_BIN_DIR"),
                                     QStringLiteral("VeriDane_Srv")))
         , runningBefore_(PidFile::runningPid(pidFile_).has_value())
     {}
-    ~BuiltServiceGuard()
+    ~NoServiceBesideTheProgram()
     {
-        if (runningBefore_)
+        if (runningBefore_ || !PidFile::runningPid(pidFile_))
             return;
-        if (const auto pid = PidFile::runningPid(pidFile_)) {
-            ::kill(pid_t(*pid), SIGTERM);
-            QTest::qWaitFor([&] { return !PidFile::runningPid(pidFile_); }, 15000);
-        }
+        ADD_FAILURE() << "a second service was started beside the program: "
+                      << pidFile_.toStdString();
+        // Reported above; stopped so that it does not hold the default ports for later tests.
+        stopService(pidFile_);
     }
 
 private:
@@ -75,20 +91,29 @@ private:
     bool runningBefore_;
 };
 
-// A program folder with a database, a free log port, and the user's runtime and config
-// folders.
+// A program folder with a database, free ports for its service and its logs, and the user's
+// runtime and config folders. The folder's own service is stopped at the end.
 struct DesktopHome
 {
     DesktopHome()
     {
+        folder.settings().logPort = testing_support::freeStorablePort();
+        folder.settings().messageLinkPort = testing_support::freeStorablePort();
+        folder.saveSettings();
         // The program's own log port: a free one.
         QSettings(folder.filePath(QStringLiteral("veridane.ini")), QSettings::IniFormat)
             .setValue("Log/DesktopPort", 0);
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    ~DesktopHome() { stopService(servicePidFile()); }
 
-    BuiltServiceGuard builtService;
+    QString servicePidFile() const
+    {
+        return PidFile::pathFor(folder.path(), QStringLiteral("VeriDane_Srv"));
+    }
+
+    NoServiceBesideTheProgram builtService;
     testing_support::ProgramFolderFixture folder;
     QTemporaryDir runtime;
     QTemporaryDir config;
@@ -119,6 +144,58 @@ TEST(DesktopInstanceTest, ASecondStartActivatesTheFirstAndEndsWithZero)
     EXPECT_EQ(first.process.exitCode(), 0);
     DesktopProgram third(folder.path(), runtime.path(), config.path());
     EXPECT_TRUE(third.waitFor(QStringLiteral("Config FireDAC"))) << third.output.toStdString();
+}
+
+// The service belongs to the program folder: with --home it is that folder's service that the
+// start-up asks for and starts (as root the program does so itself).
+TEST(DesktopInstanceTest, TheStartUpStartsTheServiceOfItsHome)
+{
+    DesktopHome home;
+    ASSERT_FALSE(PidFile::runningPid(home.servicePidFile()));
+    DesktopProgram program(home.folder.path(), home.runtime.path(), home.config.path());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("Try to start Service")))
+        << program.output.toStdString();
+    EXPECT_TRUE(waitForService(home.servicePidFile(), true)) << program.output.toStdString();
+}
+
+TEST(DesktopInstanceTest, ARunningServiceOfItsHomeIsLeftAsItIs)
+{
+    DesktopHome home;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("VeriDane_Service")),
+        {QStringLiteral("--home"), home.folder.path()});
+    ASSERT_TRUE(waitForService(home.servicePidFile(), true));
+    const auto pid = PidFile::runningPid(home.servicePidFile());
+
+    DesktopProgram program(home.folder.path(), home.runtime.path(), home.config.path());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("Service status 4")))
+        << program.output.toStdString();
+    EXPECT_FALSE(program.output.contains(QStringLiteral("Try to start Service")));
+    EXPECT_EQ(PidFile::runningPid(home.servicePidFile()), pid);
+    ::kill(pid_t(program.process.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForEnd());
+    EXPECT_EQ(service.state(), QProcess::Running) << "the desktop leaves the service running";
+    testing_support::stopProcess(service, 15000);
+}
+
+// Nobody may have to click OK before a stop request ends the program.
+TEST(DesktopInstanceTest, SigtermEndsTheProgramWhileTheStartUpsDatabaseErrorIsShown)
+{
+    DesktopHome home;
+    // A login the server refuses: the start-up shows its error box and waits.
+    home.folder.settings().database.password = QStringLiteral("not-the-password");
+    home.folder.saveSettings();
+    QSettings(home.folder.filePath(QStringLiteral("veridane.ini")), QSettings::IniFormat)
+        .setValue("Log/DesktopPort", 0);
+    DesktopProgram program(home.folder.path(), home.runtime.path(), home.config.path());
+    ASSERT_TRUE(program.waitFor(QStringLiteral("CheckDatabaseversion")))
+        << program.output.toStdString();
+    ::kill(pid_t(program.process.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForEnd(15000)) << program.output.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
 }
 
 } // namespace

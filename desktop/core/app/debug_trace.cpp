@@ -16,15 +16,19 @@ void TDebugTrace::AddDebugMessage(const QString &text)
         logging::logDebug(text);
 }
 
-bool TDebugTrace::saveMemo(const QString &fileName) const
+bool TDebugTrace::saveMemo(const QString &fileName, QString *error) const
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString &line : meMsg_)
-        file.write(line.toUtf8() + "\n");
-    return file.commit();
+    bool saved = file.open(QIODevice::WriteOnly);
+    for (const QString &line : meMsg_) {
+        if (saved)
+            saved = file.write(line.toUtf8() + "\n") >= 0;
+    }
+    saved = saved && file.commit();
+    if (!saved && error)
+        *error = file.errorString();
+    return saved;
 }
 
 QString TDebugTrace::memoLine(const QDateTime &at, const QString &text)

@@ -18,8 +18,9 @@ public:
 
     const QStringList &meMsg() const { return meMsg_; }
     void clearMemo() { meMsg_.clear(); }
-    // Writes the recorded lines (UTF-8, one per line); false when the file cannot be written.
-    bool saveMemo(const QString &fileName) const;
+    // Writes the recorded lines (UTF-8, one per line); false, with the reason in `error`, when
+    // the file cannot be written.
+    bool saveMemo(const QString &fileName, QString *error = nullptr) const;
 
     // A recorded line: local time "dd.mm.yyyy hh:mm:ss", ", ", the text, whatever the locale.
     static QString memoLine(const QDateTime &at, const QString &text);

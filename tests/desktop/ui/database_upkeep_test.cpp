@@ -50,6 +50,12 @@ protected:
         };
     }
 
+    bool writeCorruptBackup()
+    {
+        QFile bad(backupFile);
+        return bad.open(QIODevice::WriteOnly) && bad.write(QByteArray(300 * 1024, 'x')) > 0;
+    }
+
     testing_support::ProgramFolderFixture folder;
     QTemporaryDir userDir;
     QString backupFile = userDir.filePath("Veridane_20261217_1030.fbk");
@@ -93,11 +99,7 @@ TEST_F(DatabaseUpkeepTest, ACorruptBackupOrARunningServiceLeavesTheDatabase)
     DesktopWindow desktop(folder.path());
     ASSERT_TRUE(desktop.start());
     prepare(desktop);
-    {
-        QFile bad(backupFile);
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-        bad.write(QByteArray(300 * 1024, 'x'));
-    }
+    ASSERT_TRUE(writeCorruptBackup());
     desktop.main().actions().aclDatabaseRestore()->trigger();
     EXPECT_EQ(desktop.dialogs->errors.size(), 1);
     EXPECT_TRUE(desktop.dialogs->informations.isEmpty());
@@ -110,4 +112,53 @@ TEST_F(DatabaseUpkeepTest, ACorruptBackupOrARunningServiceLeavesTheDatabase)
     EXPECT_EQ(desktop.dialogs->errors[1], "Der Veridane-Dienst wurde nicht beendet! Deshalb kann "
                                           "die Datenbank nicht wiederhergestellt werden!");
     EXPECT_EQ(deviceCount(), 1);
+}
+
+// A failed restore leaves the database as it was; the service that was stopped for it must not
+// stay stopped, or nobody watches the animals until the next start of the program.
+TEST_F(DatabaseUpkeepTest, AFailedRestoreStartsTheServiceItStoppedAgainAndSaysSo)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    prepare(desktop);
+    ASSERT_TRUE(writeCorruptBackup());
+    QStringList tasks;
+    desktop::TMainActionHooks &hooks = desktop.main().actions().hooks();
+    hooks.stopService = [&] {
+        tasks << "stop";
+        serviceStatus = 1;
+        return 0;
+    };
+    int startCode = 0;
+    hooks.startService = [&] {
+        tasks << "start";
+        serviceStatus = 4;
+        return startCode;
+    };
+
+    serviceStatus = 4;
+    desktop.main().actions().aclDatabaseRestore()->trigger();
+    EXPECT_EQ(tasks, (QStringList{"stop", "start"}));
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(
+        desktop.dialogs->errors[0].endsWith("\n\nDer Veridane-Dienst wurde wieder gestartet."))
+        << desktop.dialogs->errors[0].toStdString();
+    EXPECT_EQ(serviceStatus, 4);
+    EXPECT_EQ(programEnds, 0);
+    EXPECT_EQ(deviceCount(), 1);
+
+    // A start that fails is said too.
+    startCode = 1223;
+    desktop.main().actions().aclDatabaseRestore()->trigger();
+    ASSERT_EQ(desktop.dialogs->errors.size(), 2);
+    EXPECT_TRUE(desktop.dialogs->errors[1].contains(
+        "Der Veridane-Dienst konnte nicht wieder gestartet werden: "));
+
+    // A service that was stopped already stays stopped.
+    tasks.clear();
+    serviceStatus = 1;
+    desktop.main().actions().aclDatabaseRestore()->trigger();
+    EXPECT_TRUE(tasks.isEmpty());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 3);
+    EXPECT_FALSE(desktop.dialogs->errors[2].contains("Veridane-Dienst"));
 }

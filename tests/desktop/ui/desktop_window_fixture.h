@@ -36,6 +36,9 @@ public:
     {
         desktop::TStartupContext context;
         context.programFolder = programFolder_;
+        // The built program: its language file (linked in by tests) is dated after it.
+        context.programFile =
+            QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("VeriDane"));
         context.arguments = QStringList{QStringLiteral("VeriDane")} + arguments_;
         context.settings = settings;
         context.dialogs = shownDialogs ? shownDialogs : dialogs;

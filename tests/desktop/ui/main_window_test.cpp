@@ -5,12 +5,16 @@
 #include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/device_grid.h"
 #include "desktop/ui/link_status_panel.h"
+#include "desktop/ui/splash_window.h"
 #include "desktop_window_fixture.h"
 #include "program_folder_fixture.h"
 #include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QListView>
@@ -19,6 +23,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +99,43 @@ TEST_F(MainWindowTest, StartsWithTheDevicesOfTheDatabaseAndARedLinkPanel)
     for (const QString &line : desktop.trace())
         EXPECT_FALSE(line.contains(password)) << line.toStdString();
     EXPECT_EQ(desktop.main().databaseFile(), folder.databaseFile());
+}
+
+// The splash window must not outlive the start-up: left open it would stay in the middle of
+// the screen and hide the buttons of every box behind it.
+TEST_F(MainWindowTest, NoSplashWindowIsVisibleOnceTheMainWindowIsShown)
+{
+    DesktopWindow app(folder.path());
+    auto *splash = new desktop::TdlgStarting;
+    splash->show();
+    app.beforeStartup = [splash](desktop::TfrmMain &window) {
+        window.setSplash(splash);
+    };
+    ASSERT_TRUE(app.start());
+    // The program's own event loop, as after start-up (deferred deletes follow its rules).
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<desktop::TdlgStarting *>(widget) && widget->isVisible())
+            << "the splash window is still shown";
+    EXPECT_TRUE(app.main().isVisible());
+}
+
+TEST(MainWindowStartTest, AStaleLanguageFileIsDeletedAtStart)
+{
+    testing_support::ProgramFolderFixture own;
+    ASSERT_TRUE(QDir(own.path()).mkdir(QStringLiteral("Language")));
+    const QString stale = own.filePath(QStringLiteral("Language/veridane_desktop_en.qm"));
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)),
+                                     QFileDevice::FileModificationTime));
+    }
+    DesktopWindow app(own.path());
+    ASSERT_TRUE(app.start());
+    EXPECT_FALSE(QFile::exists(stale));
 }
 
 TEST_F(MainWindowTest, DeviceMenusHoldTheControllersAndAnEntryForAll)
@@ -316,6 +359,43 @@ TEST_F(MainWindowTest, DebugMessagesMenuOnlyWithTheTestSwitch)
     DesktopWindow test(folder.path(), {QStringLiteral("/test")});
     ASSERT_TRUE(test.start());
     EXPECT_TRUE(test.main().debugMenu()->menuAction()->isVisible());
+}
+
+QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, AFailedSaveOfTheDebugRecordingKeepsItAndSaysSo)
+{
+    DesktopWindow desktop(folder.path(), {QStringLiteral("/test")});
+    ASSERT_TRUE(desktop.start());
+    QAction *save = menuEntry(desktop.main().debugMenu(), QStringLiteral("Speichere Aufzeichnung"));
+    ASSERT_NE(save, nullptr);
+    const QStringList recorded = desktop.trace();
+    ASSERT_FALSE(recorded.isEmpty());
+
+    // A file stands where the folder should be: nothing can be written there, not even by root.
+    QTemporaryDir target;
+    QFile blocker(target.filePath(QStringLiteral("Temp")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    desktop.dialogs->fileToSave = target.filePath(QStringLiteral("Temp/log.txt"));
+    save->trigger();
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors.first().contains(QStringLiteral("Veridane_log.txt")));
+    EXPECT_TRUE(desktop.trace().mid(0, recorded.size()) == recorded);
+
+    desktop.dialogs->fileToSave = target.filePath(QStringLiteral("log.txt"));
+    save->trigger();
+    EXPECT_EQ(desktop.dialogs->errors.size(), 1);
+    QFile saved(target.filePath(QStringLiteral("Veridane_log.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains(recorded.first()));
+    EXPECT_TRUE(desktop.trace().isEmpty());
 }
 
 TEST_F(MainWindowTest, OverviewDoubleClickOpensTheCardOfTheSameDevice)

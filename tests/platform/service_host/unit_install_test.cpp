@@ -191,6 +191,17 @@ TEST_P(ExecStartArgumentTest, IsQuotedAndEscapedForSystemd)
     EXPECT_EQ(execStartArgument(GetParam().argument), GetParam().word);
 }
 
+// The desktop program reads the folder back to tell whether the unit serves its folder.
+TEST_P(ExecStartArgumentTest, IsReadBackFromTheUnitText)
+{
+    UnitSpec spec;
+    spec.executable = QStringLiteral("/opt/veridane/VeriDane_Service");
+    spec.programFolder = GetParam().argument;
+    const Result<QString> text = unitText(spec);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(unitProgramFolder(text.value()), GetParam().argument);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Words, ExecStartArgumentTest,
     ::testing::Values(
@@ -204,6 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"LineBreak", QStringLiteral("/opt/a\nb"), QStringLiteral("\"/opt/a\\x0ab\"")},
         ArgumentCase{"Umlaut", QStringLiteral("/opt/Gerät"), QStringLiteral("\"/opt/Gerät\"")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(UnitProgramFolder, IsNothingWithoutAHomeArgument)
+{
+    EXPECT_FALSE(unitProgramFolder(QStringLiteral("[Service]\nExecStart=\"/opt/p\"\n")));
+    EXPECT_FALSE(unitProgramFolder(QStringLiteral("[Service]\nExecStart=\"/p\" --home \"/open")));
+    EXPECT_FALSE(unitProgramFolder(QString()));
+}
 
 TEST(ExecStartProgram, KeepsVariablesAndDoublesSpecifiers)
 {
