@@ -987,6 +987,17 @@
     </message>
 </context>
 <context>
+    <name>desktop::TDesktopApplication</name>
+    <message>
+        <source>Unbekannter Fehler</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TDevicesModel</name>
     <message>
         <source>ID</source>
@@ -1342,6 +1353,10 @@
     <message>
         <source>Der gespeicherte Wert &quot;%1&quot; der Einstellung %2 ist ungültig; der Standardwert wird angezeigt.</source>
         <translation>The stored value &quot;%1&quot; of setting %2 is not valid; the default value is shown.</translation>
+    </message>
+    <message>
+        <source>Der geschützte Wert der Einstellung %1 kann mit dem Schlüssel dieser Installation nicht gelesen werden (Datenbank einer anderen Installation?). Das Feld bleibt leer; ohne neue Eingabe bleibt der gespeicherte Wert unverändert.</source>
+        <translation>The protected value of setting %1 cannot be read with the key of this installation (a database of another installation?). The field stays empty; unless a new value is entered, the stored value stays unchanged.</translation>
     </message>
 </context>
 <context>

@@ -15,8 +15,8 @@
 #include "desktop/ui/force_foreground.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop/ui/main_actions.h"
-#include "desktop/ui/service_buttons.h"
 #include "desktop/ui/program_update.h"
+#include "desktop/ui/service_buttons.h"
 #include "desktop/ui/service_startup.h"
 #include "desktop/ui/splash_window.h"
 #include "desktop/ui/tray_icon.h"
@@ -568,8 +568,9 @@ void TfrmMain::aclClearDebugMessagesExecute()
 
 void TfrmMain::aclSaveDebugMessagesExecute()
 {
-    const QString fileName = context_.dialogs->saveFileName(
-        this, tr("Sichere DebugMessages..."), tr("Debug-Messages (*.txt)"), QStringLiteral("txt"));
+    const QString fileName =
+        context_.dialogs->saveFileName(this, tr("Sichere DebugMessages..."),
+                                       tr("Debug-Messages (*.txt)"), QStringLiteral("txt"), {});
     if (fileName.isEmpty())
         return;
     const std::optional<QString> message = saveMemoMessage(fileName);

@@ -25,9 +25,10 @@ public:
     // The database chooser: the chosen entry's index, nothing on cancel.
     virtual std::optional<int> chooseDatabase(QWidget *parent, const QStringList &files,
                                               std::optional<int> remembered) = 0;
-    // A save dialog for one file type; empty when cancelled.
+    // A save dialog for one file type, proposing proposedName (may be empty); empty when
+    // cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                                 const QString &defaultSuffix) = 0;
+                                 const QString &defaultSuffix, const QString &proposedName) = 0;
 };
 
 // The boxes on the screen, with German or English button texts of the current language.
@@ -41,7 +42,7 @@ public:
     std::optional<int> chooseDatabase(QWidget *parent, const QStringList &files,
                                       std::optional<int> remembered) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &defaultSuffix) override;
+                         const QString &defaultSuffix, const QString &proposedName) override;
 };
 
 } // namespace desktop

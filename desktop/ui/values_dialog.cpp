@@ -241,18 +241,34 @@ void TdlgEditValues::load(int device)
 
 void TdlgEditValues::LoadValues()
 {
-    // Edits of the rows shown so far stay in the transaction; a refused row is reported.
+    // Edits of the rows shown so far stay in the transaction; a refused row is reported and
+    // stays in sight with its device.
     const QString pending = model_->storeAll();
     if (!pending.isEmpty()) {
         dialogs_.error(this, pending);
+        showShownDevice();
         return;
     }
-    const std::optional<int> device = model_->deviceId(cbDevices_->currentText());
+    std::optional<int> device;
+    try {
+        device = model_->deviceId(cbDevices_->currentText());
+    } catch (const fb::Error &e) {
+        dialogs_.error(this, e.message());
+        showShownDevice();
+        return;
+    }
+    shownDevice_ = cbDevices_->currentIndex();
     if (!device) {
         model_->clear();
         return;
     }
     load(*device);
+}
+
+void TdlgEditValues::showShownDevice()
+{
+    const QSignalBlocker block(cbDevices_);
+    cbDevices_->setCurrentIndex(shownDevice_);
 }
 
 void TdlgEditValues::btnRefreshClick()
@@ -272,11 +288,15 @@ void TdlgEditValues::btnRefreshClick()
 void TdlgEditValues::tiRefreshTimer()
 {
     tiRefresh_->stop();
-    const std::optional<int> device = model_->loadedDevice()
-                                          ? model_->loadedDevice()
-                                          : model_->deviceId(cbDevices_->currentText());
-    if (device)
-        load(*device);
+    try {
+        const std::optional<int> device = model_->loadedDevice()
+                                              ? model_->loadedDevice()
+                                              : model_->deviceId(cbDevices_->currentText());
+        if (device)
+            load(*device);
+    } catch (const fb::Error &e) {
+        dialogs_.error(this, e.message());
+    }
     QApplication::restoreOverrideCursor();
     enableTopBar(true);
 }
@@ -309,7 +329,7 @@ void TdlgEditValues::btnExportClick()
     const QList<int> rows = chosenRows();
     const QString file = dialogs_.saveFileName(
         this, tr("Datei speichern..."), tr("Excel-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)"),
-        QStringLiteral("csv"));
+        QStringLiteral("csv"), QStringLiteral("Veridanewerte"));
     if (file.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -358,7 +378,7 @@ int ShowEditValuesDialog(QWidget *parent, const fb::ConnectionParams &params, TU
         TdlgEditValues dialog(database, dialogs, std::move(openFile), parent,
                               TValuesModel::defaultRowLimit, std::move(settings));
         return dialog.exec();
-    } catch (const fb::Error &e) {
+    } catch (const std::exception &e) {
         dialogs.error(parent, QString::fromUtf8(e.what()));
         return QDialog::Rejected;
     }

@@ -80,6 +80,8 @@ private:
     void showRecordInfo();
     void storePlacement();
     void enableTopBar(bool enabled);
+    // The device list back on the device whose rows the grid shows.
+    void showShownDevice();
 
     std::unique_ptr<TValuesModel> model_;
     std::unique_ptr<QSettings> settings_;
@@ -90,6 +92,7 @@ private:
     TUserDialogs &dialogs_;
     OpenFile openFile_;
     bool closing_ = false;
+    int shownDevice_ = 0; // index in the device list of the rows shown
     QComboBox *cbDevices_;
     TDateTimeField *deFrom_;
     TDateTimeField *deTo_;

@@ -113,7 +113,11 @@ private:
     void startTransfer(const QString &message);
     void endTransfer();
     void transferSilent();
-    void commitAndRestart();
+    // Commits and goes on in a new transaction; false after showing why it failed, with a new
+    // transaction for the user's next try.
+    bool commitAndRestart();
+    void commitFailed(const fb::Error &error);
+    void renewTransaction();
     bool writeExchangeFile(const QString &path, const SnapshotRow &row);
     void exportSnapshot();
     void importSnapshot();
