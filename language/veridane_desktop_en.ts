@@ -1399,6 +1399,13 @@
     </message>
 </context>
 <context>
+    <name>desktop::TRecordInfoLabel</name>
+    <message>
+        <source>Datensatz %1 von %2</source>
+        <translation>Record %1 of %2</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TReportMails</name>
     <message>
         <source>E-&amp;Mail senden...</source>
@@ -1619,10 +1626,6 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Suchen:</source>
         <translation>Search:</translation>
-    </message>
-    <message>
-        <source>Datensatz %1 von %2</source>
-        <translation>Record %1 of %2</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,7 @@ class QTimer;
 namespace desktop {
 
 class TDateTimeField;
+class TRecordInfoLabel;
 class TValuesModel;
 class TUserDialogs;
 
@@ -51,7 +52,7 @@ public:
     QTableView *grid() const { return grid_; }
     QSortFilterProxyModel &shownRows() const { return *search_; }
     QLineEdit *edSearch() const { return edSearch_; }
-    QLabel *laRecord() const { return laRecord_; }
+    TRecordInfoLabel *laRecord() const { return laRecord_; }
     QPushButton *btnRefresh() const { return btnRefresh_; }
     QPushButton *btnExport() const { return btnExport_; }
     QPushButton *btnNew() const { return btnNew_; }
@@ -77,7 +78,6 @@ private:
     // Model rows of the selected grid rows (the focused one when none is selected), in order.
     QList<int> chosenRows() const;
     void focusModelRow(int modelRow, int column);
-    void showRecordInfo();
     void storePlacement();
     void enableTopBar(bool enabled);
     // The device list back on the device whose rows the grid shows.
@@ -100,7 +100,7 @@ private:
     QPushButton *btnExport_;
     QLineEdit *edSearch_;
     QTableView *grid_;
-    QLabel *laRecord_;
+    TRecordInfoLabel *laRecord_ = nullptr;
     QPushButton *btnNew_;
     QPushButton *btnDelete_;
     QPushButton *btnOK_;

@@ -1,6 +1,7 @@
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
 #include "desktop/ui/date_time_field.h"
+#include "desktop/ui/record_info_label.h"
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
