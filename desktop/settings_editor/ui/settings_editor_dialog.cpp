@@ -552,6 +552,7 @@ void TdlgEditVeridaneProperties::saveTexts()
         return;
     }
     m_modifiedTexte = false;
+    m_textsUncommitted = true;
     SnapshotStore store(m_transaction);
     auto storeTable = [&](int group, const SettingsTable &table) {
         for (int row = 0; row < table.rowCount(); ++row) {
@@ -743,6 +744,7 @@ bool TdlgEditVeridaneProperties::commitAndRestart()
         commitFailed(error);
         return false;
     }
+    m_textsUncommitted = false;
     renewTransaction();
     return true;
 }
@@ -750,9 +752,10 @@ bool TdlgEditVeridaneProperties::commitAndRestart()
 void TdlgEditVeridaneProperties::commitFailed(const fb::Error &error)
 {
     showError(error.message());
-    // What the failed transaction held is gone or half there: it goes, and the labels are
-    // stored again with the next try.
-    m_modifiedTexte = true;
+    // What the failed transaction held is gone or half there: it goes, and the labels it held
+    // are stored again with the next try.
+    m_modifiedTexte = m_modifiedTexte || m_textsUncommitted;
+    m_textsUncommitted = false;
     try {
         if (m_transaction.isActive()) {
             m_transaction.rollback();

@@ -140,6 +140,7 @@ private:
     int m_focused = -1;
     bool m_layoutShown = false;
     bool m_modifiedTexte = false;
+    bool m_textsUncommitted = false; // labels stored since the last commit
     bool m_loading = false;
     SnapshotTables m_tables;
     SettingsVeridaneV26_V27I::rRegelDataV27I m_image;

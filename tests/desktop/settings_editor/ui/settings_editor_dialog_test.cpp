@@ -423,6 +423,28 @@ TEST_F(EditorDialog, LostDatabaseAtOkOrUploadIsShownAndTriedAgain)
     }
 }
 
+// A label typed before the link dropped is stored by the OK that follows the failed one.
+TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
+{
+    auto dialog = open();
+    dialog->show();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
+    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
+    fixture.database().abort();
+    child<QPushButton>(*dialog, "btnOK")->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    fb::Transaction tr = fixture.database().begin();
+    EXPECT_EQ(SnapshotStore(tr).label(1, 105, 1), QStringLiteral("Licht"));
+}
+
 TEST_F(EditorDialog, PlaceAndSizeAreKept)
 {
     windowSettings = std::make_shared<QSettings>(scratch.filePath(QStringLiteral("window.ini")),
