@@ -73,7 +73,8 @@ ProgramOptionsStore::ProgramOptionsStore(SecretBox box)
     : box_(std::move(box))
 {}
 
-QMap<int, QString> ProgramOptionsStore::readAll(fb::Transaction &transaction) const
+QMap<int, QString> ProgramOptionsStore::readAll(fb::Transaction &transaction,
+                                                QList<OptionId> *unreadable) const
 {
     QMap<int, QString> values;
     const fb::Rows rows = transaction.query(
@@ -81,7 +82,17 @@ QMap<int, QString> ProgramOptionsStore::readAll(fb::Transaction &transaction) co
     for (const fb::Row &row : rows) {
         const int id = row.at(0).toInt();
         const QString stored = row.at(1).toString();
-        values.insert(id, isProtectedOption(OptionId(id)) ? box_.reveal(stored) : stored);
+        if (!isProtectedOption(OptionId(id))) {
+            values.insert(id, stored);
+            continue;
+        }
+        try {
+            values.insert(id, box_.reveal(stored));
+        } catch (const SecretError &) {
+            if (!unreadable)
+                throw;
+            unreadable->append(OptionId(id));
+        }
     }
     return values;
 }

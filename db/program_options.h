@@ -71,8 +71,11 @@ class ProgramOptionsStore
 public:
     explicit ProgramOptionsStore(SecretBox box);
 
-    // Present rows only, by number.
-    QMap<int, QString> readAll(fb::Transaction &transaction) const;
+    // Present rows only, by number. A protected row that does not reveal with this key (a
+    // database of another installation) throws SecretError, or, given unreadable, is left out
+    // and listed there.
+    QMap<int, QString> readAll(fb::Transaction &transaction,
+                               QList<OptionId> *unreadable = nullptr) const;
     std::optional<QString> read(fb::Transaction &transaction, OptionId id) const;
     void write(fb::Transaction &transaction, OptionId id, const QString &value) const;
 

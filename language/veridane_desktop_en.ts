@@ -991,6 +991,17 @@
     </message>
 </context>
 <context>
+    <name>desktop::TDesktopApplication</name>
+    <message>
+        <source>Unbekannter Fehler</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TDevicesModel</name>
     <message>
         <source>ID</source>
@@ -1347,6 +1358,10 @@
         <source>Der gespeicherte Wert &quot;%1&quot; der Einstellung %2 ist ungültig; der Standardwert wird angezeigt.</source>
         <translation>The stored value &quot;%1&quot; of setting %2 is not valid; the default value is shown.</translation>
     </message>
+    <message>
+        <source>Der geschützte Wert der Einstellung %1 kann mit dem Schlüssel dieser Installation nicht gelesen werden (Datenbank einer anderen Installation?). Das Feld bleibt leer; ohne neue Eingabe bleibt der gespeicherte Wert unverändert.</source>
+        <translation>The protected value of setting %1 cannot be read with the key of this installation (a database of another installation?). The field stays empty; unless a new value is entered, the stored value stays unchanged.</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TProgramUpdate</name>
@@ -1385,6 +1400,13 @@
     <message>
         <source>Das Update konnte nicht mit Administratorrechten eingerichtet werden (%1). Das installierte Programm bleibt unverändert.</source>
         <translation>The update could not be set up with administrator rights (%1). The installed program stays unchanged.</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TRecordInfoLabel</name>
+    <message>
+        <source>Datensatz %1 von %2</source>
+        <translation>Record %1 of %2</translation>
     </message>
 </context>
 <context>
@@ -1608,10 +1630,6 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Suchen:</source>
         <translation>Search:</translation>
-    </message>
-    <message>
-        <source>Datensatz %1 von %2</source>
-        <translation>Record %1 of %2</translation>
     </message>
 </context>
 <context>

@@ -138,7 +138,7 @@ void TDeviceCommandMenus::DownloadToFileItemClick(QAction *sender)
 {
     const QString fileName =
         dialogs_.saveFileName(window_, DeviceTexts::saveDialogTitle(),
-                              DeviceTexts::spreadsheetFilter(), QStringLiteral("xlsx"));
+                              DeviceTexts::spreadsheetFilter(), QStringLiteral("xlsx"), {});
     if (fileName.isEmpty() || !sender ||
         !sender->objectName().contains(QLatin1String("smiDownloadToFile_")))
         return;

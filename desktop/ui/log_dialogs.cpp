@@ -3,6 +3,7 @@
 #include "desktop/core/options/logging_model.h"
 #include "desktop/core/options/logging_sensor_model.h"
 #include "desktop/ui/date_time_field.h"
+#include "desktop/ui/record_info_label.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/error.h"
 
@@ -50,9 +51,11 @@ TLogDialog::TLogDialog(std::unique_ptr<TEventLogModel> model, TUserDialogs &dial
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    laRecord_ = new TRecordInfoLabel(grid_, this);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnDelete_);
+    bottom->addWidget(laRecord_);
     bottom->addStretch();
     bottom->addWidget(btnOK_);
     bottom->addWidget(btnCancel_);

@@ -15,6 +15,7 @@ namespace desktop {
 
 class TDateTimeField;
 class TEventLogModel;
+class TRecordInfoLabel;
 class TUserDialogs;
 
 // The layout both log viewers share: "Filter:" with "Von:", "Bis:" and "Aktualisieren", a
@@ -38,6 +39,8 @@ public:
     QPushButton *btnCancel() const { return btnCancel_; }
     QTableView *grid() const { return grid_; }
     TEventLogModel *model() const { return model_.get(); }
+    // The information panel under the grid.
+    TRecordInfoLabel *laRecord() const { return laRecord_; }
 
     void btnRefreshClick();
     // Deletes the selected rows (the focused one when none is selected) after a question.
@@ -61,6 +64,7 @@ private:
     QPushButton *btnOK_;
     QPushButton *btnCancel_;
     QTableView *grid_;
+    TRecordInfoLabel *laRecord_ = nullptr;
 };
 
 // "Programmlogging": the program log of the last calendar month. A change of either date

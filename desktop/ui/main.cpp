@@ -3,6 +3,7 @@
 
 #include "desktop/core/service/service_commands.h"
 #include "desktop/core/update/update_password.h"
+#include "desktop/ui/desktop_application.h"
 #include "desktop/ui/program_entry.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ int main(int argc, char *argv[])
         return desktop::runElevatedStart(argc, argv);
     if (desktop::update::isStoreUpdatePasswordStart(argc, argv))
         return desktop::update::runStoreUpdatePassword(argc, argv);
-    QApplication app(argc, argv);
+    desktop::TDesktopApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VeriDane"));
     QApplication::setOrganizationName(QStringLiteral("nomvex"));
     return desktop::runDesktop(app);

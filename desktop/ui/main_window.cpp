@@ -367,16 +367,19 @@ void TfrmMain::OptionsChanged()
 {
     state_->SendMessage(QStringLiteral("-1,ChangeProperties,;"));
     state_->ClearDevices();
-    loadDevices();
+    // Unlike at start-up, the user who just changed the options is told why the load failed.
+    if (const QString error = loadDevices(); !error.isEmpty() && context_.dialogs)
+        context_.dialogs->error(this, error);
 }
 
-void TfrmMain::loadDevices()
+QString TfrmMain::loadDevices()
 {
     const LoadDevicesResult result = state_->LoadDevices();
     deviceMenus_->rebuild(result.menus);
     if (!result.ok())
         state_->AddDebugMessage(QStringLiteral("LoadDevices: %1").arg(result.error));
     // The options choose a skin and a scroll bar style; Qt's own style stays.
+    return result.error;
 }
 
 void TfrmMain::applyLanguage(const QString &code)
@@ -597,8 +600,9 @@ void TfrmMain::aclClearDebugMessagesExecute()
 
 void TfrmMain::aclSaveDebugMessagesExecute()
 {
-    const QString fileName = context_.dialogs->saveFileName(
-        this, tr("Sichere DebugMessages..."), tr("Debug-Messages (*.txt)"), QStringLiteral("txt"));
+    const QString fileName =
+        context_.dialogs->saveFileName(this, tr("Sichere DebugMessages..."),
+                                       tr("Debug-Messages (*.txt)"), QStringLiteral("txt"), {});
     if (fileName.isEmpty())
         return;
     const std::optional<QString> message = saveMemoMessage(fileName);

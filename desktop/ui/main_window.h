@@ -140,7 +140,8 @@ private:
     void startService();
     ServiceStartupContext serviceStartupContext();
     TProgramUpdateHooks programUpdateHooks();
-    void loadDevices();
+    // Returns the error that ended the load, or "".
+    QString loadDevices();
 
     void aclStoreDebugMessagesExecute();
     void aclClearDebugMessagesExecute();

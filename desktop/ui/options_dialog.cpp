@@ -107,6 +107,7 @@ TdlgEinstellungen::TdlgEinstellungen(fb::Database &database, const SecretBox &se
     cbSkin_->addItems(skins);
     const OptionsFormRead read = editor_->readOptions(skins);
     setForm(read.form);
+    unreadable_ = read.unreadable;
     presetting_ = false;
     for (const QString &error : read.errors)
         dialogs_.error(this, error);
@@ -138,8 +139,12 @@ void TdlgEinstellungen::buildDevicesTab()
 
     connect(btnNewDevice_, &QPushButton::clicked, this, [this] {
         storeRowOf(devicesGrid_, devicesGrid_->currentIndex().row());
-        const int row = editor_->devices().addDevice();
-        devicesGrid_->setCurrentIndex(editor_->devices().index(row, TDevicesModel::NameColumn));
+        try {
+            const int row = editor_->devices().addDevice();
+            devicesGrid_->setCurrentIndex(editor_->devices().index(row, TDevicesModel::NameColumn));
+        } catch (const fb::Error &e) {
+            dialogs_.error(this, e.message());
+        }
     });
     connect(btnComPort_, &QPushButton::clicked, this, &TdlgEinstellungen::chooseComPort);
     connect(btnPicture_, &QPushButton::clicked, this, [this] {
@@ -359,7 +364,11 @@ void TdlgEinstellungen::tabChanged(int index)
         return;
     }
     editor_->inputs().storeAll();
-    editor_->inputs().reload();
+    try {
+        editor_->inputs().reload();
+    } catch (const fb::Error &e) {
+        dialogs_.error(this, e.message());
+    }
 }
 
 void TdlgEinstellungen::btnEmailTestClick()
@@ -392,12 +401,23 @@ void TdlgEinstellungen::accept()
     devicesGrid_->setCurrentIndex({});
     inputsGrid_->setCurrentIndex({});
     closingGrids_ = false;
-    const QString error = editor_->save(form());
+    const QString error = editor_->save(form(), untouchedUnreadable());
     if (!error.isEmpty()) {
         dialogs_.error(this, error);
         return; // still open; nothing committed
     }
     QDialog::accept();
+}
+
+QList<db::OptionId> TdlgEinstellungen::untouchedUnreadable() const
+{
+    QList<db::OptionId> untouched;
+    for (const db::OptionId id : unreadable_) {
+        const QLineEdit *field = id == db::OptionId::EmailPasswort ? edPassword_ : edApiKey_;
+        if (!field->isModified())
+            untouched << id;
+    }
+    return untouched;
 }
 
 void TdlgEinstellungen::reject()
@@ -421,7 +441,8 @@ int ShowOptionsDialog(QWidget *parent, const fb::ConnectionParams &params, const
         database.open();
         TdlgEinstellungen dialog(database, *secrets, dialogs, std::move(context), parent);
         return dialog.exec();
-    } catch (const fb::Error &e) {
+    } catch (const std::exception &e) {
+        // The database or the key failed before the dialog could be shown.
         dialogs.error(parent, QString::fromUtf8(e.what()));
         return QDialog::Rejected;
     }

@@ -87,6 +87,8 @@ private:
     void tabChanged(int index);
     void storeRowOf(QTableView *grid, int row);
     void skinChosen(const QString &skin);
+    // Unreadable protected rows the user left as they were.
+    QList<db::OptionId> untouchedUnreadable() const;
 
     std::unique_ptr<TOptionsEditor> editor_;
     TUserDialogs &dialogs_;
@@ -95,6 +97,7 @@ private:
     bool presetting_ = false;
     bool closingGrids_ = false;
     bool fitted_ = false;
+    QList<db::OptionId> unreadable_;
 
     QTabWidget *tabs_;
     QTableView *devicesGrid_ = nullptr;

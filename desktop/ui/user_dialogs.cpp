@@ -90,12 +90,14 @@ std::optional<int> TScreenDialogs::chooseDatabase(QWidget *parent, const QString
 }
 
 QString TScreenDialogs::saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                                     const QString &defaultSuffix)
+                                     const QString &defaultSuffix, const QString &proposedName)
 {
     QFileDialog dialog(parent, title, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();

@@ -26,9 +26,10 @@ public:
     // The database chooser: the chosen entry's index, nothing on cancel.
     virtual std::optional<int> chooseDatabase(QWidget *parent, const QStringList &files,
                                               std::optional<int> remembered) = 0;
-    // A save dialog for one file type; empty when cancelled.
+    // A save dialog for one file type, proposing proposedName (may be empty); empty when
+    // cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                                 const QString &defaultSuffix) = 0;
+                                 const QString &defaultSuffix, const QString &proposedName) = 0;
 
     // The boxes the service's messages raise: shown without waiting for the user (the window's
     // event loop and the live view go on behind them); closed runs once the box is closed.
@@ -49,7 +50,7 @@ public:
     std::optional<int> chooseDatabase(QWidget *parent, const QStringList &files,
                                       std::optional<int> remembered) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &defaultSuffix) override;
+                         const QString &defaultSuffix, const QString &proposedName) override;
     void openInformation(QWidget *parent, const QString &text,
                          std::function<void()> closed) override;
     void openError(QWidget *parent, const QString &text, std::function<void()> closed) override;

@@ -5,6 +5,7 @@
 #include "desktop/core/options/values_model.h"
 #include "desktop/ui/column_delegate.h"
 #include "desktop/ui/date_time_field.h"
+#include "desktop/ui/record_info_label.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/firebird/error.h"
 
@@ -45,7 +46,6 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     , btnExport_(new QPushButton(tr("Exportieren"), this))
     , edSearch_(new QLineEdit(this))
     , grid_(new QTableView(this))
-    , laRecord_(new QLabel(this))
     , btnNew_(new QPushButton(tr("Neu"), this))
     , btnDelete_(new QPushButton(tr("Löschen"), this))
     , btnOK_(new QPushButton(tr("&OK"), this))
@@ -88,6 +88,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    laRecord_ = new TRecordInfoLabel(grid_, this);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(btnNew_);
@@ -130,18 +131,13 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &, const QModelIndex &previous) {
-                showRecordInfo();
                 if (!previous.isValid() || closing_)
                     return;
                 const QString error = model_->storeRow(search_->mapToSource(previous).row());
                 if (!error.isEmpty())
                     dialogs_.error(this, error); // the row stays in edit for a correction
             });
-    connect(search_, &QAbstractItemModel::modelReset, this, &TdlgEditValues::showRecordInfo);
-    connect(search_, &QAbstractItemModel::rowsInserted, this, &TdlgEditValues::showRecordInfo);
-    connect(search_, &QAbstractItemModel::rowsRemoved, this, &TdlgEditValues::showRecordInfo);
     LoadValues();
-    showRecordInfo();
     QTimer::singleShot(100, this, &TdlgEditValues::tiStartupTimer);
 }
 
@@ -165,12 +161,6 @@ void TdlgEditValues::focusModelRow(int modelRow, int column)
     grid_->setCurrentIndex(search_->mapFromSource(model_->index(modelRow, column)));
 }
 
-void TdlgEditValues::showRecordInfo()
-{
-    const int current = grid_->currentIndex().isValid() ? grid_->currentIndex().row() + 1 : 0;
-    laRecord_->setText(tr("Datensatz %1 von %2").arg(current).arg(search_->rowCount()));
-}
-
 void TdlgEditValues::applySearch()
 {
     searchDelay_->stop();
@@ -189,7 +179,7 @@ void TdlgEditValues::applySearch()
     QApplication::restoreOverrideCursor();
     if (search_->rowCount() > 0)
         grid_->setCurrentIndex(search_->index(search_->rowCount() - 1, 0));
-    showRecordInfo();
+    laRecord_->refresh();
 }
 
 void TdlgEditValues::tiStartupTimer()
@@ -241,18 +231,34 @@ void TdlgEditValues::load(int device)
 
 void TdlgEditValues::LoadValues()
 {
-    // Edits of the rows shown so far stay in the transaction; a refused row is reported.
+    // Edits of the rows shown so far stay in the transaction; a refused row is reported and
+    // stays in sight with its device.
     const QString pending = model_->storeAll();
     if (!pending.isEmpty()) {
         dialogs_.error(this, pending);
+        showShownDevice();
         return;
     }
-    const std::optional<int> device = model_->deviceId(cbDevices_->currentText());
+    std::optional<int> device;
+    try {
+        device = model_->deviceId(cbDevices_->currentText());
+    } catch (const fb::Error &e) {
+        dialogs_.error(this, e.message());
+        showShownDevice();
+        return;
+    }
+    shownDevice_ = cbDevices_->currentIndex();
     if (!device) {
         model_->clear();
         return;
     }
     load(*device);
+}
+
+void TdlgEditValues::showShownDevice()
+{
+    const QSignalBlocker block(cbDevices_);
+    cbDevices_->setCurrentIndex(shownDevice_);
 }
 
 void TdlgEditValues::btnRefreshClick()
@@ -272,11 +278,15 @@ void TdlgEditValues::btnRefreshClick()
 void TdlgEditValues::tiRefreshTimer()
 {
     tiRefresh_->stop();
-    const std::optional<int> device = model_->loadedDevice()
-                                          ? model_->loadedDevice()
-                                          : model_->deviceId(cbDevices_->currentText());
-    if (device)
-        load(*device);
+    try {
+        const std::optional<int> device = model_->loadedDevice()
+                                              ? model_->loadedDevice()
+                                              : model_->deviceId(cbDevices_->currentText());
+        if (device)
+            load(*device);
+    } catch (const fb::Error &e) {
+        dialogs_.error(this, e.message());
+    }
     QApplication::restoreOverrideCursor();
     enableTopBar(true);
 }
@@ -309,7 +319,7 @@ void TdlgEditValues::btnExportClick()
     const QList<int> rows = chosenRows();
     const QString file = dialogs_.saveFileName(
         this, tr("Datei speichern..."), tr("Excel-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)"),
-        QStringLiteral("csv"));
+        QStringLiteral("csv"), QStringLiteral("Veridanewerte"));
     if (file.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -358,7 +368,7 @@ int ShowEditValuesDialog(QWidget *parent, const fb::ConnectionParams &params, TU
         TdlgEditValues dialog(database, dialogs, std::move(openFile), parent,
                               TValuesModel::defaultRowLimit, std::move(settings));
         return dialog.exec();
-    } catch (const fb::Error &e) {
+    } catch (const std::exception &e) {
         dialogs.error(parent, QString::fromUtf8(e.what()));
         return QDialog::Rejected;
     }

@@ -21,6 +21,7 @@ class QTimer;
 namespace desktop {
 
 class TDateTimeField;
+class TRecordInfoLabel;
 class TValuesModel;
 class TUserDialogs;
 
@@ -51,7 +52,7 @@ public:
     QTableView *grid() const { return grid_; }
     QSortFilterProxyModel &shownRows() const { return *search_; }
     QLineEdit *edSearch() const { return edSearch_; }
-    QLabel *laRecord() const { return laRecord_; }
+    TRecordInfoLabel *laRecord() const { return laRecord_; }
     QPushButton *btnRefresh() const { return btnRefresh_; }
     QPushButton *btnExport() const { return btnExport_; }
     QPushButton *btnNew() const { return btnNew_; }
@@ -77,9 +78,10 @@ private:
     // Model rows of the selected grid rows (the focused one when none is selected), in order.
     QList<int> chosenRows() const;
     void focusModelRow(int modelRow, int column);
-    void showRecordInfo();
     void storePlacement();
     void enableTopBar(bool enabled);
+    // The device list back on the device whose rows the grid shows.
+    void showShownDevice();
 
     std::unique_ptr<TValuesModel> model_;
     std::unique_ptr<QSettings> settings_;
@@ -90,6 +92,7 @@ private:
     TUserDialogs &dialogs_;
     OpenFile openFile_;
     bool closing_ = false;
+    int shownDevice_ = 0; // index in the device list of the rows shown
     QComboBox *cbDevices_;
     TDateTimeField *deFrom_;
     TDateTimeField *deTo_;
@@ -97,7 +100,7 @@ private:
     QPushButton *btnExport_;
     QLineEdit *edSearch_;
     QTableView *grid_;
-    QLabel *laRecord_;
+    TRecordInfoLabel *laRecord_ = nullptr;
     QPushButton *btnNew_;
     QPushButton *btnDelete_;
     QPushButton *btnOK_;

@@ -15,10 +15,16 @@ TOptionsEditor::~TOptionsEditor() = default;
 
 OptionsFormRead TOptionsEditor::readOptions(const QStringList &skins)
 {
-    return ReadOptionsForm(store_.readAll(transaction_), skins);
+    QList<db::OptionId> unreadable;
+    const QMap<int, QString> rows = store_.readAll(transaction_, &unreadable);
+    OptionsFormRead read = ReadOptionsForm(rows, skins);
+    read.unreadable = unreadable;
+    for (const db::OptionId id : unreadable)
+        read.errors << UnreadableOptionText(id);
+    return read;
 }
 
-QString TOptionsEditor::save(const TOptionsForm &form)
+QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId> &keepStored)
 {
     QString error = devices_->storeAll();
     if (error.isEmpty())
@@ -27,7 +33,8 @@ QString TOptionsEditor::save(const TOptionsForm &form)
         return error;
     try {
         for (const auto &[id, value] : OptionsFormRows(form))
-            store_.write(transaction_, id, value);
+            if (!keepStored.contains(id))
+                store_.write(transaction_, id, value);
         transaction_.commit();
     } catch (const fb::Error &e) {
         return QString::fromUtf8(e.what());

@@ -23,12 +23,13 @@ public:
     TInputsModel &inputs() { return *inputs_; }
 
     // The stored options as the form shows them; skins are the names the skin list offers.
+    // Protected rows that do not reveal with this key are reported, not thrown.
     OptionsFormRead readOptions(const QStringList &skins);
 
-    // OK: stores pending rows of both grids, writes every option row (protected rows in
-    // protected form) and commits. Returns an error text; on error nothing is committed and
-    // the transaction stays open for a correction or Cancel.
-    QString save(const TOptionsForm &form);
+    // OK: stores pending rows of both grids, writes every option row but those in keepStored
+    // (protected rows in protected form) and commits. Returns an error text; on error nothing
+    // is committed and the transaction stays open for a correction or Cancel.
+    QString save(const TOptionsForm &form, const QList<db::OptionId> &keepStored = {});
     void cancel();
     bool isActive() const { return transaction_.isActive(); }
 

@@ -27,6 +27,15 @@ QString badValue(OptionId id, const QString &value)
 
 } // namespace
 
+QString UnreadableOptionText(OptionId id)
+{
+    return Texts::tr("Der geschützte Wert der Einstellung %1 kann mit dem Schlüssel dieser "
+                     "Installation nicht gelesen werden (Datenbank einer anderen Installation?). "
+                     "Das Feld bleibt leer; ohne neue Eingabe bleibt der gespeicherte Wert "
+                     "unverändert.")
+        .arg(int(id));
+}
+
 OptionsFormRead ReadOptionsForm(const QMap<int, QString> &rows, const QStringList &skins)
 {
     OptionsFormRead result;

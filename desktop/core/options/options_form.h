@@ -45,11 +45,17 @@ struct OptionsFormRead
     TOptionsForm form;
     // One text per stored value the form could not take (it keeps the default instead).
     QStringList errors;
+    // Protected rows that do not reveal with this installation's key: shown empty, and kept
+    // as stored unless the user types a new value.
+    QList<db::OptionId> unreadable;
 };
 
 // The form from the stored rows (clear values; the store reveals the protected ones). Yes/no
 // rows count only when exactly "True"; a skin counts only when it is one of skins.
 OptionsFormRead ReadOptionsForm(const QMap<int, QString> &rows, const QStringList &skins);
+
+// The error shown for a protected row that does not reveal with this installation's key.
+QString UnreadableOptionText(db::OptionId id);
 
 // Every row in catalogue order with the text to store ("True"/"False", decimal integers,
 // 24-hour times).

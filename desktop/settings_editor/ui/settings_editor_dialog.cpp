@@ -14,6 +14,7 @@
 #include "desktop/settings_editor/ui/report_printing.h"
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
 #include "platform/firebird/error.h"
+#include "platform/logging/logger.h"
 #include "shared/settings_snapshot_codec.h"
 
 #include <QApplication>
@@ -601,6 +602,7 @@ void TdlgEditVeridaneProperties::saveTexts()
         return;
     }
     m_modifiedTexte = false;
+    m_textsUncommitted = true;
     SnapshotStore store(m_transaction);
     auto storeTable = [&](int group, const SettingsTable &table) {
         for (int row = 0; row < table.rowCount(); ++row) {
@@ -669,11 +671,16 @@ void TdlgEditVeridaneProperties::save()
         }
     } catch (const fb::Error &error) {
         showError(error.message());
+        if (!m_transaction.isActive()) {
+            renewTransaction(); // a lost link: the next save starts afresh
+        }
         return;
     }
     saveTexts();
+    if (!commitAndRestart()) {
+        return; // still editing, the tables as the user left them
+    }
     setEditing(false);
-    commitAndRestart();
     reloadSnapshots(step.row.key());
 }
 
@@ -707,7 +714,9 @@ void TdlgEditVeridaneProperties::upload()
     }
     // The service reads the snapshot from its own connection: it must be committed.
     saveTexts();
-    commitAndRestart();
+    if (!commitAndRestart()) {
+        return;
+    }
     startTransfer(UploadConfigMessage(m_veridaneId, focused->gespeichertAm));
 }
 
@@ -779,26 +788,69 @@ void TdlgEditVeridaneProperties::DevicesChanged()
     updateButtons();
 }
 
-void TdlgEditVeridaneProperties::commitAndRestart()
+bool TdlgEditVeridaneProperties::commitAndRestart()
 {
-    if (m_transaction.isActive()) {
+    try {
+        // A transaction lost with its link fails here too: its work is gone.
         m_transaction.commit();
+    } catch (const fb::Error &error) {
+        commitFailed(error);
+        return false;
     }
-    m_transaction = m_env.database->begin();
+    m_textsUncommitted = false;
+    renewTransaction();
+    return true;
+}
+
+void TdlgEditVeridaneProperties::commitFailed(const fb::Error &error)
+{
+    showError(error.message());
+    // What the failed transaction held is gone or half there: it goes, and the labels it held
+    // are stored again with the next try.
+    m_modifiedTexte = m_modifiedTexte || m_textsUncommitted;
+    m_textsUncommitted = false;
+    try {
+        if (m_transaction.isActive()) {
+            m_transaction.rollback();
+        }
+    } catch (const fb::Error &) {
+        // The server ends a transaction whose link is lost by itself.
+    }
+    renewTransaction();
+}
+
+void TdlgEditVeridaneProperties::renewTransaction()
+{
+    try {
+        m_transaction = m_env.database->begin();
+    } catch (const fb::Error &error) {
+        // Every later database step reports the lost link itself; the next commit tries again.
+        logging::logError(
+            QStringLiteral("Settings editor: no new transaction: %1").arg(error.message()));
+    }
 }
 
 void TdlgEditVeridaneProperties::accept()
 {
     saveTexts();
-    m_transaction.commit();
+    try {
+        m_transaction.commit();
+    } catch (const fb::Error &error) {
+        commitFailed(error);
+        return; // stays open for another try
+    }
     QDialog::accept();
 }
 
 void TdlgEditVeridaneProperties::reject()
 {
     // Closing without OK drops everything since the last commit.
-    if (m_transaction.isActive()) {
-        m_transaction.rollback();
+    try {
+        if (m_transaction.isActive()) {
+            m_transaction.rollback();
+        }
+    } catch (const fb::Error &error) {
+        logging::logError(QStringLiteral("Settings editor: rollback: %1").arg(error.message()));
     }
     QDialog::reject();
 }

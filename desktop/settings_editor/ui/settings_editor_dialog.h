@@ -119,7 +119,11 @@ private:
     void startTransfer(const QString &message);
     void endTransfer();
     void transferSilent();
-    void commitAndRestart();
+    // Commits and goes on in a new transaction; false after showing why it failed, with a new
+    // transaction for the user's next try.
+    bool commitAndRestart();
+    void commitFailed(const fb::Error &error);
+    void renewTransaction();
     bool writeExchangeFile(const QString &path, const SnapshotRow &row);
     void exportSnapshot();
     void importSnapshot();
@@ -143,6 +147,7 @@ private:
     int m_focused = -1;
     bool m_layoutShown = false;
     bool m_modifiedTexte = false;
+    bool m_textsUncommitted = false; // labels stored since the last commit
     bool m_loading = false;
     SnapshotTables m_tables;
     SettingsVeridaneV26_V27I::rRegelDataV27I m_image;

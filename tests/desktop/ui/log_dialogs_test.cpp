@@ -6,6 +6,7 @@
 
 #include <QDateTimeEdit>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -65,6 +66,38 @@ TEST_F(LogDialogs, ProgramLogShowsTheLastMonthAndCommitsDeletionsOnOk)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(count("LOGGING"), 2);
+}
+
+// Under each grid the information panel tells the focused row and the rows shown.
+TEST_F(LogDialogs, InformationPanelFollowsTheFocusAndTheRows)
+{
+    const auto panel = [](QDialog &dialog) {
+        const auto *label = dialog.findChild<QLabel *>("laRecord");
+        return label && label->isVisible() ? label->text() : QStringLiteral("(no panel)");
+    };
+    TdlgLogging_Sensor sensors(fixture.database(), dialogs);
+    sensors.show();
+    EXPECT_EQ(panel(sensors), "Datensatz 1 von 1");
+
+    TdlgLogging dialog(fixture.database(), dialogs);
+    dialog.show();
+    EXPECT_EQ(panel(dialog), "Datensatz 1 von 2");
+    dialog.grid()->setFocus();
+    QTest::keyClick(dialog.grid(), Qt::Key_Down);
+    EXPECT_EQ(panel(dialog), "Datensatz 2 von 2");
+    dialog.btnDelete()->click();
+    EXPECT_EQ(dialog.grid()->model()->rowCount(), 1);
+    EXPECT_EQ(
+        panel(dialog),
+        QStringLiteral("Datensatz %1 von 1").arg(dialog.grid()->currentIndex().isValid() ? 1 : 0));
+    // A date change empties the grid until "Aktualisieren".
+    dialog.deFrom()->setDateTime(QDate::currentDate().addMonths(-3).startOfDay());
+    EXPECT_EQ(panel(dialog), "Datensatz 0 von 0");
+    dialog.deTo()->setDateTime(today(0, 0));
+    dialog.btnRefresh()->click(); // only "old" now
+    EXPECT_EQ(panel(dialog), "Datensatz 1 von 1");
+    dialog.reject();
+    sensors.reject();
 }
 
 TEST_F(LogDialogs, CancelAndTheCloseButtonUndoDeletions)

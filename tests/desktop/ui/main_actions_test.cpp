@@ -150,6 +150,35 @@ TEST_F(MainActionsTest, ValueAndLogDialogsOpenFromTheMenu)
     }
 }
 
+// After OK in the options the devices are loaded again; a failed load is shown to the user.
+TEST_F(MainActionsTest, ALoadErrorAfterTheOptionsIsShown)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(desktop.dialogs->errors.isEmpty());
+    {
+        // An input number the device records cannot hold.
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VERIDANE_EINSTELLUNGEN (VERIDANE_ID, EINGANG_ID, "
+                                  "AKTIV, BEZEICHNUNG, MASSEINHEIT, ALARM_HL, ALARM_LL, HYSTERESE, "
+                                  "FARBE, SKALA_LINKS, NACHKOMMASTELLEN, EXPORT_EMONCMS) "
+                                  "VALUES (1, 9, TRUE, 'Neun', '', 999, 0, 0, 0, TRUE, 1, FALSE)"));
+        tr.commit();
+    }
+    QTimer confirmer;
+    QObject::connect(&confirmer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == "&OK")
+                    QTest::mouseClick(button, Qt::LeftButton);
+    });
+    confirmer.start(50);
+    desktop.main().actions().aclProperties()->trigger();
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors.first().contains("input number 9"))
+        << desktop.dialogs->errors.first().toStdString();
+}
+
 TEST_F(MainActionsTest, DialogsOpenInEnglishAfterTheSwitch)
 {
     folder.linkLanguageFolder();

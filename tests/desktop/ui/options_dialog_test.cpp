@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -188,6 +189,61 @@ TEST_F(OptionsDialog, BadStoredValuesShowAnErrorAndTheDefault)
     // The user picks the blue skin: the HDPI warning.
     dialog->findChild<QComboBox *>()->setCurrentText("Office2010Blue");
     EXPECT_EQ(dialogs.warnings.size(), 1);
+    dialog->reject();
+}
+
+// A database from another installation: its credentials were protected with another key.
+TEST_F(OptionsDialog, CredentialsOfAnotherKeyAreReportedAndKeptUnlessRetyped)
+{
+    const SecretBox otherKey{QByteArray(SecretBox::keySize, 'o')};
+    for (const db::OptionId id : {db::OptionId::EmailPasswort, db::OptionId::MonitoringApiKey}) {
+        fb::Transaction tr = fixture.database().begin();
+        db::ProgramOptionsStore(otherKey).write(tr, id, "alt");
+        tr.commit();
+    }
+    const QString storedPassword =
+        committed("SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = 7").toString();
+
+    auto dialog = open();
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_TRUE(dialogs.errors.first().contains("Einstellung 7"));
+    EXPECT_TRUE(dialogs.errors.last().contains("Einstellung 31"));
+    EXPECT_TRUE(dialog->form().password.isEmpty());
+    EXPECT_TRUE(dialog->form().monitoringApiKey.isEmpty());
+
+    // The user types a new key but leaves the password alone.
+    dialog->show();
+    dialog->tabs()->setCurrentIndex(3);
+    QTest::keyClicks(dialog->apiKeyField(), "neu");
+    dialog->btnOK()->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(committed("SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = 7").toString(),
+              storedPassword);
+    fb::Database other = fixture.connectAgain();
+    fb::Transaction tr = other.begin();
+    EXPECT_EQ(db::ProgramOptionsStore(box).read(tr, db::OptionId::MonitoringApiKey), "neu");
+}
+
+// The database link drops while the dialog is open: each action shows the error, the dialog
+// stays open and keeps what the user typed.
+TEST_F(OptionsDialog, LostDatabaseIsShownAndTheDialogStaysOpen)
+{
+    auto dialog = open();
+    dialog->show();
+    TOptionsForm form = dialog->form();
+    form.smtpServer = "mail.example.org";
+    dialog->setForm(form);
+    fixture.database().abort();
+
+    dialog->btnNewDevice()->click();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    dialog->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(dialogs.errors.size(), 2);
+    dialog->btnOK()->click();
+    EXPECT_EQ(dialogs.errors.size(), 3);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->form().smtpServer, "mail.example.org");
     dialog->reject();
 }
 

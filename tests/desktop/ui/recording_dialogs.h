@@ -25,9 +25,11 @@ public:
         rememberedDatabase = remembered;
         return chosenDatabase;
     }
-    QString saveFileName(QWidget *, const QString &title, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &title, const QString &, const QString &,
+                         const QString &proposedName) override
     {
         saveTitles << title;
+        proposedNames << proposedName;
         return fileToSave;
     }
 
@@ -49,6 +51,7 @@ public:
     QStringList warnings;
     QStringList questions;
     QStringList saveTitles;
+    QStringList proposedNames;
     QStringList offeredDatabases;
     std::optional<int> rememberedDatabase;
     bool answerYes = true;

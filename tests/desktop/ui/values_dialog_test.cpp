@@ -1,6 +1,7 @@
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
 #include "desktop/ui/date_time_field.h"
+#include "desktop/ui/record_info_label.h"
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
@@ -94,9 +95,24 @@ TEST_F(ValuesDialog, OpensWithTheFirstDeviceAndTheLastThirtyDays)
     dialog->reject();
 }
 
-TEST_F(ValuesDialog, DeleteAndEditCommitOnOkAndRollBackOnClose)
+TEST_F(ValuesDialog, DeleteAndAddCommitOnOkAndRollBackOnClose)
 {
-    for (const bool ok : {false, true}) {
+    const auto committedWhere = [this](const char *condition) {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return tr
+            .queryValue(QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE ") +
+                        QLatin1String(condition))
+            .toInt();
+    };
+    // The oldest row shown (value 3) is deleted and a row without values added.
+    struct Case
+    {
+        bool ok;
+        int deleted;
+        int added;
+    };
+    for (const Case c : {Case{false, 1, 0}, Case{true, 0, 1}}) {
         auto dialog = open();
         dialog->show();
         dialog->grid()->selectRow(0);
@@ -104,14 +120,48 @@ TEST_F(ValuesDialog, DeleteAndEditCommitOnOkAndRollBackOnClose)
         EXPECT_EQ(dialog->model().rowCount(), 3);
         dialog->btnNew()->click();
         EXPECT_EQ(dialog->model().rowCount(), 4);
-        if (ok)
+        if (c.ok)
             dialog->btnOK()->click();
         else
             dialog->close();
         EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
-        EXPECT_EQ(committedCount(), 6) << ok; // one deleted and one added, or nothing
+        EXPECT_EQ(committedWhere("VERIDANE_ID = 1 AND INPUT1 = 3"), c.deleted) << c.ok;
+        EXPECT_EQ(committedWhere("INPUT1 IS NULL"), c.added) << c.ok;
         EXPECT_FALSE(dialog->model().isActive());
     }
+}
+
+// The user picks another device while a changed row cannot be stored: the row stays in sight,
+// and the device list with it.
+TEST_F(ValuesDialog, RefusedRowKeepsItsDeviceInTheList)
+{
+    auto dialog = open();
+    dialog->show();
+    TValuesModel &model = dialog->model();
+    const QModelIndex last = model.index(3, TValuesModel::TimeColumn);
+    ASSERT_TRUE(model.setData(last, model.index(2, TValuesModel::TimeColumn).data(Qt::EditRole)));
+    dialog->devices()->setFocus();
+    QTest::keyClick(dialog->devices(), Qt::Key_Down);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialog->devices()->currentText(), "Aquarium");
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(model.isPending(3));
+    dialog->reject();
+}
+
+// The database link drops before the user picks another device.
+TEST_F(ValuesDialog, LostDatabaseOnADeviceChangeIsShown)
+{
+    auto dialog = open();
+    dialog->show();
+    fixture.database().abort();
+    dialog->devices()->setFocus();
+    QTest::keyClick(dialog->devices(), Qt::Key_Down);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialog->devices()->currentText(), "Aquarium");
+    EXPECT_EQ(dialog->model().rowCount(), 4);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
 }
 
 TEST_F(ValuesDialog, RowLimitRefusesTheRefreshAndLaterChoicesLoadAgain)
@@ -142,6 +192,7 @@ TEST_F(ValuesDialog, ExportWritesTheSelectedRowsThenOpensTheFile)
     dialogs.fileToSave = dir.filePath("Veridanewerte.csv");
     dialog->btnExport()->click();
     EXPECT_EQ(dialogs.saveTitles, QStringList{"Datei speichern..."});
+    EXPECT_EQ(dialogs.proposedNames, QStringList{"Veridanewerte"});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toLocalFile(), dialogs.fileToSave);
     QFile file(dialogs.fileToSave);

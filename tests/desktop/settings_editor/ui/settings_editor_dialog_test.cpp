@@ -430,6 +430,78 @@ TEST_F(EditorDialog, LostDatabaseIsShownNotThrown)
     EXPECT_TRUE(dialog->snapshots().empty());
 }
 
+// The link drops under the dialog before a save: the error is shown, the dialog stays in edit
+// mode with the edit, and the next save stores it.
+TEST_F(EditorDialog, LostDatabaseAtSaveKeepsTheEditForAnotherTry)
+{
+    auto dialog = open();
+    dialog->show();
+    SettingsTableModel &sensor = dialog->model(dialog->tables().sensors[0]);
+    const int column = *dialog->tables().sensors[0].columnIndex(QStringLiteral("Sommer_Tag"));
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    ASSERT_TRUE(sensor.setData(sensor.index(0, column), 7.25));
+    fixture.database().abort();
+    child<QPushButton>(*dialog, "btnSavePropterys")->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
+    EXPECT_EQ(sensor.index(0, column).data(Qt::EditRole).toDouble(), 7.25);
+    EXPECT_EQ(storedRows(1).size(), 1u);
+
+    child<QPushButton>(*dialog, "btnSavePropterys")->click();
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    const rRegelDataV27I image = DecodeControlData(rows[0].controlData, SettingsLayout::V27I);
+    EXPECT_EQ(image.single(*RegelDataBlocks::WerteRegelungAt(1, 1) + rWerteRegelung::Sommer_Tag),
+              7.25f);
+}
+
+// The link drops under the dialog before OK or an upload: each shows the error, the dialog
+// stays open and usable, and the next try goes through.
+TEST_F(EditorDialog, LostDatabaseAtOkOrUploadIsShownAndTriedAgain)
+{
+    for (const char *button : {"btnOK", "btnPropertiesUpload"}) {
+        errors.clear();
+        auto dialog = open();
+        dialog->show();
+        fixture.database().abort();
+        child<QPushButton>(*dialog, button)->click();
+        ASSERT_EQ(errors.size(), 1) << button;
+        EXPECT_TRUE(dialog->isVisible()) << button;
+        EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing) << button;
+        EXPECT_TRUE(sent.isEmpty()) << button;
+        EXPECT_TRUE(child<QPushButton>(*dialog, button)->isEnabled()) << button;
+
+        child<QPushButton>(*dialog, button)->click();
+        EXPECT_EQ(errors.size(), 1) << button;
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, QLatin1String(button) == "btnOK");
+        EXPECT_EQ(sent.size(), QLatin1String(button) == "btnOK" ? 0 : 1);
+    }
+}
+
+// A label typed before the link dropped is stored by the OK that follows the failed one.
+TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
+{
+    auto dialog = open();
+    dialog->show();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
+    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
+    fixture.database().abort();
+    child<QPushButton>(*dialog, "btnOK")->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(dialog->isVisible());
+
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    fb::Transaction tr = fixture.database().begin();
+    EXPECT_EQ(SnapshotStore(tr).label(1, 105, 1), QStringLiteral("Licht"));
+}
+
 TEST_F(EditorDialog, PlaceAndSizeAreKept)
 {
     windowSettings = std::make_shared<QSettings>(scratch.filePath(QStringLiteral("window.ini")),
