@@ -48,8 +48,18 @@ protected:
         params.server = QStringLiteral("127.0.0.1");
         params.port = proxy.port();
         worker = std::make_unique<DatabaseWorker>(params, settings);
+        listen();
+    }
+
+    // Both kinds of line in order; the warnings (for the journal) also apart.
+    void listen()
+    {
         QObject::connect(worker.get(), &DatabaseWorker::debugLine,
                          [this](const QString &line) { lines << line; });
+        QObject::connect(worker.get(), &DatabaseWorker::warningLine, [this](const QString &line) {
+            lines << line;
+            warnings << line;
+        });
     }
 
     static DatabaseWorker::Settings quick()
@@ -120,6 +130,7 @@ protected:
     PausableTcpProxy proxy;
     std::unique_ptr<DatabaseWorker> worker;
     QStringList lines;
+    QStringList warnings;
 };
 
 } // namespace
@@ -332,10 +343,10 @@ TEST_F(DatabaseWorkerTest, AnUnreachableServerIsAnOutageToo)
     params.server = QStringLiteral("127.0.0.1");
     params.port = testing_support::freeStorablePort(); // nobody listens
     worker = std::make_unique<DatabaseWorker>(params, settings);
-    QObject::connect(worker.get(), &DatabaseWorker::debugLine,
-                     [this](const QString &line) { lines << line; });
+    listen();
     postLogging(QStringLiteral("lost"));
     ASSERT_TRUE(waitForLine(QStringLiteral("Database: not answering (cannot connect")));
+    EXPECT_EQ(warnings.filter(QStringLiteral("Database: not answering")).size(), 1);
     QTest::qWait(1500);
     EXPECT_EQ(linesWith(QStringLiteral("Database: not answering")), 1);
     EXPECT_EQ(worker->queued(), 1);
