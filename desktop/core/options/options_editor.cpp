@@ -5,10 +5,10 @@
 namespace desktop {
 
 TOptionsEditor::TOptionsEditor(fb::Database &database, SecretBox secrets)
-    : transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+    : session_(database)
     , store_(std::move(secrets))
-    , devices_(std::make_unique<TDevicesModel>(transaction_))
-    , inputs_(std::make_unique<TInputsModel>(transaction_))
+    , devices_(std::make_unique<TDevicesModel>(session_))
+    , inputs_(std::make_unique<TInputsModel>(session_))
 {}
 
 TOptionsEditor::~TOptionsEditor() = default;
@@ -16,7 +16,7 @@ TOptionsEditor::~TOptionsEditor() = default;
 OptionsFormRead TOptionsEditor::readOptions(const QStringList &skins)
 {
     QList<db::OptionId> unreadable;
-    const QMap<int, QString> rows = store_.readAll(transaction_, &unreadable);
+    const QMap<int, QString> rows = store_.readAll(session_.transaction(), &unreadable);
     OptionsFormRead read = ReadOptionsForm(rows, skins);
     read.unreadable = unreadable;
     for (const db::OptionId id : unreadable)
@@ -32,10 +32,12 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
     if (!error.isEmpty())
         return error;
     try {
+        // Every save writes all option rows anew; the session need not remember them.
+        fb::Transaction &transaction = session_.transaction();
         for (const auto &[id, value] : OptionsFormRows(form))
             if (!keepStored.contains(id))
-                store_.write(transaction_, id, value);
-        transaction_.commit();
+                store_.write(transaction, id, value);
+        session_.commit();
     } catch (const fb::Error &e) {
         return QString::fromUtf8(e.what());
     }
@@ -44,12 +46,7 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
 
 void TOptionsEditor::cancel()
 {
-    try {
-        if (transaction_.isActive())
-            transaction_.rollback();
-    } catch (const fb::Error &) {
-        // A lost link ends the transaction on the server as well.
-    }
+    session_.rollback();
 }
 
 } // namespace desktop
