@@ -19,6 +19,10 @@ OptionsFormRead TOptionsEditor::readOptions(const QStringList &skins)
     const QMap<int, QString> rows = store_.readAll(session_.transaction(), &unreadable);
     OptionsFormRead read = ReadOptionsForm(rows, skins);
     read.unreadable = unreadable;
+    asRead_.clear();
+    for (const auto &[id, value] : OptionsFormRows(read.form))
+        if (rows.contains(int(id)))
+            asRead_.insert(id, value);
     for (const db::OptionId id : unreadable)
         read.errors << UnreadableOptionText(id);
     return read;
@@ -32,11 +36,14 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
     if (!error.isEmpty())
         return error;
     try {
-        // Every save writes all option rows anew; the session need not remember them.
+        // Every save writes its option rows anew; the session need not remember them.
         fb::Transaction &transaction = session_.transaction();
-        for (const auto &[id, value] : OptionsFormRows(form))
-            if (!keepStored.contains(id))
+        for (const auto &[id, value] : OptionsFormRows(form)) {
+            // A row the user left keeps its stored text (a time's format, the protected form).
+            const bool left = asRead_.contains(id) && asRead_.value(id) == value;
+            if (!left && !keepStored.contains(id))
                 store_.write(transaction, id, value);
+        }
         session_.commit();
     } catch (const fb::Error &e) {
         return QString::fromUtf8(e.what());

@@ -28,6 +28,7 @@ public:
     OptionsFormRead readOptions(const QStringList &skins);
 
     // OK: stores pending rows of both grids, writes every option row but those in keepStored
+    // and the stored ones the form holds as it read them (their stored text stays as it is)
     // (protected rows in protected form) and commits. Returns an error text; on error nothing
     // is committed and the edits stay for a correction, a retry or Cancel.
     QString save(const TOptionsForm &form, const QList<db::OptionId> &keepStored = {});
@@ -39,6 +40,8 @@ private:
     db::ProgramOptionsStore store_;
     std::unique_ptr<TDevicesModel> devices_;
     std::unique_ptr<TInputsModel> inputs_;
+    // The stored rows as the form gave them when read.
+    QMap<db::OptionId, QString> asRead_;
 };
 
 } // namespace desktop
