@@ -158,6 +158,18 @@ void PausableTcpProxy::resume()
     wake();
 }
 
+void PausableTcpProxy::down()
+{
+    down_ = true;
+    wake();
+}
+
+void PausableTcpProxy::up()
+{
+    down_ = false;
+    wake();
+}
+
 void PausableTcpProxy::wake()
 {
     const char byte = 1;
@@ -189,6 +201,8 @@ void PausableTcpProxy::run(std::stop_token stop)
                 if (!client)
                     break;
                 ++accepted_;
+                if (down_.load())
+                    continue; // closed at once
                 UniqueFd upstream = connectTo(targetHost_, targetPort_);
                 if (!upstream)
                     continue; // the client sees its connection closed
@@ -196,6 +210,8 @@ void PausableTcpProxy::run(std::stop_token stop)
                 pairs.push_back(Pair{std::move(client), std::move(upstream), {}, {}, false});
             }
         }
+        if (down_.load())
+            pairs.clear(); // both ends closed
         if (paused || paused_.load())
             continue; // nothing moves while paused, whatever poll saw
         for (Pair &p : pairs) {

@@ -28,6 +28,10 @@ public:
     void pause();
     void resume();
     bool isPaused() const { return paused_.load(); }
+    // A server that went away: while down, every forwarded connection is closed and new ones are
+    // closed as soon as they are accepted. up() forwards new connections again.
+    void down();
+    void up();
     // Connections accepted so far.
     int acceptedCount() const { return accepted_.load(); }
 
@@ -42,6 +46,7 @@ private:
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;
     std::atomic<bool> paused_{false};
+    std::atomic<bool> down_{false};
     std::atomic<int> accepted_{0};
     std::jthread thread_;
 };

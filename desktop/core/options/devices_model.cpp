@@ -32,8 +32,8 @@ const QString deviceColumnsSql = QStringLiteral(
 
 } // namespace
 
-TDevicesModel::TDevicesModel(fb::Transaction &transaction, QObject *parent)
-    : TRowEditModel(transaction, deviceColumns(), parent)
+TDevicesModel::TDevicesModel(TEditSession &session, QObject *parent)
+    : TRowEditModel(session, deviceColumns(), parent)
 {
     reload();
 }
@@ -84,17 +84,16 @@ void TDevicesModel::writeRow(int row, bool isNew)
         value(row, AddressColumn),         value(row, PortColumn), value(row, PictureColumn),
         value(row, IntervalColumn),        value(row, TypeColumn), value(row, IdColumn)};
     if (isNew)
-        transaction().execute(
+        execute(
             QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
                            "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             values);
     else
-        transaction().execute(
-            QStringLiteral("UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, "
-                           "IP_ADRESSE = ?, PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, "
-                           "GERAETE_TYP = ? WHERE VERIDANE_ID = ?"),
-            values);
+        execute(QStringLiteral("UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, "
+                               "IP_ADRESSE = ?, PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, "
+                               "GERAETE_TYP = ? WHERE VERIDANE_ID = ?"),
+                values);
 }
 
 void TDevicesModel::insertRefused(int row)

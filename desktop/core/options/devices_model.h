@@ -25,7 +25,7 @@ public:
         TypeColumn,
     };
 
-    explicit TDevicesModel(fb::Transaction &transaction, QObject *parent = nullptr);
+    explicit TDevicesModel(TEditSession &session, QObject *parent = nullptr);
 
     void reload();
     // Adds an inactive device with empty texts and zero numbers; returns its row.

@@ -29,8 +29,8 @@ QList<ColumnSpec> inputColumns()
 
 } // namespace
 
-TInputsModel::TInputsModel(fb::Transaction &transaction, QObject *parent)
-    : TRowEditModel(transaction, inputColumns(), parent)
+TInputsModel::TInputsModel(TEditSession &session, QObject *parent)
+    : TRowEditModel(session, inputColumns(), parent)
 {
     reload();
 }
@@ -55,13 +55,12 @@ void TInputsModel::writeRow(int row, bool)
     for (int column = ActiveColumn; column <= ScaleMaxColumn; ++column)
         values << value(row, column);
     values << value(row, DeviceIdColumn) << value(row, InputColumn);
-    transaction().execute(
-        QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, "
-                       "MASSEINHEIT = ?, ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, "
-                       "WARNUNG_HL = ?, WARNUNG_LL = ?, WARNUNG_HYST = ?, FARBE = ?, "
-                       "SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
-                       "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
-        values);
+    execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, "
+                           "MASSEINHEIT = ?, ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, "
+                           "WARNUNG_HL = ?, WARNUNG_LL = ?, WARNUNG_HYST = ?, FARBE = ?, "
+                           "SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
+                           "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
+            values);
 }
 
 } // namespace desktop

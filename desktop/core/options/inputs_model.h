@@ -33,7 +33,7 @@ public:
         DeviceIdColumn, // hidden key
     };
 
-    explicit TInputsModel(fb::Transaction &transaction, QObject *parent = nullptr);
+    explicit TInputsModel(TEditSession &session, QObject *parent = nullptr);
 
     // Reads the inputs again (devices stored or activated meanwhile show up).
     void reload();

@@ -5,10 +5,10 @@
 namespace desktop {
 
 TOptionsEditor::TOptionsEditor(fb::Database &database, SecretBox secrets)
-    : transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+    : session_(database)
     , store_(std::move(secrets))
-    , devices_(std::make_unique<TDevicesModel>(transaction_))
-    , inputs_(std::make_unique<TInputsModel>(transaction_))
+    , devices_(std::make_unique<TDevicesModel>(session_))
+    , inputs_(std::make_unique<TInputsModel>(session_))
 {}
 
 TOptionsEditor::~TOptionsEditor() = default;
@@ -16,9 +16,13 @@ TOptionsEditor::~TOptionsEditor() = default;
 OptionsFormRead TOptionsEditor::readOptions(const QStringList &skins)
 {
     QList<db::OptionId> unreadable;
-    const QMap<int, QString> rows = store_.readAll(transaction_, &unreadable);
+    const QMap<int, QString> rows = store_.readAll(session_.transaction(), &unreadable);
     OptionsFormRead read = ReadOptionsForm(rows, skins);
     read.unreadable = unreadable;
+    asRead_.clear();
+    for (const auto &[id, value] : OptionsFormRows(read.form))
+        if (rows.contains(int(id)))
+            asRead_.insert(id, value);
     for (const db::OptionId id : unreadable)
         read.errors << UnreadableOptionText(id);
     return read;
@@ -32,10 +36,15 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
     if (!error.isEmpty())
         return error;
     try {
-        for (const auto &[id, value] : OptionsFormRows(form))
-            if (!keepStored.contains(id))
-                store_.write(transaction_, id, value);
-        transaction_.commit();
+        // Every save writes its option rows anew; the session need not remember them.
+        fb::Transaction &transaction = session_.transaction();
+        for (const auto &[id, value] : OptionsFormRows(form)) {
+            // A row the user left keeps its stored text (a time's format, the protected form).
+            const bool left = asRead_.contains(id) && asRead_.value(id) == value;
+            if (!left && !keepStored.contains(id))
+                store_.write(transaction, id, value);
+        }
+        session_.commit();
     } catch (const fb::Error &e) {
         return QString::fromUtf8(e.what());
     }
@@ -44,12 +53,7 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
 
 void TOptionsEditor::cancel()
 {
-    try {
-        if (transaction_.isActive())
-            transaction_.rollback();
-    } catch (const fb::Error &) {
-        // A lost link ends the transaction on the server as well.
-    }
+    session_.rollback();
 }
 
 } // namespace desktop

@@ -10,8 +10,9 @@
 
 namespace desktop {
 
-// The options dialog's data: one transaction from opening to OK or Cancel, the device and
-// input grids over it, and the option rows. Destroyed without save(), it rolls back.
+// The options dialog's data: one edit session from opening to OK or Cancel, the device and
+// input grids over it, and the option rows. Destroyed without save(), it rolls back. After a
+// lost database link a later save() stores every edit again in a fresh transaction.
 class TOptionsEditor
 {
 public:
@@ -27,17 +28,20 @@ public:
     OptionsFormRead readOptions(const QStringList &skins);
 
     // OK: stores pending rows of both grids, writes every option row but those in keepStored
+    // and the stored ones the form holds as it read them (their stored text stays as it is)
     // (protected rows in protected form) and commits. Returns an error text; on error nothing
-    // is committed and the transaction stays open for a correction or Cancel.
+    // is committed and the edits stay for a correction, a retry or Cancel.
     QString save(const TOptionsForm &form, const QList<db::OptionId> &keepStored = {});
     void cancel();
-    bool isActive() const { return transaction_.isActive(); }
+    bool isActive() const { return session_.isActive(); }
 
 private:
-    fb::Transaction transaction_;
+    TEditSession session_;
     db::ProgramOptionsStore store_;
     std::unique_ptr<TDevicesModel> devices_;
     std::unique_ptr<TInputsModel> inputs_;
+    // The stored rows as the form gave them when read.
+    QMap<db::OptionId, QString> asRead_;
 };
 
 } // namespace desktop

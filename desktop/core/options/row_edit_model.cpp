@@ -9,10 +9,9 @@
 
 namespace desktop {
 
-TRowEditModel::TRowEditModel(fb::Transaction &transaction, QList<ColumnSpec> columns,
-                             QObject *parent)
+TRowEditModel::TRowEditModel(TEditSession &session, QList<ColumnSpec> columns, QObject *parent)
     : QAbstractTableModel(parent)
-    , transaction_(transaction)
+    , session_(session)
     , columns_(std::move(columns))
 {}
 
@@ -44,8 +43,12 @@ QString TRowEditModel::storeRow(int row)
     try {
         writeRow(row, isNew);
     } catch (const fb::Error &e) {
-        if (isNew) {
-            insertRefused(row);
+        if (isNew && !e.connectionLost()) {
+            try {
+                insertRefused(row);
+            } catch (const fb::Error &) {
+                // The refusal is what the user needs to see; the retry asks again.
+            }
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         }
         return QString::fromUtf8(e.what());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/firebird/transaction.h"
+#include "desktop/core/options/edit_session.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -35,16 +35,15 @@ struct ColumnSpec
     bool nullable = false; // number columns: an emptied cell stores NULL
 };
 
-// A grid of database rows edited in the dialog's transaction: edits stay in the model until a
-// row is stored (storeRow), which runs the subclass's insert or update. A row the database
-// refuses stays in edit with its values, and the error goes back to the caller.
+// A grid of database rows edited in the dialog's session: edits stay in the model until a row
+// is stored (storeRow), which runs the subclass's insert or update. A row the database refuses
+// stays in edit with its values, and the error goes back to the caller.
 class TRowEditModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    TRowEditModel(fb::Transaction &transaction, QList<ColumnSpec> columns,
-                  QObject *parent = nullptr);
+    TRowEditModel(TEditSession &session, QList<ColumnSpec> columns, QObject *parent = nullptr);
 
     const QList<ColumnSpec> &columns() const { return columns_; }
     bool isPending(int row) const { return pending_.contains(row); }
@@ -67,7 +66,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 protected:
-    fb::Transaction &transaction() { return transaction_; }
+    // For reads; writes go through execute() so that they survive a lost link.
+    fb::Transaction &transaction() { return session_.transaction(); }
+    qint64 execute(const QString &sql, const QVariantList &params)
+    {
+        return session_.execute(sql, params);
+    }
     // Replaces all rows (each with one value per column, then any hidden key values).
     void resetRows(QList<QVariantList> rows);
     // Appends a row that is stored with insertRow; returns its index.
@@ -83,7 +87,7 @@ protected:
     virtual void insertRefused(int row) { Q_UNUSED(row) }
 
 private:
-    fb::Transaction &transaction_;
+    TEditSession &session_;
     QList<ColumnSpec> columns_;
     QList<QVariantList> rows_;
     QSet<int> pending_;

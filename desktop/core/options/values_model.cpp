@@ -24,9 +24,9 @@ const QString valueColumnsSql = QStringLiteral(
 } // namespace
 
 TValuesModel::TValuesModel(fb::Database &database, qint64 rowLimit, QObject *parent)
-    // The base only keeps the reference; the transaction exists before its first use.
-    : TRowEditModel(transaction_, valueColumns(), parent)
-    , transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+    // The base only keeps the reference; the session exists before its first use.
+    : TRowEditModel(session_, valueColumns(), parent)
+    , session_(database)
     , rowLimit_(rowLimit)
 {}
 
@@ -36,14 +36,14 @@ QStringList TValuesModel::deviceNames()
 {
     QStringList names;
     for (const fb::Row &row :
-         transaction_.query(QStringLiteral("SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE")))
+         transaction().query(QStringLiteral("SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE")))
         names << row[0].toString();
     return names;
 }
 
 std::optional<int> TValuesModel::deviceId(const QString &name)
 {
-    const fb::Rows rows = transaction_.query(
+    const fb::Rows rows = transaction().query(
         QStringLiteral("SELECT VERIDANE_ID FROM VERIDANE WHERE BEZEICHNUNG = ?"), {name});
     if (rows.size() != 1)
         return std::nullopt;
@@ -56,7 +56,7 @@ TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, c
     clear();
     try {
         const qint64 count =
-            transaction_
+            transaction()
                 .queryValue(QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE "
                                            "VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ?"),
                             {device, from, to})
@@ -65,11 +65,12 @@ TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, c
             return LoadResult::TooManyRows;
         QList<QVariantList> rows;
         rows.reserve(count);
-        fb::Statement statement = transaction_.prepare(
+        fb::Transaction &transaction = this->transaction();
+        fb::Statement statement = transaction.prepare(
             QStringLiteral("SELECT ") + valueColumnsSql +
             QStringLiteral(" FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT "
                            "BETWEEN ? AND ? ORDER BY DATUM_ZEIT"));
-        fb::Cursor cursor = statement.open(transaction_, {device, from, to});
+        fb::Cursor cursor = statement.open(transaction, {device, from, to});
         while (cursor.next()) {
             QVariantList row = cursor.row();
             row << device << row.first();
@@ -108,14 +109,13 @@ void TValuesModel::writeRow(int row, bool isNew)
     for (int column = TimeColumn; column < DeviceKey; ++column)
         values << value(row, column);
     if (isNew) {
-        transaction_.execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") +
-                                 valueColumnsSql +
-                                 QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                                "?, ?, ?, ?, ?)"),
-                             values);
+        execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") + valueColumnsSql +
+                    QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?, ?)"),
+                values);
     } else {
         values << value(row, DeviceKey) << value(row, TimeKey);
-        transaction_.execute(
+        execute(
             QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET VERIDANE_ID = ?, DATUM_ZEIT = ?, "
                            "INPUT1 = ?, INPUT2 = ?, INPUT3 = ?, INPUT4 = ?, INPUT5 = ?, "
                            "INPUT6 = ?, INPUT7 = ?, INPUT8 = ?, TEXT1 = ?, TEXT2 = ?, TEXT3 = ?, "
@@ -128,7 +128,7 @@ void TValuesModel::writeRow(int row, bool isNew)
 
 void TValuesModel::deleteRow(int row)
 {
-    transaction_.execute(
+    execute(
         QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
         {value(row, DeviceKey), value(row, TimeKey)});
 }
@@ -139,7 +139,7 @@ QString TValuesModel::commit()
     if (!error.isEmpty())
         return error;
     try {
-        transaction_.commit();
+        session_.commit();
     } catch (const fb::Error &e) {
         return QString::fromUtf8(e.what());
     }
@@ -148,12 +148,7 @@ QString TValuesModel::commit()
 
 void TValuesModel::rollback()
 {
-    try {
-        if (transaction_.isActive())
-            transaction_.rollback();
-    } catch (const fb::Error &) {
-        // A lost link ends the transaction on the server as well.
-    }
+    session_.rollback();
 }
 
 } // namespace desktop

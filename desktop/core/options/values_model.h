@@ -50,17 +50,18 @@ public:
     // A new row of the loaded device at the current time, cut to whole seconds.
     int addRow(const QDateTime &now = QDateTime::currentDateTime());
 
-    // OK: stores pending rows and commits; an error leaves everything open.
+    // OK: stores pending rows and commits; an error leaves everything open, and after a lost
+    // link the next commit stores every edit again in a fresh transaction.
     QString commit();
     void rollback();
-    bool isActive() const { return transaction_.isActive(); }
+    bool isActive() const { return session_.isActive(); }
 
 protected:
     void writeRow(int row, bool isNew) override;
     void deleteRow(int row) override;
 
 private:
-    fb::Transaction transaction_;
+    TEditSession session_;
     qint64 rowLimit_;
     std::optional<int> device_;
 };

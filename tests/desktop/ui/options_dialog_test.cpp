@@ -1,6 +1,8 @@
+#include "database_behind_proxy.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/core/options/test_mail.h"
+#include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/com_port_dialog.h"
 #include "desktop/ui/options_dialog.h"
 #include "recording_dialogs.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -224,8 +227,9 @@ TEST_F(OptionsDialog, CredentialsOfAnotherKeyAreReportedAndKeptUnlessRetyped)
     EXPECT_EQ(db::ProgramOptionsStore(box).read(tr, db::OptionId::MonitoringApiKey), "neu");
 }
 
-// The database link drops while the dialog is open: each action shows the error, the dialog
-// stays open and keeps what the user typed.
+// The database link drops while the dialog is open and the server answers again at once: the
+// action that meets the dropped link shows the error, the dialog stays open and keeps what the
+// user typed, and the next actions work on a fresh link.
 TEST_F(OptionsDialog, LostDatabaseIsShownAndTheDialogStaysOpen)
 {
     auto dialog = open();
@@ -237,14 +241,105 @@ TEST_F(OptionsDialog, LostDatabaseIsShownAndTheDialogStaysOpen)
 
     dialog->btnNewDevice()->click();
     EXPECT_EQ(dialogs.errors.size(), 1);
-    dialog->tabs()->setCurrentIndex(1);
-    EXPECT_EQ(dialogs.errors.size(), 2);
-    dialog->btnOK()->click();
-    EXPECT_EQ(dialogs.errors.size(), 3);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->form().smtpServer, "mail.example.org");
-    dialog->reject();
+    EXPECT_EQ(dialog->editor().devices().rowCount(), 1);
+
+    dialog->btnNewDevice()->click();
+    EXPECT_EQ(dialog->editor().devices().rowCount(), 2);
+    dialog->tabs()->setCurrentIndex(1);
+    dialog->btnOK()->click();
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VERIDANE").toInt(), 2);
+    EXPECT_EQ(committed("SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = 4").toString(),
+              "mail.example.org");
+}
+
+// The database goes away under the dialog, after some edits were stored in its transaction and
+// with others still in the grids, and comes back: OK fails while it is away and keeps what is on
+// screen; once it answers, OK stores every edit.
+TEST_F(OptionsDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
+{
+    using cell_driver::Leave;
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEinstellungen dialog(server.database, box, dialogs,
+                             TOptionsDialogContext{folder.path(), {}, {}});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTableView &devices = *dialog.devicesGrid();
+    QTableView &inputs = *dialog.inputsGrid();
+    const auto click = [](QWidget *widget) {
+        QTest::mouseClick(widget, Qt::LeftButton);
+    };
+    const auto type = [&](QTableView &grid, int row, int column, const QString &text) {
+        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(row, column));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, text);
+        cell_driver::leave(grid, editor, Leave::Return, *dialog.btnCancel());
+    };
+    const auto showTab = [&](int tab) {
+        QTabBar *bar = dialog.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        ASSERT_EQ(dialog.tabs()->currentIndex(), tab);
+    };
+
+    // A new active device, stored in the transaction by the switch to the inputs.
+    click(dialog.btnNewDevice());
+    type(devices, 1, TDevicesModel::NameColumn, "Teich");
+    devices.setCurrentIndex(devices.model()->index(1, TDevicesModel::ActiveColumn));
+    QTest::keyClick(devices.viewport(), Qt::Key_Space);
+    ASSERT_TRUE(dialog.editor().devices().value(1, TDevicesModel::ActiveColumn).toBool());
+    showTab(1);
+    ASSERT_EQ(inputs.model()->rowCount(), 16);
+    // One input stored by moving to another row, one still in its grid.
+    type(inputs, 8, TInputsModel::NameColumn, "Zulauf");
+    inputs.setCurrentIndex(inputs.model()->index(0, TInputsModel::NameColumn));
+    EXPECT_FALSE(dialog.editor().inputs().isPending(8));
+    type(inputs, 0, TInputsModel::NameColumn, "pH");
+    // A second device only in its grid, and a password.
+    showTab(0);
+    click(dialog.btnNewDevice());
+    type(devices, 2, TDevicesModel::NameColumn, "Krankenbecken");
+    showTab(2);
+    QTest::keyClicks(dialog.passwordField(), "Geheim");
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+    server.proxy.down();
+    for (int tries = 1; tries <= 2; ++tries) {
+        click(dialog.btnOK());
+        EXPECT_EQ(dialogs.errors.size(), tries);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(dialog.editor().devices().value(2, TDevicesModel::NameColumn), "Krankenbecken");
+    EXPECT_EQ(dialog.editor().inputs().value(0, TInputsModel::NameColumn), "pH");
+    EXPECT_EQ(dialog.form().password, "Geheim");
+
+    server.proxy.up();
+    click(dialog.btnOK());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.errors.size(), 2) << dialogs.errors.join('\n').toStdString();
+
+    fb::Database other = fixture.connectAgain();
+    fb::Transaction tr = other.begin();
+    const fb::Rows stored =
+        tr.query("SELECT VERIDANE_ID, BEZEICHNUNG, AKTIV FROM VERIDANE ORDER BY VERIDANE_ID");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[1], (fb::Row{2, "Teich", true}));
+    EXPECT_EQ(stored[2], (fb::Row{3, "Krankenbecken", false}));
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM VERIDANE_EINSTELLUNGEN").toInt(), 24);
+    EXPECT_EQ(committed("SELECT BEZEICHNUNG FROM VERIDANE_EINSTELLUNGEN WHERE VERIDANE_ID = 2 "
+                        "AND EINGANG_ID = 1")
+                  .toString(),
+              "Zulauf");
+    EXPECT_EQ(committed("SELECT BEZEICHNUNG FROM VERIDANE_EINSTELLUNGEN WHERE VERIDANE_ID = 1 "
+                        "AND EINGANG_ID = 1")
+                  .toString(),
+              "pH");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM PROGRAMM_PROPERTY").toInt(), 24);
+    EXPECT_EQ(db::ProgramOptionsStore(box).read(tr, db::OptionId::EmailPasswort), "Geheim");
 }
 
 TEST_F(OptionsDialog, TestMailWithoutServerIsRefused)

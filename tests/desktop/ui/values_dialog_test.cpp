@@ -1,5 +1,7 @@
+#include "database_behind_proxy.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
+#include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/date_time_field.h"
 #include "desktop/ui/record_info_label.h"
 #include "desktop/ui/values_dialog.h"
@@ -162,6 +164,66 @@ TEST_F(ValuesDialog, LostDatabaseOnADeviceChangeIsShown)
     EXPECT_EQ(dialog->model().rowCount(), 4);
     EXPECT_TRUE(dialog->isVisible());
     dialog->reject();
+}
+
+// The database goes away under the dialog after edits of two devices, a deletion and a new row,
+// and comes back: OK fails while it is away and keeps the rows on screen; once it answers, OK
+// stores every edit.
+TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
+{
+    using cell_driver::Leave;
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTableView &grid = *dialog.grid();
+    const int input1 = TValuesModel::FirstInputColumn;
+    const auto type = [&](int row, const QString &text) {
+        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(row, input1));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, text);
+        cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
+    };
+    const auto clickRow = [&](int row) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, input1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    type(3, "7.5");
+    clickRow(0);                                           // stores today's row in the transaction
+    QTest::mouseClick(dialog.btnDelete(), Qt::LeftButton); // the row of value 3
+    ASSERT_EQ(dialog.model().rowCount(), 3);
+    dialog.devices()->setFocus();
+    QTest::keyClick(dialog.devices(), Qt::Key_Down);
+    ASSERT_EQ(dialog.devices()->currentText(), "Teich");
+    type(0, "5.25");
+    QTest::mouseClick(dialog.btnNew(), Qt::LeftButton); // stores Teich's row
+    type(1, "1.5");
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+    server.proxy.down();
+    for (int tries = 1; tries <= 2; ++tries) {
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        EXPECT_EQ(dialogs.errors.size(), tries);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(dialog.model().rowCount(), 2);
+    EXPECT_EQ(dialog.model().value(1, input1).toDouble(), 1.5);
+
+    server.proxy.up();
+    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.errors.size(), 2) << dialogs.errors.join('\n').toStdString();
+
+    fb::Database other = fixture.connectAgain();
+    fb::Transaction tr = other.begin();
+    const fb::Rows stored = tr.query("SELECT VERIDANE_ID, INPUT1 FROM KURVENAUFZEICHNUNG "
+                                     "WHERE DATUM_ZEIT > ? ORDER BY VERIDANE_ID, INPUT1",
+                                     {QDate::currentDate().addDays(-30).startOfDay()});
+    const fb::Rows expected{{1, 1.0}, {1, 2.0}, {1, 7.5}, {2, 1.5}, {2, 5.25}};
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(ValuesDialog, RowLimitRefusesTheRefreshAndLaterChoicesLoadAgain)
