@@ -10,29 +10,16 @@
 #include "service/logging_row.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
-#include "service/stale_language_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSettings>
 
 namespace {
 
 QString trueFalse(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// The language code the desktop program stored for this user, "DE" without one.
-QString storedLanguage()
-{
-    QSettings user(QStringLiteral("nomvex"), QStringLiteral("veridane"));
-    if (!user.childGroups().contains(QStringLiteral("property")))
-        return QStringLiteral("DE");
-    return user.value(QStringLiteral("property/Language")).toString();
 }
 
 } // namespace
@@ -60,8 +47,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
             [this] { emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online()); });
     SetupMail();
     tiHours_.start();
-    languageFolderExists_ =
-        QFileInfo(QDir(env_.programFolder).filePath(QStringLiteral("Language"))).isDir();
+    connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
     SetupMessageServer();
 }
@@ -101,17 +87,10 @@ TVeriDane_Srv::~TVeriDane_Srv()
 
 void TVeriDane_Srv::ServiceStart()
 {
-    if (!env_.programFile.isEmpty())
-        deleteStaleLanguageFile(QDir(env_.programFolder).filePath(QStringLiteral("Language")),
-                                env_.programFile);
+    language_.DeleteStaleLanguageFile(env_.programFile);
     meMsg_.clear();
     WriteMsg(QStringLiteral("am starten"));
-    const QString language = storedLanguage();
-    WriteMsg(QStringLiteral("Sprachumschaltung: %1").arg(trueFalse(languageFolderExists_)));
-    if (languageFolderExists_) {
-        WriteMsg(QStringLiteral("Sprache: %1").arg(language));
-        SwitchLanguage(language);
-    }
+    language_.LoadStoredLanguage();
     SetupDatabaseParameters();
     veridaneList_.Clear();
     componentsList_.Clear();
@@ -616,20 +595,4 @@ void TVeriDane_Srv::WriteDebugInfoModified(const QString &prefix, const QString 
         WriteMsg(QStringLiteral("%1: Code B: %2").arg(prefix, codes(b)));
     }
     WriteMsg(QStringLiteral("%1: %2: %3 | %4").arg(prefix, trueFalse(differ), a, b));
-}
-
-// Language
-
-void TVeriDane_Srv::SwitchLanguage(const QString &code)
-{
-    currentLanguage_ = code;
-    QCoreApplication::removeTranslator(&translator_);
-    static const QRegularExpression twoCapitals(QStringLiteral("^[A-Z]{2}$"));
-    if (code == QLatin1String("DE") || !twoCapitals.match(code).hasMatch())
-        return;
-    const QString folder = QDir(env_.programFolder).filePath(QStringLiteral("Language"));
-    if (translator_.load(QStringLiteral("veridane_service_%1").arg(code.toLower()), folder))
-        QCoreApplication::installTranslator(&translator_);
-    else
-        WriteMsg(QStringLiteral("Sprache: no language file for %1 in %2").arg(code, folder));
 }

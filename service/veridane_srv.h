@@ -16,6 +16,7 @@
 #include "service/message_server/tcp_msg_server.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
+#include "service/service_language.h"
 #include "service/service_mailer.h"
 #include "service/service_options.h"
 #include "service/settings_transfer.h"
@@ -26,7 +27,6 @@
 #include <QHash>
 #include <QObject>
 #include <QTimer>
-#include <QTranslator>
 #include <array>
 #include <memory>
 #include <optional>
@@ -101,9 +101,7 @@ public:
     std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
                                              const QByteArray &socketData);
 
-    // Language: "DE" is built in; other codes load Language/veridane_service_<code>.qm.
-    void SwitchLanguage(const QString &code);
-    QString CurrentLanguage() const { return currentLanguage_; }
+    ServiceLanguage &Language() { return language_; }
 
     bool StoreMsgToMemo() const { return meMsg_.isStoring(); }
     void SetStoreMsgToMemo(bool on) { meMsg_.setStoring(on); }
@@ -205,7 +203,6 @@ private:
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
-    void StoreLanguage(const QString &code);
     void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.
     bool DeviceBusy(int position) const;
@@ -312,9 +309,7 @@ private:
     }};
     QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
 
-    QTranslator translator_;
-    QString currentLanguage_;
-    bool languageFolderExists_ = false;
+    ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
     // A receive handler runs; the line pass runs. Each keeps the other out.
     bool Receiveing_ = false;

@@ -304,16 +304,16 @@ TEST_F(ServiceModule, LanguageSwitchesTheTextsAtRunTime)
 {
     folder.linkLanguageFolder();
     auto module = makeModule();
-    module->SwitchLanguage(QStringLiteral("EN"));
-    EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("EN"));
+    module->Language().SwitchLanguage(QStringLiteral("EN"));
+    EXPECT_EQ(module->Language().CurrentLanguage(), QStringLiteral("EN"));
     EXPECT_EQ(ServiceTexts::serviceStarted(),
               QStringLiteral("Vyk-Veridane-Visual service was started"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warning"));
-    module->SwitchLanguage(QStringLiteral("DE"));
+    module->Language().SwitchLanguage(QStringLiteral("DE"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warnung"));
-    module->SwitchLanguage(QStringLiteral("../x"));
+    module->Language().SwitchLanguage(QStringLiteral("../x"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warnung"));
-    EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("../x"));
+    EXPECT_EQ(module->Language().CurrentLanguage(), QStringLiteral("../x"));
 }
 
 // A language file left from an earlier version would give texts that no longer fit.
