@@ -17,7 +17,7 @@
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/service_language.h"
-#include "service/service_mailer.h"
+#include "service/service_mailing.h"
 #include "service/service_options.h"
 #include "service/settings_transfer.h"
 #include "service/value_recorder.h"
@@ -113,7 +113,6 @@ public:
         return componentsList_;
     }
     const ServiceOptions &Options() const { return options_; }
-    bool MailSuppressed() const { return tiSuspendEMail_.isActive(); }
     bool DatabaseOpen() const;
     // Null until the service started with a database file.
     DatabaseWorker *Database() const { return dbWorker_.get(); }
@@ -125,14 +124,8 @@ public:
 
     QTimer &tiStartup() { return tiStartup_; }
     const TTcpMsgServer &TcpMsgServer() const { return TcpMsgServer_; }
-    QTimer &tiSuspendEMail() { return tiSuspendEMail_; }
 
-    // Mails. Sendmail hands the mail to the mail thread and never fails; the LOGGING row follows
-    // when the result is back. The callers check AktiveEMail and the suppression window.
-    void Sendmail(const QString &recipient, const QString &subject, const QString &body);
-    void SendDailyEmails(QTime Ti, int Nr);
-    void tiSecondTimer();
-    ServiceMailer &Mailer() { return mailer_; }
+    ServiceMailing &Mails() { return mails_; }
 
     // Device links. Each handler names its device by its list position.
     void ApdComPortTriggerAvail(int position);
@@ -229,17 +222,10 @@ private:
     // Handles a share of the device's queued lines; true when lines are left for the next pass.
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
     void TakeOffline(int position, service::RVeridane &device);
-    // State mails: event mails on and outside the window after a load, reload or stop.
-    bool StateMailsAllowed() const;
-    void SendStateMail(const QString &body);
-    void SendEventMail(bool warning, const QString &body);
 
     void SetupMessageServer();
     void tiStartupTimer();
-    void tiSuspendEMailTimer();
-    void SetupMail();
     void DoShutdown();
-    void OpenMailSuppressionWindow();
 
     void SetupDatabaseParameters();
     void SetupDatabaseWorker(const fb::ConnectionParams &params);
@@ -287,7 +273,6 @@ private:
     SecretMask secretMask_;
     DebugLog debugLog_{meMsg_, secretMask_};
     ServiceOptions options_;
-    std::array<bool, 5> DailySent_{};
 
     TVeridanesList<service::RVeridane> veridaneList_;
     service::TVeridanesComponentsList componentsList_;
@@ -296,12 +281,10 @@ private:
     std::vector<std::unique_ptr<DeviceObjects>> deviceObjects_;
 
     QTimer tiStartup_;
-    QTimer tiSecond_;
-    QTimer tiSuspendEMail_;
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
-    ServiceMailer mailer_;
+    ServiceMailing mails_{options_, veridaneList_, env_.settings.mailCaFile};
 
     TTcpMsgServer TcpMsgServer_;
     ClientOutbox clientOutbox_{[this](const QStringList &messages) {

@@ -220,7 +220,7 @@ TEST_F(ServiceModule, ReloadNeverLinksADeviceTwice)
     ASSERT_TRUE(createPropertiesAndWait(*module));
     EXPECT_EQ(module->VeridaneList().Count(), 1);
     EXPECT_EQ(module->VeridaneComponentsList().Count(), 1);
-    EXPECT_TRUE(module->MailSuppressed());
+    EXPECT_TRUE(module->Mails().MailSuppressed());
 }
 
 TEST_F(ServiceModule, SensorUnitsGetTheirPollTimer)
