@@ -9,7 +9,6 @@
 #include "shared/variant_text.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace {
 
@@ -104,8 +103,8 @@ void TVeriDane_Srv::InterpretClientMessage(const QString &message, const QString
 
     if (command == QLatin1String("SwitchLanguage")) {
         const QString &code = fieldAt(fields, 2);
-        SwitchLanguage(code);
-        StoreLanguage(code);
+        language_.SwitchLanguage(code);
+        language_.StoreLanguage(code);
     } else if (command == QLatin1String("StoreMsgToMemo")) {
         meMsg_.setStoring(fieldAt(fields, 2) == QLatin1String("1"));
     } else if (command == QLatin1String("SaveMemo")) {
@@ -128,16 +127,6 @@ void TVeriDane_Srv::InterpretClientMessage(const QString &message, const QString
         RequestSettingsTransfer(command, n, fields);
     }
     // "ChangeProperties", "ClearData" and unknown words have no effect.
-}
-
-void TVeriDane_Srv::StoreLanguage(const QString &code)
-{
-    QSettings user(QStringLiteral("nomvex"), QStringLiteral("veridane"));
-    const bool keyExists = user.childGroups().contains(QStringLiteral("property"));
-    user.setValue(QStringLiteral("property/Language"),
-                  keyExists
-                      ? (code == QLatin1String("EN") ? QStringLiteral("EN") : QStringLiteral("DE"))
-                      : code);
 }
 
 void TVeriDane_Srv::SaveMemo(const QString &name)

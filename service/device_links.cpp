@@ -203,11 +203,11 @@ void TVeriDane_Srv::ApdComPortPortClose(int position)
     if (position < veridaneList_.Count() && device.State.text() != ServiceTexts::offline()) {
         TakeOffline(position, device);
         SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
-        if (StateMailsAllowed()) {
+        if (mails_.StateMailsAllowed()) {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose %2")
                          .arg(position)
                          .arg(device.State.toText()));
-            SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
+            mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
         }
         deviceObjects_.at(size_t(position))->tiReconnect->start();
     }
@@ -321,11 +321,12 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
             SetOnline(device);
             veridaneList_.SetVeridane(position, device);
             SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
-            if (StateMailsAllowed()) {
+            if (mails_.StateMailsAllowed()) {
                 WriteMsg(QStringLiteral("ID:%1, Ozon Status %2")
                              .arg(position)
                              .arg(device.State.toText()));
-                SendStateMail(ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
+                mails_.SendStateMail(
+                    ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
             }
         } else {
             veridaneList_.SetVeridane(position, device);
@@ -359,8 +360,8 @@ void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QS
         objects.ipPort->abort();
     SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
     objects.tiReconnect->start();
-    if (StateMailsAllowed())
-        SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
+    if (mails_.StateMailsAllowed())
+        mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
 }
 
 void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &description)
@@ -618,22 +619,4 @@ void TVeriDane_Srv::ResumePendingReads()
             QMetaObject::invokeMethod(
                 this, [this, position] { ApdComPortTriggerAvail(position); }, Qt::QueuedConnection);
     }
-}
-
-// Mails
-
-bool TVeriDane_Srv::StateMailsAllowed() const
-{
-    return options_.AktiveEMail && !MailSuppressed();
-}
-
-void TVeriDane_Srv::SendStateMail(const QString &body)
-{
-    Sendmail(options_.EMail_Recipient, ServiceTexts::alarmMailSubject(), body);
-}
-
-void TVeriDane_Srv::SendEventMail(bool warning, const QString &body)
-{
-    Sendmail(options_.EMail_Recipient,
-             warning ? ServiceTexts::warningMailSubject() : ServiceTexts::alarmMailSubject(), body);
 }

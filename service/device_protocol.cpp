@@ -51,8 +51,8 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
         SetOnline(device);
         SendCmdToClient(position, QStringLiteral("Update"),
                         QStringLiteral("State,%1").arg(ServiceTexts::online()));
-        if (device.DeviceTyp == 0 && StateMailsAllowed())
-            SendStateMail(ServiceTexts::deviceOnlineMailText(device.VeridaneName.toText()));
+        if (device.DeviceTyp == 0 && mails_.StateMailsAllowed())
+            mails_.SendStateMail(ServiceTexts::deviceOnlineMailText(device.VeridaneName.toText()));
     }
     // A settings transfer takes every text of the device while it runs.
     if (device.DownloadConfig || device.UploadConfig) {

@@ -14,7 +14,8 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
     EvaluationContext context;
     context.now = passTime_.isValid() ? passTime_ : QDateTime::currentDateTime();
     context.mailsOn = options_.AktiveEMail;
-    context.configurationMailAllowed = StateMailsAllowed() && !(reconnect && reconnect->isActive());
+    context.configurationMailAllowed =
+        mails_.StateMailsAllowed() && !(reconnect && reconnect->isActive());
     const int key = int(device.VeridaneID.integer().value_or(0));
     for (const EvaluationStep &step : evaluateDisplayLine(device, line, context)) {
         if (const auto *report = std::get_if<ClientReport>(&step))
@@ -22,7 +23,7 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
         else if (const auto *event = std::get_if<ComeGoEvent>(&step))
             LoggingSensor(key, event->input, event->come, event->type);
         else if (const auto *mail = std::get_if<EventMail>(&step))
-            SendEventMail(mail->warning, mail->body);
+            mails_.SendEventMail(mail->warning, mail->body);
         else if (const auto *debug = std::get_if<DebugLine>(&step))
             WriteMsg(debug->text);
     }

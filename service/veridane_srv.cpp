@@ -10,29 +10,16 @@
 #include "service/logging_row.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
-#include "service/stale_language_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSettings>
 
 namespace {
 
 QString trueFalse(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// The language code the desktop program stored for this user, "DE" without one.
-QString storedLanguage()
-{
-    QSettings user(QStringLiteral("nomvex"), QStringLiteral("veridane"));
-    if (!user.childGroups().contains(QStringLiteral("property")))
-        return QStringLiteral("DE");
-    return user.value(QStringLiteral("property/Language")).toString();
 }
 
 } // namespace
@@ -45,23 +32,20 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     , emoncms_([this](const QString &line) { WriteMsg(line); })
 {
     tiStartup_.setInterval(5000);
-    tiSecond_.setInterval(1000);
-    tiSuspendEMail_.setInterval(10000);
     tiHours_.setInterval(3600000);
     tiCheckReceivedText_.setInterval(250);
     // A coarse timer may run late by a twentieth of its interval, which every line waits for.
     tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
-    connect(&tiSuspendEMail_, &QTimer::timeout, this, &TVeriDane_Srv::tiSuspendEMailTimer);
     connect(&tiCheckReceivedText_, &QTimer::timeout, this,
             &TVeriDane_Srv::tiCheckReceivedTextTimer);
     connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
     connect(&tiMonitoring_, &QTimer::timeout, this,
             [this] { emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online()); });
-    SetupMail();
+    connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
+    connect(&mails_, &ServiceMailing::loggingRow, this, &TVeriDane_Srv::AddLogging);
     tiHours_.start();
-    languageFolderExists_ =
-        QFileInfo(QDir(env_.programFolder).filePath(QStringLiteral("Language"))).isDir();
+    connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
     SetupMessageServer();
 }
@@ -101,21 +85,14 @@ TVeriDane_Srv::~TVeriDane_Srv()
 
 void TVeriDane_Srv::ServiceStart()
 {
-    if (!env_.programFile.isEmpty())
-        deleteStaleLanguageFile(QDir(env_.programFolder).filePath(QStringLiteral("Language")),
-                                env_.programFile);
+    language_.DeleteStaleLanguageFile(env_.programFile);
     meMsg_.clear();
     WriteMsg(QStringLiteral("am starten"));
-    const QString language = storedLanguage();
-    WriteMsg(QStringLiteral("Sprachumschaltung: %1").arg(trueFalse(languageFolderExists_)));
-    if (languageFolderExists_) {
-        WriteMsg(QStringLiteral("Sprache: %1").arg(language));
-        SwitchLanguage(language);
-    }
+    language_.LoadStoredLanguage();
     SetupDatabaseParameters();
     veridaneList_.Clear();
     componentsList_.Clear();
-    tiSecond_.start();
+    mails_.tiSecond().start();
     tiStartup_.start();
     started_ = true;
     WriteMsg(QStringLiteral("erfolgreich gestartet"));
@@ -155,7 +132,7 @@ void TVeriDane_Srv::tiStartupTimer()
                 emit propertiesLoaded(false);
                 return;
             }
-            tiSecond_.start();
+            mails_.tiSecond().start();
             BeginCreateProperties();
             FinishCreateProperties(rows, error);
             WriteMsg(QStringLiteral("tiStartup: erfolgreich gestartet"));
@@ -164,7 +141,7 @@ void TVeriDane_Srv::tiStartupTimer()
 
 void TVeriDane_Srv::ServiceStop()
 {
-    OpenMailSuppressionWindow();
+    mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("Stop"));
     AddLogging(ServiceTexts::serviceStopped());
     DoShutdown();
@@ -178,7 +155,7 @@ void TVeriDane_Srv::ServiceShutdown()
 void TVeriDane_Srv::DoShutdown()
 {
     tiStartup_.stop();
-    tiSecond_.stop();
+    mails_.tiSecond().stop();
     tiCheckReceivedText_.stop();
     tiMonitoring_.stop();
     // The history rows first, while the downloads that wait for them are still there: one whose
@@ -215,17 +192,6 @@ void TVeriDane_Srv::SaveKeptMessagesAtShutdown()
         logging::logDebug(QStringLiteral("Shutdown: cannot save %1: %2").arg(file, error));
 }
 
-void TVeriDane_Srv::OpenMailSuppressionWindow()
-{
-    if (!tiSuspendEMail_.isActive())
-        tiSuspendEMail_.start();
-}
-
-void TVeriDane_Srv::tiSuspendEMailTimer()
-{
-    tiSuspendEMail_.stop();
-}
-
 bool TVeriDane_Srv::DatabaseOpen() const
 {
     return dbWorker_ && dbWorker_->isOpen();
@@ -248,7 +214,7 @@ void TVeriDane_Srv::BeginCreateProperties()
 {
     if (veridaneList_.Count() > 0 || componentsList_.Count() > 0)
         ClearProperty(); // a second load must not link any device twice
-    OpenMailSuppressionWindow();
+    mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
     for (const QString &p : fb::connectionDefinitionLines(
              db::connectionParams(env_.settings.database, databaseFile_), SecretMask::mask()))
@@ -281,7 +247,7 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     if (!TcpMsgServer_.isActive() && !TcpMsgServer_.setActive(true))
         WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
     WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
-    DailySent_.fill(false);
+    mails_.ClearDailySent();
     for (int i = 0; i < veridaneList_.Count(); ++i)
         ConnectDevice(i);
     emit propertiesLoaded(rows.has_value());
@@ -501,7 +467,7 @@ void TVeriDane_Srv::ClearProperty()
 void TVeriDane_Srv::FreeDevice(int position)
 {
     WriteMsg(QStringLiteral("ClearProperty: free the component ID: %1").arg(position));
-    OpenMailSuppressionWindow();
+    mails_.OpenMailSuppressionWindow();
     if (size_t(position) >= deviceObjects_.size())
         return;
     DeviceObjects &objects = *deviceObjects_[size_t(position)];
@@ -616,20 +582,4 @@ void TVeriDane_Srv::WriteDebugInfoModified(const QString &prefix, const QString 
         WriteMsg(QStringLiteral("%1: Code B: %2").arg(prefix, codes(b)));
     }
     WriteMsg(QStringLiteral("%1: %2: %3 | %4").arg(prefix, trueFalse(differ), a, b));
-}
-
-// Language
-
-void TVeriDane_Srv::SwitchLanguage(const QString &code)
-{
-    currentLanguage_ = code;
-    QCoreApplication::removeTranslator(&translator_);
-    static const QRegularExpression twoCapitals(QStringLiteral("^[A-Z]{2}$"));
-    if (code == QLatin1String("DE") || !twoCapitals.match(code).hasMatch())
-        return;
-    const QString folder = QDir(env_.programFolder).filePath(QStringLiteral("Language"));
-    if (translator_.load(QStringLiteral("veridane_service_%1").arg(code.toLower()), folder))
-        QCoreApplication::installTranslator(&translator_);
-    else
-        WriteMsg(QStringLiteral("Sprache: no language file for %1 in %2").arg(code, folder));
 }

@@ -16,7 +16,8 @@
 #include "service/message_server/tcp_msg_server.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
-#include "service/service_mailer.h"
+#include "service/service_language.h"
+#include "service/service_mailing.h"
 #include "service/service_options.h"
 #include "service/settings_transfer.h"
 #include "service/value_recorder.h"
@@ -26,7 +27,6 @@
 #include <QHash>
 #include <QObject>
 #include <QTimer>
-#include <QTranslator>
 #include <array>
 #include <memory>
 #include <optional>
@@ -101,9 +101,7 @@ public:
     std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
                                              const QByteArray &socketData);
 
-    // Language: "DE" is built in; other codes load Language/veridane_service_<code>.qm.
-    void SwitchLanguage(const QString &code);
-    QString CurrentLanguage() const { return currentLanguage_; }
+    ServiceLanguage &Language() { return language_; }
 
     bool StoreMsgToMemo() const { return meMsg_.isStoring(); }
     void SetStoreMsgToMemo(bool on) { meMsg_.setStoring(on); }
@@ -115,7 +113,6 @@ public:
         return componentsList_;
     }
     const ServiceOptions &Options() const { return options_; }
-    bool MailSuppressed() const { return tiSuspendEMail_.isActive(); }
     bool DatabaseOpen() const;
     // Null until the service started with a database file.
     DatabaseWorker *Database() const { return dbWorker_.get(); }
@@ -127,14 +124,8 @@ public:
 
     QTimer &tiStartup() { return tiStartup_; }
     const TTcpMsgServer &TcpMsgServer() const { return TcpMsgServer_; }
-    QTimer &tiSuspendEMail() { return tiSuspendEMail_; }
 
-    // Mails. Sendmail hands the mail to the mail thread and never fails; the LOGGING row follows
-    // when the result is back. The callers check AktiveEMail and the suppression window.
-    void Sendmail(const QString &recipient, const QString &subject, const QString &body);
-    void SendDailyEmails(QTime Ti, int Nr);
-    void tiSecondTimer();
-    ServiceMailer &Mailer() { return mailer_; }
+    ServiceMailing &Mails() { return mails_; }
 
     // Device links. Each handler names its device by its list position.
     void ApdComPortTriggerAvail(int position);
@@ -205,7 +196,6 @@ private:
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
-    void StoreLanguage(const QString &code);
     void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.
     bool DeviceBusy(int position) const;
@@ -232,17 +222,10 @@ private:
     // Handles a share of the device's queued lines; true when lines are left for the next pass.
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
     void TakeOffline(int position, service::RVeridane &device);
-    // State mails: event mails on and outside the window after a load, reload or stop.
-    bool StateMailsAllowed() const;
-    void SendStateMail(const QString &body);
-    void SendEventMail(bool warning, const QString &body);
 
     void SetupMessageServer();
     void tiStartupTimer();
-    void tiSuspendEMailTimer();
-    void SetupMail();
     void DoShutdown();
-    void OpenMailSuppressionWindow();
 
     void SetupDatabaseParameters();
     void SetupDatabaseWorker(const fb::ConnectionParams &params);
@@ -290,7 +273,6 @@ private:
     SecretMask secretMask_;
     DebugLog debugLog_{meMsg_, secretMask_};
     ServiceOptions options_;
-    std::array<bool, 5> DailySent_{};
 
     TVeridanesList<service::RVeridane> veridaneList_;
     service::TVeridanesComponentsList componentsList_;
@@ -299,12 +281,10 @@ private:
     std::vector<std::unique_ptr<DeviceObjects>> deviceObjects_;
 
     QTimer tiStartup_;
-    QTimer tiSecond_;
-    QTimer tiSuspendEMail_;
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
-    ServiceMailer mailer_;
+    ServiceMailing mails_{options_, veridaneList_, env_.settings.mailCaFile};
 
     TTcpMsgServer TcpMsgServer_;
     ClientOutbox clientOutbox_{[this](const QStringList &messages) {
@@ -312,9 +292,7 @@ private:
     }};
     QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
 
-    QTranslator translator_;
-    QString currentLanguage_;
-    bool languageFolderExists_ = false;
+    ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
     // A receive handler runs; the line pass runs. Each keeps the other out.
     bool Receiveing_ = false;

@@ -143,11 +143,11 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
         if (device.State.text() != ServiceTexts::offline()) {
             SetOffline(device);
             SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOffline"));
-            if (StateMailsAllowed()) {
+            if (mails_.StateMailsAllowed()) {
                 WriteMsg(QStringLiteral("ID:%1, Corvik Status %2")
                              .arg(position)
                              .arg(device.State.toText()));
-                SendStateMail(ServiceTexts::sensorUnitOfflineMailText(name));
+                mails_.SendStateMail(ServiceTexts::sensorUnitOfflineMailText(name));
             }
         }
     }
@@ -160,10 +160,10 @@ void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
 {
     SetOnline(device);
     SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
-    if (StateMailsAllowed()) {
+    if (mails_.StateMailsAllowed()) {
         WriteMsg(
             QStringLiteral("ID:%1, Corvik Status %2").arg(position).arg(device.State.toText()));
-        SendStateMail(ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
+        mails_.SendStateMail(ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
     }
 }
 

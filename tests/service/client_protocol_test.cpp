@@ -213,7 +213,7 @@ TEST_F(ClientProtocol, SwitchLanguageStoresTheCode)
     receive(QStringLiteral("-1,SwitchLanguage,FR;"));
     user.sync();
     EXPECT_EQ(user.value(QStringLiteral("property/Language")).toString(), QStringLiteral("FR"));
-    EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("FR"));
+    EXPECT_EQ(module->Language().CurrentLanguage(), QStringLiteral("FR"));
     receive(QStringLiteral("-1,SwitchLanguage,IT;"));
     user.sync();
     EXPECT_EQ(user.value(QStringLiteral("property/Language")).toString(), QStringLiteral("DE"));

@@ -90,7 +90,7 @@ protected:
         QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
                          [this](const QString &text) { messages << text; });
         ASSERT_TRUE(startWithoutDelay(*module));
-        module->tiSuspendEMail().stop();
+        module->Mails().tiSuspendEMail().stop();
     }
 
     bool waitFor(const QString &message, int timeoutMs = 5000)
@@ -659,7 +659,7 @@ TEST_F(DeviceLinkTest, SensorUnitGoesOnlineWhenItsConnectionIsMade)
     folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"), unit.serverPort(),
                      true, 2);
     startModule();
-    module->tiSuspendEMail().stop();
+    module->Mails().tiSuspendEMail().stop();
     ASSERT_TRUE(waitFor("0,Update,CorvikOnline;"));
     EXPECT_EQ(messages.indexOf("0,Update,CorvikOnline;") + 1,
               messages.indexOf("0,Update,IPPortConnect;"));

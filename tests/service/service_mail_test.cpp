@@ -103,8 +103,8 @@ TEST_F(ServiceMails, AlarmMailArrivesAndWritesItsLoggingRow)
     const auto server = startMailServer({QStringLiteral("PLAIN"), QStringLiteral("LOGIN")});
     setMailOptions(server->port(), true);
     auto module = startModule();
-    module->Sendmail(recipient, ServiceTexts::alarmMailSubject(),
-                     QStringLiteral("Riff: ALARM Temperatur über 30 °C"));
+    module->Mails().Sendmail(recipient, ServiceTexts::alarmMailSubject(),
+                             QStringLiteral("Riff: ALARM Temperatur über 30 °C"));
     ASSERT_TRUE(waitForRow(alarmRow));
 
     ASSERT_EQ(server->messages().size(), 1);
@@ -127,7 +127,7 @@ TEST_F(ServiceMails, WithoutAuthTheAccountIsNotUsed)
     const auto server = startMailServer({});
     setMailOptions(server->port(), false);
     auto module = startModule();
-    module->Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
+    module->Mails().Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
     ASSERT_TRUE(waitForRow(alarmRow));
     EXPECT_FALSE(server->eventNames().contains(QStringLiteral("AUTH")));
 }
@@ -137,7 +137,7 @@ TEST_F(ServiceMails, FailedMailWritesItsRowAndNeverThePassword)
     const auto server = startMailServer({QStringLiteral("PLAIN")});
     setMailOptions(server->port(), true, QStringLiteral("Falsch-0815"));
     auto module = startModule();
-    module->Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
+    module->Mails().Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
     ASSERT_TRUE(waitForRow(failedRow));
     EXPECT_FALSE(folder.loggingTexts().contains(alarmRow));
     EXPECT_TRUE(server->messages().isEmpty());
@@ -164,7 +164,7 @@ TEST_F(ServiceMails, DailySlotsSendOnceInTheMinuteOfTheirTime)
 
     QDateTime clock(QDate(2025, 3, 4), QTime(7, 29, 59));
     auto module = makeModule();
-    module->Mailer().setClock([&] { return clock; });
+    module->Mails().Mailer().setClock([&] { return clock; });
     start(*module);
 
     struct Step
@@ -191,7 +191,7 @@ TEST_F(ServiceMails, DailySlotsSendOnceInTheMinuteOfTheirTime)
             ASSERT_TRUE(createPropertiesAndWait(*module));
         }
         const int before = keptCount(*module, QStringLiteral("Sendmail: 1"));
-        module->tiSecondTimer();
+        module->Mails().tiSecondTimer();
         EXPECT_EQ(keptCount(*module, QStringLiteral("Sendmail: 1")) - before, step.mails);
         total += step.mails;
     }
@@ -218,7 +218,7 @@ TEST_F(ServiceMails, StateMailsWaitForTheEndOfTheSuppressionWindow)
     const auto server = startMailServer({QStringLiteral("PLAIN")});
     setMailOptions(server->port(), true);
     auto module = startModule();
-    ASSERT_TRUE(module->MailSuppressed());
+    ASSERT_TRUE(module->Mails().MailSuppressed());
 
     // The controller comes online inside the window: no mail.
     ASSERT_TRUE(device.waitForNewConnection(5000) ||
@@ -227,11 +227,11 @@ TEST_F(ServiceMails, StateMailsWaitForTheEndOfTheSuppressionWindow)
     link->write("Temp 25.0 pH 7.10\r\n");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return module->VeridaneList()[0].State.toText() == ServiceTexts::online(); }, 5000));
-    EXPECT_TRUE(module->MailSuppressed());
+    EXPECT_TRUE(module->Mails().MailSuppressed());
     EXPECT_EQ(keptCount(*module, QStringLiteral("Sendmail:")), 0);
 
     // It goes offline after the window closed: the state mail goes out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !module->MailSuppressed(); }, 11000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module->Mails().MailSuppressed(); }, 11000));
     link->close();
     ASSERT_TRUE(waitForRow(alarmRow));
     ASSERT_EQ(server->messages().size(), 1);
@@ -254,7 +254,7 @@ TEST_F(ServiceMails, DeviceWorkGoesOnWhileTheMailServerStalls)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    module->Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
+    module->Mails().Sendmail(recipient, ServiceTexts::alarmMailSubject(), QStringLiteral("Test"));
     EXPECT_LT(elapsed.elapsed(), 200);
 
     // While the mail hangs, the main thread keeps serving the device and its timers.
@@ -271,7 +271,7 @@ TEST_F(ServiceMails, DeviceWorkGoesOnWhileTheMailServerStalls)
         [&] { return module->VeridaneList()[0].State.toText() == ServiceTexts::online(); }, 3000));
     QTest::qWait(2000);
     EXPECT_LT(longestGap, 500);
-    EXPECT_EQ(module->Mailer().pendingMails(), 1);
+    EXPECT_EQ(module->Mails().Mailer().pendingMails(), 1);
     EXPECT_TRUE(silentMailServer.hasPendingConnections() ||
                 silentMailServer.waitForNewConnection(0));
 

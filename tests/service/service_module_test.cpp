@@ -220,7 +220,7 @@ TEST_F(ServiceModule, ReloadNeverLinksADeviceTwice)
     ASSERT_TRUE(createPropertiesAndWait(*module));
     EXPECT_EQ(module->VeridaneList().Count(), 1);
     EXPECT_EQ(module->VeridaneComponentsList().Count(), 1);
-    EXPECT_TRUE(module->MailSuppressed());
+    EXPECT_TRUE(module->Mails().MailSuppressed());
 }
 
 TEST_F(ServiceModule, SensorUnitsGetTheirPollTimer)
@@ -304,16 +304,16 @@ TEST_F(ServiceModule, LanguageSwitchesTheTextsAtRunTime)
 {
     folder.linkLanguageFolder();
     auto module = makeModule();
-    module->SwitchLanguage(QStringLiteral("EN"));
-    EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("EN"));
+    module->Language().SwitchLanguage(QStringLiteral("EN"));
+    EXPECT_EQ(module->Language().CurrentLanguage(), QStringLiteral("EN"));
     EXPECT_EQ(ServiceTexts::serviceStarted(),
               QStringLiteral("Vyk-Veridane-Visual service was started"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warning"));
-    module->SwitchLanguage(QStringLiteral("DE"));
+    module->Language().SwitchLanguage(QStringLiteral("DE"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warnung"));
-    module->SwitchLanguage(QStringLiteral("../x"));
+    module->Language().SwitchLanguage(QStringLiteral("../x"));
     EXPECT_EQ(ServiceTexts::warning(), QStringLiteral("Warnung"));
-    EXPECT_EQ(module->CurrentLanguage(), QStringLiteral("../x"));
+    EXPECT_EQ(module->Language().CurrentLanguage(), QStringLiteral("../x"));
 }
 
 // A language file left from an earlier version would give texts that no longer fit.
