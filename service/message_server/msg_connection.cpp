@@ -133,6 +133,7 @@ void MsgConnection::close()
         queuedBytes_ = 0;
     }
     queueChanged_.notify_one();
+    sent_.notify_all();
     {
         std::lock_guard lock(handOverMutex_);
     }
@@ -254,12 +255,23 @@ void MsgConnection::writeFrames()
 bool MsgConnection::takeQueue(std::vector<QByteArray> &batch)
 {
     std::unique_lock lock(queueMutex_);
+    writing_ = false;
+    sent_.notify_all();
     queueChanged_.wait(lock, [this] { return stopWriter_ || !queue_.empty(); });
     if (stopWriter_)
         return false;
     batch.swap(queue_);
     queuedBytes_ = 0;
+    writing_ = true;
     return true;
+}
+
+bool MsgConnection::waitUntilSent(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(queueMutex_);
+    return sent_.wait_until(lock, deadline, [this] {
+        return stopWriter_ || (queue_.empty() && !writing_);
+    }) && !stopWriter_;
 }
 
 // An empty text when every byte went out, else the reason. Blocked means that the socket does

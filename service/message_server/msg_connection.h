@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -71,6 +72,9 @@ public:
     // Queues several messages at once, so that the writer takes them together and sends them
     // in one write.
     void sendAll(const std::vector<QByteArray> &messages);
+    // Waits until the writer has sent everything queued so far, the connection closed or the
+    // deadline passed; true when all went out. For a stop that must not swallow its last words.
+    bool waitUntilSent(std::chrono::steady_clock::time_point deadline);
     // Shuts the socket down; the reader reports `ended` soon after. Thread-safe.
     void close();
 
@@ -113,6 +117,9 @@ private:
     std::vector<QByteArray> queue_;
     std::size_t queuedBytes_ = 0;
     bool stopWriter_ = false;
+    // The writer holds a batch it has not sent yet.
+    bool writing_ = false;
+    std::condition_variable sent_;
 
     std::thread writer_;
     std::thread reader_;

@@ -5,6 +5,7 @@
 
 #include <QtMath>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -111,6 +112,12 @@ bool TTcpMsgServer::setActive(bool active)
         listenRetry_.stop();
         listenFailed_ = false;
         listener_->close();
+        // What was queued last (a download's error at a stop, say) still reaches the clients
+        // that take it; one that does not cannot hold the stop up for long.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(stopSendMs);
+        for (const auto &[id, connection] : connections_)
+            connection->waitUntilSent(deadline);
         closeAll();
         return true;
     }

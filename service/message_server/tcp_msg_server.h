@@ -37,6 +37,8 @@ public:
     static constexpr int acceptRetryMs = 500;
     // A port that someone else holds is tried again this often, as long as the server is on.
     static constexpr int listenRetryMs = 15000;
+    // How long switching off waits for the clients to take what is queued for them.
+    static constexpr int stopSendMs = 250;
 
     explicit TTcpMsgServer(QObject *parent = nullptr);
     ~TTcpMsgServer() override;

@@ -308,6 +308,20 @@ TEST_F(MsgServer, TwoClientsReceiveEveryBroadcastInTheSameOrder)
     EXPECT_EQ(second->texts(), sent);
 }
 
+TEST_F(MsgServer, SwitchingOffSendsWhatWasQueuedLast)
+{
+    auto client = connectClient();
+    ASSERT_TRUE(waitFor([&] { return connects.count() == 1; }));
+    // Two megabytes: the kernel's buffers take them all, but the writer is still at it when
+    // the server is switched off.
+    broadcastMegabytes(2);
+    server.BroadcastMessage(QStringLiteral("-1,ShowMessageError,zuletzt;"));
+    server.setActive(false);
+    ASSERT_TRUE(client->waitForTextCount(2 * 1050 + 1)) << client->texts().size();
+    EXPECT_EQ(client->texts().last(), QStringLiteral("-1,ShowMessageError,zuletzt;"));
+    EXPECT_TRUE(client->waitForDisconnected());
+}
+
 TEST_F(MsgServer, SendMessageReachesEveryConnectionOfThatAddressOnly)
 {
     auto first = connectClient();
