@@ -133,9 +133,11 @@ bool TColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 {
     if (event->type() == QEvent::MouseButtonDblClick &&
         model_.columns().at(index.column()).kind == ColumnKind::Colour) {
-        const QColor chosen = QColorDialog::getColor(
-            ColourFromStored(index.data(Qt::EditRole).toInt()), nullptr, tr("Farbe"));
-        if (chosen.isValid())
+        // A stored value outside the RGB range ("none", a system colour) shows as its RGB part:
+        // only another colour is written, so OK on the colour shown keeps the stored value.
+        const QColor shown = ColourFromStored(index.data(Qt::EditRole).toInt());
+        const QColor chosen = QColorDialog::getColor(shown, nullptr, tr("Farbe"));
+        if (chosen.isValid() && StoredFromColour(chosen) != StoredFromColour(shown))
             model->setData(index, StoredFromColour(chosen));
         return true;
     }

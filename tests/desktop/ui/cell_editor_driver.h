@@ -43,6 +43,20 @@ inline QWidget *openEditor(QAbstractItemView &view, const QModelIndex &index)
     return openedEditor(view);
 }
 
+// A cell without an editor (a tick, a picture) as the keyboard passes it: F2 opens nothing,
+// Tab moves on. Neither a click nor Space, which would tick it. False when an editor came up.
+inline bool passOver(QAbstractItemView &view, const QModelIndex &index)
+{
+    if (openEditor(view, index) != nullptr)
+        return false;
+    QTest::keyClick(&view, Qt::Key_Tab);
+    QApplication::processEvents();
+    if (QWidget *next = openedEditor(view))
+        QTest::keyClick(next, Qt::Key_Escape);
+    QApplication::processEvents();
+    return true;
+}
+
 // Replaces the editor's text with `text` by keystrokes.
 inline void typeInto(QWidget *editor, const QString &text)
 {

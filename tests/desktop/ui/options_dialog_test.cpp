@@ -1,3 +1,4 @@
+#include "colour_picker_driver.h"
 #include "database_behind_proxy.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/options_editor.h"
@@ -176,6 +177,55 @@ TEST_F(OptionsDialog, PictureOfAnExistingDeviceOnlyAfterOk)
     dialog->btnOK()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(committed(stored).toByteArray(), picture);
+}
+
+// The picker shows the stored colour's RGB part; only another colour taken with OK is stored,
+// so "none" (0x1FFFFFFF) or a system colour survives OK on the colour shown.
+TEST_F(OptionsDialog, ColourPickerStoresOnlyAnotherColour)
+{
+    using colour_picker_driver::Answer;
+    const QColor blue(0, 0, 255);
+    const struct
+    {
+        const char *what;
+        int stored;
+        Answer answer;
+        int expected;
+    } cases[] = {
+        {"none, OK", 536870911, {}, 536870911},
+        {"system colour, OK", -16777208, {}, -16777208},
+        {"plain colour, OK", 0x3366cc, {}, 0x3366cc},
+        {"blue for red, OK", 0x0000ff, {blue}, 0xff0000},
+        {"blue for red, Cancel", 0x0000ff, {blue, QDialogButtonBox::Cancel}, 0x0000ff},
+    };
+    const QString farbe =
+        "SELECT FARBE FROM VERIDANE_EINSTELLUNGEN WHERE VERIDANE_ID = 1 AND EINGANG_ID = 1";
+    for (const auto &c : cases) {
+        {
+            fb::Transaction tr = fixture.database().begin();
+            tr.execute("UPDATE VERIDANE_EINSTELLUNGEN SET FARBE = ? "
+                       "WHERE VERIDANE_ID = 1 AND EINGANG_ID = 1",
+                       {c.stored});
+            tr.commit();
+        }
+        auto dialog = open();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        QTabBar *bar = dialog->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        TInputsModel &inputs = dialog->editor().inputs();
+
+        const std::optional<QColor> shown = colour_picker_driver::pickColour(
+            *dialog->inputsGrid(), inputs.index(0, TInputsModel::ColourColumn), c.answer);
+        ASSERT_TRUE(shown.has_value()) << c.what;
+        EXPECT_EQ(shown->rgb(), ColourFromStored(c.stored).rgb()) << c.what;
+        EXPECT_EQ(inputs.hasPending(), c.expected != c.stored) << c.what;
+
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(committed(farbe).toInt(), c.expected) << c.what;
+    }
 }
 
 TEST_F(OptionsDialog, BadStoredValuesShowAnErrorAndTheDefault)

@@ -1,3 +1,4 @@
+#include "colour_picker_driver.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/ui/cell_editor_driver.h"
@@ -71,8 +72,10 @@ protected:
 
 } // namespace
 
-// Every cell of both grids that has an editor opened and left by Return, Tab or a click
-// elsewhere, then OK: the database is the same, byte for byte.
+// Every cell of both grids, then OK: the database is the same, byte for byte. Cells with an
+// editor are opened and left by Return, Tab or a click elsewhere; colour cells open the picker by
+// a double-click, which is closed by OK on the colour it shows; ticks and pictures are passed
+// over by the keyboard.
 TEST_F(OptionsWalk, OpeningAndLeavingEveryCellThenOkChangesNoByte)
 {
     const fb::Rows before = stored();
@@ -84,6 +87,8 @@ TEST_F(OptionsWalk, OpeningAndLeavingEveryCellThenOkChangesNoByte)
     QWidget &elsewhere = *dialog.btnCancel();
 
     int opened = 0;
+    int picked = 0;
+    int passed = 0;
     const Leave ways[] = {Leave::Return, Leave::Tab, Leave::FocusChange};
     for (const int tab : {0, 1}) {
         QTabBar *bar = dialog.tabs()->tabBar();
@@ -91,23 +96,34 @@ TEST_F(OptionsWalk, OpeningAndLeavingEveryCellThenOkChangesNoByte)
         QTableView &grid = tab == 0 ? *dialog.devicesGrid() : *dialog.inputsGrid();
         const auto &model = static_cast<const TRowEditModel &>(*grid.model());
         for (int column = 0; column < model.columnCount(); ++column) {
-            const ColumnKind kind = model.columns().at(column).kind;
-            // A tick is a change; pictures come from files, colours from the colour picker.
-            if (grid.isColumnHidden(column) || kind == ColumnKind::Check ||
-                kind == ColumnKind::Picture || kind == ColumnKind::Colour)
+            if (grid.isColumnHidden(column))
                 continue;
+            const ColumnKind kind = model.columns().at(column).kind;
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QModelIndex index = model.index(row, column);
-                if (!(model.flags(index) & Qt::ItemIsEditable))
+                const Qt::ItemFlags flags = model.flags(index);
+                if (!(flags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
                     continue;
-                QWidget *editor = cell_driver::openEditor(grid, index);
-                ASSERT_NE(editor, nullptr) << tab << " " << row << "/" << column;
-                cell_driver::leave(grid, editor, ways[opened++ % 3], elsewhere);
-                ASSERT_FALSE(cell_driver::editorOpen(grid)) << tab << " " << row << "/" << column;
+                const std::string where =
+                    std::to_string(tab) + " " + std::to_string(row) + "/" + std::to_string(column);
+                if (kind == ColumnKind::Colour) {
+                    ASSERT_TRUE(colour_picker_driver::pickColour(grid, index)) << where;
+                    ++picked;
+                } else if (kind == ColumnKind::Check || kind == ColumnKind::Picture) {
+                    ASSERT_TRUE(cell_driver::passOver(grid, index)) << where;
+                    ++passed;
+                } else {
+                    QWidget *editor = cell_driver::openEditor(grid, index);
+                    ASSERT_NE(editor, nullptr) << where;
+                    cell_driver::leave(grid, editor, ways[opened++ % 3], elsewhere);
+                }
+                ASSERT_FALSE(cell_driver::editorOpen(grid)) << where;
             }
         }
     }
     EXPECT_EQ(opened, 2 * 6 + 16 * 11);
+    EXPECT_EQ(picked, 16);
+    EXPECT_EQ(passed, 2 * 2 + 16 * 3);
     EXPECT_FALSE(dialog.editor().devices().hasPending());
     EXPECT_FALSE(dialog.editor().inputs().hasPending());
 
