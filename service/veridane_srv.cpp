@@ -244,8 +244,13 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
     tiCheckReceivedText_.start();
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
-    if (!TcpMsgServer_.isActive() && !TcpMsgServer_.setActive(true))
-        WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
+    if (!TcpMsgServer_.isActive()) {
+        if (TcpMsgServer_.setActive(true))
+            debugLog_.report(
+                QStringLiteral("Listening on port %1").arg(TcpMsgServer_.ListeningPort()));
+        else
+            WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
+    }
     WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
     mails_.ClearDailySent();
     for (int i = 0; i < veridaneList_.Count(); ++i)

@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,12 +93,10 @@ protected:
             startedAt.start();
             ASSERT_TRUE(client.connectTo(port));
         } else {
-            const auto listening = [port] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port);
-                return probe.waitForConnected(1000);
-            };
-            ASSERT_TRUE(QTest::qWaitFor(listening, 20000)) << service->output().toStdString();
+            // Its own line, not a probe: another test's process may hold the port meanwhile.
+            ASSERT_TRUE(
+                service->waitForLine(QStringLiteral("Listening on port %1").arg(port), 35000))
+                << service->output().toStdString();
             startedAt.start();
             ASSERT_TRUE(client.connectTo(port));
         }

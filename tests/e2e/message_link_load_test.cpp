@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QTest>
 #include <atomic>
 #include <cstdio>
@@ -248,13 +247,7 @@ TEST(MessageLinkLoad, FailedAcceptIsLoggedAndServingGoesOnOnceDescriptorsAreFree
     // Without --debug, as in production: what is checked below is what the journal gets.
     service.setDebugLines(false);
     ASSERT_TRUE(service.start());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [port] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(1000);
-        },
-        20000))
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("Listening on port %1").arg(port), 35000))
         << service.output().toStdString();
 
     // The kernel completes connections into the listen queue whether or not the service can
