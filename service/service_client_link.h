@@ -54,6 +54,8 @@ public:
     void TcpMsgServerMsgError(const QString &remoteIP, const QString &error);
     void OnlineSnapshot(const QString &remoteIP);
 
+    const TTcpMsgServer &TcpMsgServer() const { return TcpMsgServer_; }
+
 signals:
     // A message for every connected client ("%d,%s,%s;").
     void clientMessage(const QString &text);
