@@ -95,14 +95,15 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     // When each step of the download began, for the report.
     std::vector<std::pair<QString, qint64>> steps;
-    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
-        if (text.startsWith(QLatin1String("0,Update,Action,")))
-            steps.emplace_back(text.section(',', 3, 3), clock.nsecsElapsed());
-        if (text.startsWith(QLatin1String("0,Update,Action,Importieren")))
-            storing = true;
-        if (text.startsWith(QLatin1String("0,Update,DownloadFinished")))
-            finished = true;
-    });
+    QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
+                     [&](const QString &text) {
+                         if (text.startsWith(QLatin1String("0,Update,Action,")))
+                             steps.emplace_back(text.section(',', 3, 3), clock.nsecsElapsed());
+                         if (text.startsWith(QLatin1String("0,Update,Action,Importieren")))
+                             storing = true;
+                         if (text.startsWith(QLatin1String("0,Update,DownloadFinished")))
+                             finished = true;
+                     });
     if (!startWithoutDelay(*module)) {
         std::fprintf(stderr, "the service module did not load\n");
         return 1;

@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     env.offline = true;
     env.computerName = QStringLiteral("fuzz");
     s.module = std::make_unique<TVeriDane_Srv>(env);
-    QObject::connect(s.module.get(), &TVeriDane_Srv::clientMessage, [&s](const QString &text) {
-        if (!isOneMessage(text))
-            s.brokenReply = true;
-    });
+    QObject::connect(&s.module->ClientLink(), &ServiceClientLink::clientMessage,
+                     [&s](const QString &text) {
+                         if (!isOneMessage(text))
+                             s.brokenReply = true;
+                     });
     return 0;
 }
 
@@ -122,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString remote = QStringLiteral("127.0.0.1");
     const quint64 connection = ++s.connection;
     for (const QString &text : texts)
-        s.module->TcpMsgServerMsgData(text, remote, connection);
-    s.module->TcpMsgServerMsgDisconnect(remote, connection);
+        s.module->ClientLink().TcpMsgServerMsgData(text, remote, connection);
+    s.module->ClientLink().TcpMsgServerMsgDisconnect(remote, connection);
     fuzzing::check(!s.brokenReply, "every reply is one message");
     const auto &devices = s.module->VeridaneList();
     for (int i = 0; i < devices.Count(); ++i) {

@@ -191,7 +191,8 @@ void TVeriDane_Srv::ApdComPortPortOpen(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, ApdComPortPortOpen").arg(position));
     RestartWatchdog(position);
-    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortConnect"));
+    clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                QStringLiteral("IPPortConnect"));
     deviceObjects_.at(size_t(position))->tiReconnect->start();
 }
 
@@ -202,7 +203,8 @@ void TVeriDane_Srv::ApdComPortPortClose(int position)
     service::RVeridane device = veridaneList_[position];
     if (position < veridaneList_.Count() && device.State.text() != ServiceTexts::offline()) {
         TakeOffline(position, device);
-        SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
+        clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                    QStringLiteral("IPPortDisconnect"));
         if (mails_.StateMailsAllowed()) {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose %2")
                          .arg(position)
@@ -320,7 +322,8 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
         if (device.DeviceTyp != 0 && device.State.text() == ServiceTexts::offline()) {
             SetOnline(device);
             veridaneList_.SetVeridane(position, device);
-            SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
+            clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                        QStringLiteral("CorvikOnline"));
             if (mails_.StateMailsAllowed()) {
                 WriteMsg(QStringLiteral("ID:%1, Ozon Status %2")
                              .arg(position)
@@ -333,7 +336,8 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
             if (device.DeviceTyp == 0)
                 RestartWatchdog(position);
         }
-        SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortConnect"));
+        clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                    QStringLiteral("IPPortConnect"));
         objects.tiReconnect->stop();
     } else {
         objects.tiReconnect->start();
@@ -358,7 +362,8 @@ void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QS
     TakeOffline(position, device);
     if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
         objects.ipPort->abort();
-    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortDisconnect"));
+    clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                QStringLiteral("IPPortDisconnect"));
     objects.tiReconnect->start();
     if (mails_.StateMailsAllowed())
         mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
@@ -380,7 +385,7 @@ void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &d
     if (linkUp || device.State.text() != ServiceTexts::offline())
         device.State = ServiceTexts::error();
     device.VeridaneVersion = QString();
-    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortError"));
+    clientLink_.SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("IPPortError"));
     for (service::RInputs &input : device.Inputs)
         if (input.Active)
             input.Value = Variant();

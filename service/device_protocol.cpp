@@ -49,8 +49,8 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
 
     if (device.State.text() != ServiceTexts::online() && !isNoControlLine(text)) {
         SetOnline(device);
-        SendCmdToClient(position, QStringLiteral("Update"),
-                        QStringLiteral("State,%1").arg(ServiceTexts::online()));
+        clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                    QStringLiteral("State,%1").arg(ServiceTexts::online()));
         if (device.DeviceTyp == 0 && mails_.StateMailsAllowed())
             mails_.SendStateMail(ServiceTexts::deviceOnlineMailText(device.VeridaneName.toText()));
     }
@@ -73,8 +73,8 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
             device.VeridaneVersion = text;
             CheckFirmware(text, device);
             device.CheckVersion = false;
-            SendCmdToClient(position, QStringLiteral("Update"),
-                            QStringLiteral("Firmware,%1").arg(clientSafe(text)));
+            clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                        QStringLiteral("Firmware,%1").arg(clientSafe(text)));
         } else if (++device.ErrorCoundCheckVersion > queryLineLimit) {
             device.CheckVersion = false;
         }
@@ -88,8 +88,9 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
         if (text.contains(QLatin1String("END"))) {
             if (const auto percent = memoryPercent(text))
                 device.Memory = *percent;
-            SendCmdToClient(position, QStringLiteral("Update"),
-                            QStringLiteral("Memory,%1").arg(device.Memory.integer().value_or(0)));
+            clientLink_.SendCmdToClient(
+                position, QStringLiteral("Update"),
+                QStringLiteral("Memory,%1").arg(device.Memory.integer().value_or(0)));
             device.CheckMemory = false;
         } else if (++device.ErrorCoundCheckMemory > queryLineLimit) {
             device.CheckMemory = false;

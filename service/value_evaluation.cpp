@@ -19,7 +19,7 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
     const int key = int(device.VeridaneID.integer().value_or(0));
     for (const EvaluationStep &step : evaluateDisplayLine(device, line, context)) {
         if (const auto *report = std::get_if<ClientReport>(&step))
-            SendCmdToClient(id, QStringLiteral("Update"), report->data);
+            clientLink_.SendCmdToClient(id, QStringLiteral("Update"), report->data);
         else if (const auto *event = std::get_if<ComeGoEvent>(&step))
             LoggingSensor(key, event->input, event->come, event->type);
         else if (const auto *mail = std::get_if<EventMail>(&step))

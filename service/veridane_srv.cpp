@@ -47,31 +47,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     tiHours_.start();
     connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
-    SetupMessageServer();
-}
-
-void TVeriDane_Srv::SetupMessageServer()
-{
-    TcpMsgServer_.setPort(env_.settings.messageLinkPort);
-    TcpMsgServer_.setConnectionTimeout(30000);
-    for (const QString &entry : TcpMsgServer_.setAllowedClients(env_.settings.allowedClients))
-        WriteMsg(QStringLiteral("MessageLink: AllowedClients entry '%1' is not an address or "
-                                "network and admits nobody")
-                     .arg(entry));
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgConnect, this,
-            &TVeriDane_Srv::TcpMsgServerMsgConnect);
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgData, this, &TVeriDane_Srv::TcpMsgServerMsgData);
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDisconnect, this,
-            &TVeriDane_Srv::TcpMsgServerMsgDisconnect);
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgError, this, &TVeriDane_Srv::TcpMsgServerMsgError);
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgRefused, this, [this](const QString &remoteIP) {
-        WriteMsg(QStringLiteral("TCP-Msg-Refused: %1 is not an allowed client").arg(remoteIP));
-    });
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDebug, this,
-            [this](const QString &, const QString &line) { WriteMsg(line); });
-    connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgWarning, this,
-            [this](const QString &line) { debugLog_.warn(line); });
-    connect(this, &TVeriDane_Srv::clientMessage, &clientOutbox_, &ClientOutbox::post);
+    clientLink_.SetupMessageServer(env_.settings.messageLinkPort, env_.settings.allowedClients);
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -168,8 +144,7 @@ void TVeriDane_Srv::DoShutdown()
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
     meMsg_.clear();
-    clientOutbox_.flush();
-    TcpMsgServer_.setActive(false);
+    clientLink_.StopMessageServer();
     emit stopped();
 }
 
@@ -244,13 +219,8 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
     tiCheckReceivedText_.start();
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
-    if (!TcpMsgServer_.isActive()) {
-        if (TcpMsgServer_.setActive(true))
-            debugLog_.report(
-                QStringLiteral("Listening on port %1").arg(TcpMsgServer_.ListeningPort()));
-        else
-            WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
-    }
+    if (!clientLink_.StartMessageServer())
+        WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
     WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
     mails_.ClearDailySent();
     for (int i = 0; i < veridaneList_.Count(); ++i)

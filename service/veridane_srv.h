@@ -2,8 +2,6 @@
 
 #include "platform/firebird/connection_params.h"
 #include "platform/settings/settings.h"
-#include "service/client_outbox.h"
-#include "service/client_text.h"
 #include "service/come_go_log.h"
 #include "service/database_worker.h"
 #include "service/debug_log.h"
@@ -13,9 +11,9 @@
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
-#include "service/message_server/tcp_msg_server.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
+#include "service/service_client_link.h"
 #include "service/service_language.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
@@ -83,14 +81,8 @@ public:
     void WriteDebugInfo(const QString &prefix, const QString &sql);
     void WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b);
 
-    // Client link: every message of the service goes out through SendCmdToClient.
-    void SendCmdToClient(int device, const QString &command, const QString &data);
-    void TcpMsgServerMsgConnect(const QString &remoteIP);
-    // `connection` tells the client's connections apart: each has its own unfinished text.
-    void TcpMsgServerMsgData(const QString &msg, const QString &remoteIP, quint64 connection);
-    void TcpMsgServerMsgDisconnect(const QString &remoteIP, quint64 connection);
-    void TcpMsgServerMsgError(const QString &remoteIP, const QString &error);
-    void OnlineSnapshot(const QString &remoteIP);
+    // Every message of the service goes out through the client link's SendCmdToClient.
+    ServiceClientLink &ClientLink() { return clientLink_; }
 
     // Device work the clients ask for. Each checks that the device is free and refuses
     // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
@@ -123,7 +115,6 @@ public:
     const ServiceEnvironment &Environment() const { return env_; }
 
     QTimer &tiStartup() { return tiStartup_; }
-    const TTcpMsgServer &TcpMsgServer() const { return TcpMsgServer_; }
 
     ServiceMailing &Mails() { return mails_; }
 
@@ -175,8 +166,6 @@ public:
     void LoggingSensor(int deviceKey, int input, bool come, int type);
 
 signals:
-    // A message for every connected client ("%d,%s,%s;").
-    void clientMessage(const QString &text);
     // The suspend was handled: the database is closed, the machine may sleep.
     void suspendHandled();
     // The stop sequence ended.
@@ -186,8 +175,8 @@ signals:
     void propertiesLoaded(bool loaded);
 
 private:
-    void InterpretClientMessage(const QString &message, const QString &remoteIP);
-    void RequestSettingsTransfer(const QString &command, int key, const QStringList &fields);
+    // `snapshotTime`: the stored snapshot to upload; empty for a download.
+    void RequestSettingsTransfer(const QString &command, int key, const QString &snapshotTime);
     void RefuseSettingsTransfer(const QString &text);
     // The position of the device of a settings transfer, or -1 once the clients were told why
     // it cannot take one.
@@ -196,7 +185,6 @@ private:
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
-    void SaveMemo(const QString &name);
     // A transfer or history download runs on the device: no other device work may start.
     bool DeviceBusy(int position) const;
 
@@ -223,7 +211,6 @@ private:
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
     void TakeOffline(int position, service::RVeridane &device);
 
-    void SetupMessageServer();
     void tiStartupTimer();
     void DoShutdown();
 
@@ -286,11 +273,20 @@ private:
     QTimer tiMonitoring_;
     ServiceMailing mails_{options_, veridaneList_, env_.settings.mailCaFile};
 
-    TTcpMsgServer TcpMsgServer_;
-    ClientOutbox clientOutbox_{[this](const QStringList &messages) {
-        TcpMsgServer_.BroadcastMessages(messages);
-    }};
-    QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
+    ServiceClientLink clientLink_{
+        veridaneList_, debugLog_, meMsg_, ExceptionFolder(),
+        ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
+                           [this](int position, const std::optional<QString> &name) {
+                               StartDownload(position, name);
+                           },
+                           [this](int position) { ClearMemory(position); },
+                           [this](const QString &command, int key, const QString &snapshotTime) {
+                               RequestSettingsTransfer(command, key, snapshotTime);
+                           },
+                           [this](const QString &code) {
+                               language_.SwitchLanguage(code);
+                               language_.StoreLanguage(code);
+                           }}};
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
@@ -302,7 +298,7 @@ private:
     ComeGoLog comeGoLog_;
     DownloadRefusals downloadRefusals_{
         [this](int device, const QString &command, const QString &data) {
-            SendCmdToClient(device, command, data);
+            clientLink_.SendCmdToClient(device, command, data);
         },
         [this] {
             for (const auto &objects : deviceObjects_)

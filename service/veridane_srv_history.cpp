@@ -13,7 +13,7 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
     DeviceObjects &objects = *deviceObjects_.at(size_t(position));
     HistoryDownload::Shell shell;
     shell.send = [this](int device, const QString &command, const QString &data) {
-        SendCmdToClient(device, command, data);
+        clientLink_.SendCmdToClient(device, command, data);
     };
     shell.log = [this](const QString &line) {
         WriteMsg(line);

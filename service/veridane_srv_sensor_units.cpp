@@ -142,7 +142,8 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
                                    : reply.errorString()));
         if (device.State.text() != ServiceTexts::offline()) {
             SetOffline(device);
-            SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOffline"));
+            clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                        QStringLiteral("CorvikOffline"));
             if (mails_.StateMailsAllowed()) {
                 WriteMsg(QStringLiteral("ID:%1, Corvik Status %2")
                              .arg(position)
@@ -159,7 +160,7 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
 void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
 {
     SetOnline(device);
-    SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
+    clientLink_.SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
     if (mails_.StateMailsAllowed()) {
         WriteMsg(
             QStringLiteral("ID:%1, Corvik Status %2").arg(position).arg(device.State.toText()));

@@ -1,5 +1,6 @@
-// The service module's side of the settings transfer: it carries out the steps of
-// settings_transfer::SettingsTransfer on the device's link, timer, clients and database.
+// The service module's side of the settings transfer: it starts one when a client asks, and
+// carries out the steps of settings_transfer::SettingsTransfer on the device's link, timer,
+// clients and database.
 
 #include "platform/firebird/transaction.h"
 #include "service/service_texts.h"
@@ -13,6 +14,8 @@ int keyOf(const service::RVeridane &device)
 {
     return int(device.VeridaneID.integer().value_or(-1));
 }
+
+const QString uploadTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
 
 } // namespace
 
@@ -99,7 +102,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
     const int key = keyOf(device);
     for (const Step &step : steps) {
         if (const auto *m = std::get_if<ClientMessage>(&step)) {
-            SendCmdToClient(m->toAll ? -1 : position, m->command, m->data);
+            clientLink_.SendCmdToClient(m->toAll ? -1 : position, m->command, m->data);
         } else if (const auto *c = std::get_if<DeviceCommand>(&step)) {
             try {
                 SendDeviceCommand(position, 'D', c->letter);
@@ -161,4 +164,117 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
             WriteMsg(d->text);
         }
     }
+}
+
+// The clients' requests
+
+void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
+                                            const QString &snapshotTime)
+{
+    const bool upload = command == QLatin1String("UploadConfig");
+    if (SettingsTransferDevice(command, key) < 0)
+        return;
+    if (!upload) {
+        StartSettingsTransfer(command, key, {});
+        return;
+    }
+    WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime));
+    const QDateTime at = QDateTime::fromString(snapshotTime, uploadTimeFormat);
+    if (!at.isValid()) {
+        WriteMsg(ServiceTexts::snapshotNotFound());
+        RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
+        return;
+    }
+    if (!dbWorker_) {
+        RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
+        return;
+    }
+    // The device goes on being served while the snapshot is read.
+    dbWorker_->read<fb::Rows>(
+        QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime),
+        [key, at](fb::Transaction &tr) {
+            return tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
+                                           "GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
+                                           "GESPEICHERT_AM = ?"),
+                            {key, at});
+        },
+        [this, command, key](std::optional<fb::Rows> rows, const QString &error) {
+            if (!rows) {
+                WriteMsg(QStringLiteral("Lade Gerätekonfiguration: %1").arg(error));
+                RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
+            } else if (rows->size() != 1) {
+                WriteMsg(ServiceTexts::snapshotNotFound());
+                RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
+            } else {
+                StartSettingsTransfer(command, key, rows->constFirst());
+            }
+        });
+}
+
+int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
+{
+    const bool upload = command == QLatin1String("UploadConfig");
+    int position = -1;
+    for (int i = 0; i < veridaneList_.Count() && position < 0; ++i)
+        if (veridaneList_[i].VeridaneID.integer() == key)
+            position = i;
+    if (position < 0) {
+        WriteMsg(QStringLiteral("%1: no loaded device has the key %2")
+                     .arg(command, QString::number(key)));
+        RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
+        return -1;
+    }
+    if (veridaneList_[position].State.text() != ServiceTexts::online()) {
+        WriteMsg(
+            QStringLiteral("%1: Gerät ist Offline: %2")
+                .arg(upload ? QStringLiteral("Start Upload") : QStringLiteral("Start Download"))
+                .arg(position));
+        RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
+        return -1;
+    }
+    if (DeviceBusy(position)) {
+        WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command, QString::number(position)));
+        RefuseSettingsTransfer(ServiceTexts::deviceBusy(key));
+        return -1;
+    }
+    return position;
+}
+
+void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot)
+{
+    // Checked again: the device may have changed while the snapshot was read.
+    const int position = SettingsTransferDevice(command, key);
+    if (position < 0)
+        return;
+    const bool upload = command == QLatin1String("UploadConfig");
+    std::optional<QString> refusal;
+    if (upload) {
+        WriteMsg(QStringLiteral("Starte Upload"));
+        refusal = StartConfigUpload(position, snapshot.value(0).toByteArray(),
+                                    snapshot.value(1).toByteArray());
+    } else {
+        refusal = StartConfigDownload(position);
+    }
+    if (refusal) {
+        WriteMsg(QStringLiteral("%1 %2: %3").arg(command, QString::number(key), *refusal));
+        RefuseSettingsTransfer(*refusal);
+        return;
+    }
+    clientLink_.SendCmdToClient(
+        position, QStringLiteral("Update"),
+        upload ? QStringLiteral("Action,%1,8").arg(ServiceTexts::configSending())
+               : QStringLiteral("Action,%1,7").arg(ServiceTexts::configReceiving()));
+}
+
+// The settings editor waits for the end of a transfer: it must hear when none starts.
+void TVeriDane_Srv::RefuseSettingsTransfer(const QString &text)
+{
+    clientLink_.SendCmdToClient(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
+    clientLink_.SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
+}
+
+bool TVeriDane_Srv::DeviceBusy(int position) const
+{
+    const service::RVeridane device = veridaneList_[position];
+    return device.Download || device.DownloadConfig || device.UploadConfig;
 }

@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(startWithoutDelay(*module));
         module->SetStoreMsgToMemo(true);
         module->meMsg().clear();
-        spy = std::make_unique<QSignalSpy>(module.get(), &TVeriDane_Srv::clientMessage);
+        spy =
+            std::make_unique<QSignalSpy>(&module->ClientLink(), &ServiceClientLink::clientMessage);
     }
 
     QStringList sent() const
@@ -52,7 +53,7 @@ protected:
 
     void receive(const QString &text, quint64 connection = 1)
     {
-        module->TcpMsgServerMsgData(text, QStringLiteral("127.0.0.1"), connection);
+        module->ClientLink().TcpMsgServerMsgData(text, QStringLiteral("127.0.0.1"), connection);
     }
 
     QTemporaryDir userSettings;
@@ -69,7 +70,7 @@ TEST_F(ClientProtocol, OnlineSnapshotOfAFreshlyLoadedController)
     folder.setInput(1, 1, true, QStringLiteral("Temperatur"), QStringLiteral("°C"));
     folder.setInput(1, 2, true, QStringLiteral("pH"), QString());
     start();
-    module->TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
+    module->ClientLink().TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
     const QString expected =
         QStringLiteral("0,Update,Online,30.12.1899,Offline,,,,,,,,,,0,0,,,,,,,0,0,"
                        ",,,,,,OK,0,_,_, , , , , , ;");
@@ -81,7 +82,7 @@ TEST_F(ClientProtocol, OnlineSnapshotOfAFreshlyLoadedController)
 TEST_F(ClientProtocol, EveryDeviceGoesOutOnConnectAndNothingWithoutDevices)
 {
     start();
-    module->TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
+    module->ClientLink().TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(sent().isEmpty());
     for (int id : {1, 2, 3})
         folder.addDevice(id, QStringLiteral("Gerät %1").arg(id), 0, QString(), 0);
@@ -89,7 +90,7 @@ TEST_F(ClientProtocol, EveryDeviceGoesOutOnConnectAndNothingWithoutDevices)
     receive(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
     ASSERT_TRUE(loaded.wait(20000));
     spy->clear();
-    module->TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
+    module->ClientLink().TcpMsgServerMsgConnect(QStringLiteral("127.0.0.1"));
     ASSERT_EQ(sent().size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(sent().at(i).startsWith(QStringLiteral("%1,Update,Online,").arg(i)));
@@ -170,7 +171,7 @@ TEST_F(ClientProtocol, RecordingStaysOnWhenItsClientLeaves)
 {
     start();
     receive(QStringLiteral("-1,StoreMsgToMemo,1;"), 7);
-    module->TcpMsgServerMsgDisconnect(QStringLiteral("127.0.0.1"), 7);
+    module->ClientLink().TcpMsgServerMsgDisconnect(QStringLiteral("127.0.0.1"), 7);
     EXPECT_TRUE(module->StoreMsgToMemo());
     module->WriteMsg(QStringLiteral("after the client left"));
     EXPECT_EQ(logged(QStringLiteral("after the client left")).size(), 1);
@@ -251,8 +252,8 @@ TEST_F(ClientProtocol, SettingsRequestsThatCannotStartAnswerTheEditor)
 TEST_F(ClientProtocol, EveryServiceMessageIsLoggedAndFramedByThreeFields)
 {
     start();
-    module->SendCmdToClient(3, QStringLiteral("Update"), QStringLiteral("Memory,42"));
-    module->SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
+    module->ClientLink().SendCmdToClient(3, QStringLiteral("Update"), QStringLiteral("Memory,42"));
+    module->ClientLink().SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
     EXPECT_EQ(sent(), (QStringList{"3,Update,Memory,42;", "-1,FinishCommunication,;"}));
     EXPECT_EQ(logged(QStringLiteral("SendCmdToClient ID:3, Cmd=Update, Data=Memory,42")).size(), 1);
 }

@@ -87,7 +87,7 @@ protected:
     void startModule(bool offline = false)
     {
         module = makeServiceModule(folder.path(), offline);
-        QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
+        QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
                          [this](const QString &text) { messages << text; });
         ASSERT_TRUE(startWithoutDelay(*module));
         module->Mails().tiSuspendEMail().stop();
@@ -485,10 +485,10 @@ TEST_F(DeviceLinkTest, AFloodOfClearMemoryRequestsQueuesOneAndADownloadFollowsAt
     sim->set(QStringLiteral("CLEAR"));
     const QString flood = QStringLiteral("0,ClearMemory;").repeated(500);
     for (int frame = 0; frame < 40; ++frame)
-        module->TcpMsgServerMsgData(flood, QStringLiteral("127.0.0.1"), 1);
+        module->ClientLink().TcpMsgServerMsgData(flood, QStringLiteral("127.0.0.1"), 1);
     EXPECT_GT(logged(QStringLiteral("DL waits to be sent already")), 0);
-    module->TcpMsgServerMsgData(QStringLiteral("0,StartDownload,;"), QStringLiteral("127.0.0.1"),
-                                1);
+    module->ClientLink().TcpMsgServerMsgData(QStringLiteral("0,StartDownload,;"),
+                                             QStringLiteral("127.0.0.1"), 1);
     // "DL" with its pause is ahead of "DS", nothing more.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return commands(*sim).filter(QRegularExpression("^S ")).size() == 1; }, 10000))

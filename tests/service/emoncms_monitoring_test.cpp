@@ -53,7 +53,7 @@ TEST(EmoncmsMonitoring, TheTimerSendsOneRequestPerDeviceWithExportedValuesOnly)
 
     auto module = makeServiceModule(folder.path());
     QStringList messages;
-    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
+    QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
                      [&](const QString &text) { messages << text; });
     ASSERT_TRUE(startWithoutDelay(*module));
     ASSERT_TRUE(QTest::qWaitFor(

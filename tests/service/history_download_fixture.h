@@ -44,7 +44,7 @@ protected:
         for (int input = 1; input <= 3; ++input)
             folder.setInput(1, input, true, QStringLiteral("E%1").arg(input), QString());
         module = makeServiceModule(folder.path());
-        QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
+        QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
                          [this](const QString &text) { messages << text; });
         ASSERT_TRUE(startWithoutDelay(*module));
         ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;", 15000));

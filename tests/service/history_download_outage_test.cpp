@@ -34,10 +34,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startController());
         ASSERT_EQ(sim->command(QStringLiteral("HISTORY GENERATE 2000 8 1")).value(0),
                   QStringLiteral("OK 2000"));
-        QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [this](const QString &t) {
-            if (t == QLatin1String("0,Update,Action,Extrahieren,4;"))
-                proxy.pause();
-        });
+        QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
+                         [this](const QString &t) {
+                             if (t == QLatin1String("0,Update,Action,Extrahieren,4;"))
+                                 proxy.pause();
+                         });
         module->StartDownload(0, std::nullopt);
         ASSERT_TRUE(waitFor("0,Update,Action,Importieren,5;", 60000));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -70,10 +71,11 @@ TEST_F(HistoryDownloadOutage, TheDownloadStaysOpenUntilItsRowsLandThenEndsWithFe
     EXPECT_TRUE(module->VeridaneList()[0].Action.toText() == QStringLiteral("Importieren"));
 
     int storedAtFertig = -1;
-    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
-        if (text == QLatin1String("0,Update,Action,Fertig,6;"))
-            storedAtFertig = storedCount();
-    });
+    QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
+                     [&](const QString &text) {
+                         if (text == QLatin1String("0,Update,Action,Fertig,6;"))
+                             storedAtFertig = storedCount();
+                     });
     proxy.resume();
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 90000));
     EXPECT_EQ(storedAtFertig, 2000);

@@ -167,8 +167,8 @@ TEST_F(HistoryDownloadTest, ANameThatIsNoFileNameIsRefusedAndStartsNothing)
     for (const QString name : {QStringLiteral("C:\\Daten\\"), QStringLiteral("..")}) {
         SCOPED_TRACE(name.toStdString());
         const qsizetype from = messages.size();
-        module->TcpMsgServerMsgData(QStringLiteral("0,StartDownloadToFile,%1;").arg(name),
-                                    QStringLiteral("127.0.0.1"), 1);
+        module->ClientLink().TcpMsgServerMsgData(
+            QStringLiteral("0,StartDownloadToFile,%1;").arg(name), QStringLiteral("127.0.0.1"), 1);
         EXPECT_EQ(downloadMessages(from),
                   (QStringList{QStringLiteral("-1,ShowMessageError,Ungültiger Dateiname: %1! "
                                               "Veridane-ID: 1;")
@@ -177,8 +177,8 @@ TEST_F(HistoryDownloadTest, ANameThatIsNoFileNameIsRefusedAndStartsNothing)
         EXPECT_FALSE(module->VeridaneList()[0].Download);
     }
     // An empty name is a download into the database.
-    module->TcpMsgServerMsgData(QStringLiteral("0,StartDownloadToFile,;"),
-                                QStringLiteral("127.0.0.1"), 1);
+    module->ClientLink().TcpMsgServerMsgData(QStringLiteral("0,StartDownloadToFile,;"),
+                                             QStringLiteral("127.0.0.1"), 1);
     EXPECT_TRUE(messages.contains("0,Update,Action,Start,1;"));
     EXPECT_FALSE(module->VeridaneList()[0].SaveToFile);
     ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
@@ -190,16 +190,17 @@ TEST_F(HistoryDownloadTest, FertigComesOnlyOnceEveryRowIsCommitted)
     ASSERT_EQ(sim->command(QStringLiteral("HISTORY GENERATE 5000 8 1")).value(0),
               QStringLiteral("OK 5000"));
     int storedAtFertig = -1;
-    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage, [&](const QString &text) {
-        if (text == QLatin1String("0,Update,Action,Fertig,6;")) {
-            fb::Transaction tr = folder.database().begin();
-            storedAtFertig = tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM "
-                                                          "KURVENAUFZEICHNUNG WHERE "
-                                                          "VERIDANE_ID = 1"))
-                                 .toInt();
-            tr.commit();
-        }
-    });
+    QObject::connect(
+        &module->ClientLink(), &ServiceClientLink::clientMessage, [&](const QString &text) {
+            if (text == QLatin1String("0,Update,Action,Fertig,6;")) {
+                fb::Transaction tr = folder.database().begin();
+                storedAtFertig = tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM "
+                                                              "KURVENAUFZEICHNUNG WHERE "
+                                                              "VERIDANE_ID = 1"))
+                                     .toInt();
+                tr.commit();
+            }
+        });
     module->StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 120000));
     EXPECT_EQ(storedAtFertig, 5000);

@@ -175,7 +175,7 @@ TEST_F(RecordingServiceTest, RowsWhileOnlineWithNullForInputsWithoutNumberNoneWh
     folder.setInput(1, 1, true, QStringLiteral("Temperatur"), QStringLiteral("\u00b0C"));
     folder.setInput(1, 2, true, QStringLiteral("pH"), QStringLiteral("pH"));
     module = makeServiceModule(folder.path());
-    QObject::connect(module.get(), &TVeriDane_Srv::clientMessage,
+    QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
                      [this](const QString &text) { messages << text; });
     ASSERT_TRUE(startWithoutDelay(*module));
     ASSERT_TRUE(
