@@ -61,12 +61,12 @@ QString deviceText(const QByteArray &bytes)
 
 void TVeriDane_Srv::ConnectLinkSignals(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     connect(objects.tiReconnect.get(), &QTimer::timeout, this,
             [this, position] { ReconnectTimer(position); });
     objects.watchdog = std::make_unique<ReceiveWatchdog>(*objects.tiCheckReceivingData);
     connect(objects.tiCheckReceivingData.get(), &QTimer::timeout, this, [this, position] {
-        DeviceObjects &device = *deviceObjects_.at(size_t(position));
+        DeviceObjects &device = *devices_.objects.at(size_t(position));
         if (device.watchdog->expired(ReceiveWatchdog::Clock::now()))
             tiCheckReceivingDataTimer(position);
     });
@@ -81,7 +81,7 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
         [this, position] { LinkWriteFailed(position); });
 
     if (DeviceTcpSocket *socket = objects.ipPort.get()) {
-        const bool ozone = veridaneList_[position].DeviceTyp == ozoneSensorUnit;
+        const bool ozone = devices_.list[position].DeviceTyp == ozoneSensorUnit;
         objects.steps.eol.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
         connect(socket, &DeviceTcpSocket::connected, this,
                 [this, position] { ipwIPPortConnected(position, 0, QStringLiteral("OK")); });
@@ -105,7 +105,7 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
 
 void TVeriDane_Srv::ConnectTcpLink(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
         return;
     objects.steps.connectTimeout.start();
@@ -114,7 +114,7 @@ void TVeriDane_Srv::ConnectTcpLink(int position)
 
 void TVeriDane_Srv::OpenSerialLink(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (OpenSerialPort(objects))
         ApdComPortPortOpen(position);
     else
@@ -126,13 +126,13 @@ void TVeriDane_Srv::OpenSerialLink(int position)
 void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
 {
     // The bytes stay in the port's buffer and are read once the flags are clear.
-    if (Receiveing_ || CheckingText_ || position >= veridaneList_.Count())
+    if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
         return;
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (!objects.comPort || !objects.comPort->isOpen())
         return;
-    FlagGuard receiving(Receiveing_);
-    service::RVeridane &device = veridaneList_.Change(position);
+    FlagGuard receiving(devices_.Receiveing);
+    service::RVeridane &device = devices_.list.Change(position);
     // An upload sends its next character on the acknowledgement: the debug lines of this read
     // wait until it is out, so that the device does not wait for them.
     std::optional<DebugLog::Hold> hold;
@@ -158,7 +158,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
 // LF ends no line.
 void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
 {
-    DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
+    DeviceLinkSteps &steps = devices_.objects.at(size_t(position))->steps;
     // The lines are cut off the front all at once, not one by one.
     qsizetype from = 0;
     for (qsizetype end = device.ComRecStr.indexOf(QLatin1String("\r\n"), from); end >= 0;
@@ -193,15 +193,15 @@ void TVeriDane_Srv::ApdComPortPortOpen(int position)
     RestartWatchdog(position);
     clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                 QStringLiteral("IPPortConnect"));
-    deviceObjects_.at(size_t(position))->tiReconnect->start();
+    devices_.objects.at(size_t(position))->tiReconnect->start();
 }
 
 void TVeriDane_Srv::ApdComPortPortClose(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose").arg(position));
     DropDeviceQueues(position);
-    service::RVeridane device = veridaneList_[position];
-    if (position < veridaneList_.Count() && device.State.text() != ServiceTexts::offline()) {
+    service::RVeridane device = devices_.list[position];
+    if (position < devices_.list.Count() && device.State.text() != ServiceTexts::offline()) {
         TakeOffline(position, device);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("IPPortDisconnect"));
@@ -211,17 +211,17 @@ void TVeriDane_Srv::ApdComPortPortClose(int position)
                          .arg(device.State.toText()));
             mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
         }
-        deviceObjects_.at(size_t(position))->tiReconnect->start();
+        devices_.objects.at(size_t(position))->tiReconnect->start();
     }
-    Receiveing_ = false;
-    CheckingText_ = false;
+    devices_.Receiveing = false;
+    devices_.CheckingText = false;
 }
 
 void TVeriDane_Srv::SerialPortError(int position, QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
-    QSerialPort *port = deviceObjects_.at(size_t(position))->comPort.get();
+    QSerialPort *port = devices_.objects.at(size_t(position))->comPort.get();
     WriteMsg(QStringLiteral("ID:%1, ComPort error %2: %3")
                  .arg(position)
                  .arg(int(error))
@@ -245,21 +245,21 @@ void TVeriDane_Srv::SerialPortError(int position, QSerialPort::SerialPortError e
 void TVeriDane_Srv::ReadTcpLink(int position)
 {
     // The data stay in the socket and are read once the flags are clear.
-    if (Receiveing_ || CheckingText_ || size_t(position) >= deviceObjects_.size())
+    if (devices_.Receiveing || devices_.CheckingText || size_t(position) >= devices_.objects.size())
         return;
-    DeviceObjects &objects = *deviceObjects_[size_t(position)];
+    DeviceObjects &objects = *devices_.objects[size_t(position)];
     if (!objects.ipPort)
         return;
     // A history download must lose no line: while its queue is full the bytes wait in the
     // splitter and the socket, and TCP slows the device down, instead of lines being dropped.
     const auto holdBack = [&] {
-        return veridaneList_.At(position).Download &&
-               objects.steps.lineLimit.isFull(componentsList_.At(position).ReceivedText);
+        return devices_.list.At(position).Download &&
+               objects.steps.lineLimit.isFull(devices_.components.At(position).ReceivedText);
     };
     if (holdBack())
         return;
     std::optional<DebugLog::Hold> hold; // as in ApdComPortTriggerAvail
-    if (veridaneList_.At(position).UploadConfig)
+    if (devices_.list.At(position).UploadConfig)
         hold.emplace(debugLog_);
     objects.steps.eol.append(objects.ipPort->readAll());
     while (!holdBack()) {
@@ -273,11 +273,11 @@ void TVeriDane_Srv::ReadTcpLink(int position)
 void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
                                     bool endOfLine)
 {
-    if (Receiveing_ || CheckingText_ || position >= veridaneList_.Count())
+    if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
         return;
-    FlagGuard receiving(Receiveing_);
-    DeviceLinkSteps &steps = deviceObjects_.at(size_t(position))->steps;
-    service::RVeridane &device = veridaneList_.Change(position);
+    FlagGuard receiving(devices_.Receiveing);
+    DeviceLinkSteps &steps = devices_.objects.at(size_t(position))->steps;
+    service::RVeridane &device = devices_.list.Change(position);
     try {
         device.AST += text;
         if (steps.skipToLineEnd || device.AST.size() > lineBufferLimit) {
@@ -312,16 +312,16 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
                  .arg(position)
                  .arg(statusCode)
                  .arg(description));
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.steps.connectTimeout.stop();
     if (statusCode == 0) {
         // What an earlier connection left unfinished is no part of this one.
         objects.steps.eol.clear();
-        service::RVeridane device = veridaneList_[position];
+        service::RVeridane device = devices_.list[position];
         device.AST.clear();
         if (device.DeviceTyp != 0 && device.State.text() == ServiceTexts::offline()) {
             SetOnline(device);
-            veridaneList_.SetVeridane(position, device);
+            devices_.list.SetVeridane(position, device);
             clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                         QStringLiteral("CorvikOnline"));
             if (mails_.StateMailsAllowed()) {
@@ -332,7 +332,7 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
                     ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
             }
         } else {
-            veridaneList_.SetVeridane(position, device);
+            devices_.list.SetVeridane(position, device);
             if (device.DeviceTyp == 0)
                 RestartWatchdog(position);
         }
@@ -350,13 +350,13 @@ void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QS
                  .arg(position)
                  .arg(statusCode)
                  .arg(description));
-    Receiveing_ = false;
-    CheckingText_ = false;
+    devices_.Receiveing = false;
+    devices_.CheckingText = false;
     DropDeviceQueues(position);
-    service::RVeridane device = veridaneList_[position];
-    if (position >= veridaneList_.Count() || device.State.text() == ServiceTexts::offline())
+    service::RVeridane device = devices_.list[position];
+    if (position >= devices_.list.Count() || device.State.text() == ServiceTexts::offline())
         return;
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     // Written back before the close: a close that reports its disconnection at once finds
     // the device offline already.
     TakeOffline(position, device);
@@ -375,11 +375,11 @@ void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &d
                  .arg(position)
                  .arg(errorCode)
                  .arg(description));
-    if (position >= veridaneList_.Count())
+    if (position >= devices_.list.Count())
         return;
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const bool linkUp = objects.ipPort->state() != QAbstractSocket::UnconnectedState;
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     // An error reported after the disconnection was handled leaves the device offline, as it
     // would be had the error come first.
     if (linkUp || device.State.text() != ServiceTexts::offline())
@@ -389,7 +389,7 @@ void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &d
     for (service::RInputs &input : device.Inputs)
         if (input.Active)
             input.Value = Variant();
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
     if (linkUp)
         objects.ipPort->abort();
     objects.tiReconnect->start();
@@ -397,7 +397,7 @@ void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &d
 
 void TVeriDane_Srv::TcpSocketError(int position, QAbstractSocket::SocketError error)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const QString description = objects.ipPort->errorString();
     if (objects.steps.connectTimeout.isActive()) {
         objects.ipPort->abort();
@@ -412,7 +412,7 @@ void TVeriDane_Srv::TcpSocketError(int position, QAbstractSocket::SocketError er
 
 void TVeriDane_Srv::TcpConnectTimedOut(int position)
 {
-    deviceObjects_.at(size_t(position))->ipPort->abort();
+    devices_.objects.at(size_t(position))->ipPort->abort();
     ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketTimeoutError),
                        QStringLiteral("connect timed out"));
 }
@@ -421,7 +421,7 @@ void TVeriDane_Srv::TcpConnectTimedOut(int position)
 
 void TVeriDane_Srv::ReconnectTimer(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.tiReconnect->stop();
     WriteMsg(QStringLiteral("ReconnectTimer ID:%1").arg(position));
     try {
@@ -449,7 +449,7 @@ void TVeriDane_Srv::ReconnectTimer(int position)
 
 void TVeriDane_Srv::ReopenLink(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.ipPort) {
         if (env_.offline)
             objects.tiReconnect->start();
@@ -463,16 +463,16 @@ void TVeriDane_Srv::ReopenLink(int position)
 void TVeriDane_Srv::tiCheckReceivingDataTimer(int position)
 {
     WriteMsg(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     device.VeridaneVersion = QString();
     SetOffline(device);
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
     ReconnectTimer(position);
 }
 
 void TVeriDane_Srv::RestartWatchdog(int position)
 {
-    deviceObjects_.at(size_t(position))->watchdog->restart(ReceiveWatchdog::Clock::now());
+    devices_.objects.at(size_t(position))->watchdog->restart(ReceiveWatchdog::Clock::now());
 }
 
 // Online and offline
@@ -507,8 +507,8 @@ void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
 {
     device.VeridaneVersion = QString();
     SetOffline(device);
-    deviceObjects_.at(size_t(position))->watchdog->stop();
-    veridaneList_.SetVeridane(position, device);
+    devices_.objects.at(size_t(position))->watchdog->stop();
+    devices_.list.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::SetOnline(service::RVeridane &device)
@@ -521,7 +521,7 @@ void TVeriDane_Srv::SetOnline(service::RVeridane &device)
 
 bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const bool tcp = bool(objects.ipPort);
     const bool writable = tcp ? objects.ipPort->state() == QAbstractSocket::ConnectedState
                               : objects.comPort && objects.comPort->isOpen();
@@ -532,7 +532,7 @@ bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
                                      .toStdString());
     using Queued = DeviceCommandSender::Queued;
     switch (objects.steps.sender->enqueueCommand(
-        first, second, veridaneList_[position].SendTimeout + pauseMargin)) {
+        first, second, devices_.list[position].SendTimeout + pauseMargin)) {
     case Queued::Added:
         break;
     case Queued::Merged:
@@ -559,7 +559,7 @@ bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
 
 void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs)
 {
-    DeviceCommandSender &sender = *deviceObjects_.at(size_t(position))->steps.sender;
+    DeviceCommandSender &sender = *devices_.objects.at(size_t(position))->steps.sender;
     bool queued = true;
     for (const char byte : bytes)
         queued =
@@ -573,12 +573,12 @@ void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int paus
 
 void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)
 {
-    deviceObjects_.at(size_t(position))->steps.eol.setMarker(marker);
+    devices_.objects.at(size_t(position))->steps.eol.setMarker(marker);
 }
 
 bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (DeviceTcpSocket *socket = objects.ipPort.get())
         return socket->state() == QAbstractSocket::ConnectedState &&
                socket->write(bytes) == bytes.size();
@@ -594,7 +594,7 @@ bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
 void TVeriDane_Srv::LinkWriteFailed(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, write to the device failed").arg(position));
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.comPort && objects.comPort->isOpen()) {
         objects.comPort->close();
         objects.tiReconnect->start();
@@ -603,18 +603,18 @@ void TVeriDane_Srv::LinkWriteFailed(int position)
 
 void TVeriDane_Srv::DropDeviceQueues(int position)
 {
-    if (size_t(position) < deviceObjects_.size() && deviceObjects_[size_t(position)]->steps.sender)
-        deviceObjects_[size_t(position)]->steps.sender->clear();
-    if (position >= componentsList_.Count() || componentsList_.At(position).ReceivedText.isEmpty())
+    if (size_t(position) < devices_.objects.size() && devices_.objects[size_t(position)]->steps.sender)
+        devices_.objects[size_t(position)]->steps.sender->clear();
+    if (position >= devices_.components.Count() || devices_.components.At(position).ReceivedText.isEmpty())
         return;
-    deviceObjects_.at(size_t(position))
-        ->steps.lineLimit.clear(componentsList_.Change(position).ReceivedText);
+    devices_.objects.at(size_t(position))
+        ->steps.lineLimit.clear(devices_.components.Change(position).ReceivedText);
 }
 
 void TVeriDane_Srv::ResumePendingReads()
 {
-    for (size_t i = 0; i < deviceObjects_.size(); ++i) {
-        const DeviceObjects &objects = *deviceObjects_[i];
+    for (size_t i = 0; i < devices_.objects.size(); ++i) {
+        const DeviceObjects &objects = *devices_.objects[i];
         const int position = int(i);
         if (objects.ipPort &&
             (objects.ipPort->bytesAvailable() > 0 || objects.steps.eol.pendingSize() > 0))

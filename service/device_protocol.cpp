@@ -38,7 +38,7 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
 {
     WriteMsgIfWanted(
         [&] { return QStringLiteral("ID:%1, HandleReceivedText %2").arg(position).arg(text); });
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.tiTimeoutUpload->stop();
     if (objects.tiCheckReceivingData->isActive())
         objects.watchdog->noteText(ReceiveWatchdog::Clock::now());
@@ -99,7 +99,7 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
         device.ErrorCoundCheckVersion = 0;
         device.ErrorCoundCheckMemory = 0;
         // A full queue counts the line as dropped; the pass reports it.
-        objects.steps.lineLimit.append(componentsList_.Change(position).ReceivedText,
+        objects.steps.lineLimit.append(devices_.components.Change(position).ReceivedText,
                                        withoutLineEnds(text));
     }
 }
@@ -118,17 +118,17 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
 {
     tiCheckReceivedText_.stop();
     bool linesLeft = false;
-    if (!Receiveing_) {
-        CheckingText_ = true;
+    if (!devices_.Receiveing) {
+        devices_.CheckingText = true;
         // One time for the whole pass: reading the clock is dear when every line does it.
         passTime_ = QDateTime::currentDateTime();
         const auto now = ReceivedLineLimit::Clock::now();
-        for (int i = 0; i < veridaneList_.Count() && i < componentsList_.Count(); ++i) {
+        for (int i = 0; i < devices_.list.Count() && i < devices_.components.Count(); ++i) {
             StartPendingUpload(i);
             linesLeft = ProcessQueuedLines(i, now) || linesLeft;
         }
         passTime_ = QDateTime();
-        CheckingText_ = false;
+        devices_.CheckingText = false;
         ResumePendingReads();
     }
     tiCheckReceivedText_.start(linesLeft ? 0 : passInterval);
@@ -136,16 +136,16 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
 
 bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now)
 {
-    ReceivedLineLimit &limit = deviceObjects_.at(size_t(position))->steps.lineLimit;
+    ReceivedLineLimit &limit = devices_.objects.at(size_t(position))->steps.lineLimit;
     if (const auto dropped = limit.takeDropReport(now))
         debugLog_.warn(QStringLiteral("ID:%1, %2 received lines dropped: the device prints "
                                       "faster than its lines are handled")
                            .arg(position)
                            .arg(*dropped));
-    if (componentsList_.At(position).ReceivedText.isEmpty())
+    if (devices_.components.At(position).ReceivedText.isEmpty())
         return false;
-    service::RVeridane &device = veridaneList_.Change(position);
-    QStringList &queue = componentsList_.Change(position).ReceivedText;
+    service::RVeridane &device = devices_.list.Change(position);
+    QStringList &queue = devices_.components.Change(position).ReceivedText;
     // Lines queued while an upload runs are dropped unread.
     if (device.UploadConfig) {
         limit.clear(queue);
@@ -160,7 +160,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
                 return QStringLiteral("ID:%1, CheckReceivedText %2").arg(position).arg(line);
             });
             if (device.Download) {
-                deviceObjects_.at(size_t(position))->history->HistoryStep(device, line);
+                devices_.objects.at(size_t(position))->history->HistoryStep(device, line);
             } else if (device.DeviceTyp != 0) {
                 SetVeridaneValues(device, line);
             } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {
@@ -185,22 +185,22 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
                      .arg(position)
                      .arg(QString::fromUtf8(e.what())));
     }
-    return position < componentsList_.Count() &&
-           !componentsList_.At(position).ReceivedText.isEmpty();
+    return position < devices_.components.Count() &&
+           !devices_.components.At(position).ReceivedText.isEmpty();
 }
 
 void TVeriDane_Srv::ClearMemory(int position)
 {
-    for (int i = 0; i < veridaneList_.Count(); ++i) {
+    for (int i = 0; i < devices_.list.Count(); ++i) {
         if (position >= 0 && i != position)
             continue;
         WriteMsg(QStringLiteral("ClearMemory ID:%1").arg(position));
         // Letters sent into a running transfer would end up in the device's memory.
-        if (DeviceBusy(i)) {
+        if (devices_.DeviceBusy(i)) {
             WriteMsg(QStringLiteral("ClearMemory ID:%1: refused while a transfer runs").arg(i));
             continue;
         }
-        service::RVeridane device = veridaneList_[i];
+        service::RVeridane device = devices_.list[i];
         if (!device.Active || device.DeviceTyp != 0)
             continue;
         try {
@@ -212,18 +212,18 @@ void TVeriDane_Srv::ClearMemory(int position)
             continue;
         }
         device.ReadMemory = false;
-        veridaneList_.SetVeridane(i, device);
+        devices_.list.SetVeridane(i, device);
     }
 }
 
 void TVeriDane_Srv::tiHoursTimer()
 {
-    for (int i = 0; i < veridaneList_.Count(); ++i) {
-        service::RVeridane device = veridaneList_[i];
+    for (int i = 0; i < devices_.list.Count(); ++i) {
+        service::RVeridane device = devices_.list[i];
         if (device.FW_Typ == tComputerTyp::ctVeridaneI && device.FW_Version > 27 &&
             device.ReadMemory) {
             device.ReadMemory = false;
-            veridaneList_.SetVeridane(i, device);
+            devices_.list.SetVeridane(i, device);
         }
     }
 }

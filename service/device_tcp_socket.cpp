@@ -304,5 +304,7 @@ bool DeviceTcpSocket::updateInterest()
         if (!unsent_.isEmpty())
             events |= EPOLLOUT;
     }
-    return set_.watch(fd_.get(), events, this);
+    if (set_.watches(fd_.get()))
+        return set_.setEvents(fd_.get(), events);
+    return set_.watch(fd_.get(), events, [this](std::uint32_t ready) { socketEvents(ready); });
 }

@@ -18,7 +18,7 @@ class QHostInfo;
 // once. A peer that closes gives disconnected() without an error; a reset gives
 // errorOccurred(RemoteHostClosedError) and then disconnected(). Keep-alive and no-delay are on
 // once connected.
-class DeviceTcpSocket : public QObject, private EpollSocketSet::Member
+class DeviceTcpSocket : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ signals:
     void errorOccurred(QAbstractSocket::SocketError error);
 
 private:
-    void socketEvents(std::uint32_t events) override;
+    void socketEvents(std::uint32_t events);
     void hostFound(const QHostInfo &info);
     void connectTo(const QHostAddress &address);
     void finishConnect();

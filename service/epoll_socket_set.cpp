@@ -28,19 +28,36 @@ EpollSocketSet::EpollSocketSet(QObject *parent)
 
 EpollSocketSet::~EpollSocketSet() = default;
 
-bool EpollSocketSet::watch(int fd, std::uint32_t events, Member *member)
+bool EpollSocketSet::watch(int fd, std::uint32_t events, Handler handler)
 {
     const auto found = members_.find(fd);
-    if (found != members_.end() && found->second.member == member && found->second.events == events)
-        return true;
     const bool known = found != members_.end();
-    const std::uint32_t generation = known ? found->second.generation : ++nextGeneration_;
+    // A new generation: events taken for the descriptor's earlier handler reach nobody.
+    const std::uint32_t generation = ++nextGeneration_;
     epoll_event event{};
     event.events = events;
     event.data.u64 = tag(fd, generation);
     if (::epoll_ctl(epoll_.get(), known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0)
         return false;
-    members_[fd] = Entry{member, generation, events};
+    members_[fd] = Entry{std::move(handler), generation, events};
+    return true;
+}
+
+bool EpollSocketSet::setEvents(int fd, std::uint32_t events)
+{
+    const auto found = members_.find(fd);
+    if (found == members_.end()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (found->second.events == events)
+        return true;
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = tag(fd, found->second.generation);
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event) != 0)
+        return false;
+    found->second.events = events;
     return true;
 }
 
@@ -64,6 +81,8 @@ void EpollSocketSet::serveRound()
         const auto found = members_.find(fd);
         if (found == members_.end() || found->second.generation != generation)
             continue;
-        found->second.member->socketEvents(ready[size_t(i)].events);
+        // A copy: the handler may unwatch its descriptor, which drops the entry.
+        const Handler handler = found->second.handler;
+        handler(ready[size_t(i)].events);
     }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -19,25 +20,21 @@ class EpollSocketSet : public QObject
     Q_OBJECT
 
 public:
-    // What a socket of the set is told: the epoll event bits that are ready.
-    class Member
-    {
-    public:
-        virtual void socketEvents(std::uint32_t events) = 0;
-
-    protected:
-        ~Member() = default;
-    };
+    // What the owner of a socket is told: the epoll event bits that are ready.
+    using Handler = std::function<void(std::uint32_t events)>;
 
     static constexpr int eventsPerRound = 64;
 
     explicit EpollSocketSet(QObject *parent = nullptr);
     ~EpollSocketSet() override;
 
-    // Waits for the events (EPOLLIN, EPOLLOUT) on the descriptor for the member, replacing what
-    // it waited for before; errors and hang-ups are always reported. False with errno set when
-    // the descriptor cannot be watched.
-    bool watch(int fd, std::uint32_t events, Member *member);
+    // Waits for the events (EPOLLIN, EPOLLOUT) on the descriptor and tells the handler; errors
+    // and hang-ups are always reported. False with errno set when the descriptor cannot be
+    // watched.
+    bool watch(int fd, std::uint32_t events, Handler handler);
+    // Replaces the events a watched descriptor waits for.
+    bool setEvents(int fd, std::uint32_t events);
+    bool watches(int fd) const { return members_.contains(fd); }
     // Before the descriptor is closed. Events already taken for it are not delivered.
     void unwatch(int fd);
     qsizetype size() const { return qsizetype(members_.size()); }
@@ -45,7 +42,7 @@ public:
 private:
     struct Entry
     {
-        Member *member = nullptr;
+        Handler handler;
         std::uint32_t generation = 0;
         std::uint32_t events = 0;
     };

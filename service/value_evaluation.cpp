@@ -10,7 +10,7 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
     WriteMsgIfWanted(
         [&] { return QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line); });
     const QTimer *reconnect =
-        id >= 0 && id < componentsList_.Count() ? componentsList_.At(id).tiReconnect : nullptr;
+        id >= 0 && id < devices_.components.Count() ? devices_.components.At(id).tiReconnect : nullptr;
     EvaluationContext context;
     context.now = passTime_.isValid() ? passTime_ : QDateTime::currentDateTime();
     context.mailsOn = options_.AktiveEMail;

@@ -41,7 +41,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
             &TVeriDane_Srv::tiCheckReceivedTextTimer);
     connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
     connect(&tiMonitoring_, &QTimer::timeout, this,
-            [this] { emoncms_.tiMonitoringUpdateTimer(veridaneList_, ServiceTexts::online()); });
+            [this] { emoncms_.tiMonitoringUpdateTimer(devices_.list, ServiceTexts::online()); });
     connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
     connect(&mails_, &ServiceMailing::loggingRow, this, &TVeriDane_Srv::AddLogging);
     tiHours_.start();
@@ -53,7 +53,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
 TVeriDane_Srv::~TVeriDane_Srv()
 {
     // Links and timers go before the lists that name them.
-    for (auto &objects : deviceObjects_)
+    for (auto &objects : devices_.objects)
         objects->quiesce();
 }
 
@@ -66,8 +66,8 @@ void TVeriDane_Srv::ServiceStart()
     WriteMsg(QStringLiteral("am starten"));
     language_.LoadStoredLanguage();
     SetupDatabaseParameters();
-    veridaneList_.Clear();
-    componentsList_.Clear();
+    devices_.list.Clear();
+    devices_.components.Clear();
     mails_.tiSecond().start();
     tiStartup_.start();
     started_ = true;
@@ -187,7 +187,7 @@ void TVeriDane_Srv::CreateProperties()
 
 void TVeriDane_Srv::BeginCreateProperties()
 {
-    if (veridaneList_.Count() > 0 || componentsList_.Count() > 0)
+    if (devices_.list.Count() > 0 || devices_.components.Count() > 0)
         ClearProperty(); // a second load must not link any device twice
     mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
@@ -221,9 +221,9 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
     if (!clientLink_.StartMessageServer())
         WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
-    WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(veridaneList_.Count()));
+    WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(devices_.list.Count()));
     mails_.ClearDailySent();
-    for (int i = 0; i < veridaneList_.Count(); ++i)
+    for (int i = 0; i < devices_.list.Count(); ++i)
         ConnectDevice(i);
     emit propertiesLoaded(rows.has_value());
 }
@@ -248,7 +248,7 @@ void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)
 
 void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
 {
-    const int position = veridaneList_.Count();
+    const int position = devices_.list.Count();
     service::RVeridane device =
         deviceRecordFor(row, position, ServiceTexts::offline(), ServiceTexts::ok());
     applyInputRows(inputRows, device, [&](const QString &problem) {
@@ -260,15 +260,15 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     service::RVeridaneComponents components;
     components.VeridaneID = row.VERIDANE_ID;
     CreateLinkObjects(row, *objects, components);
-    veridaneList_.Add(device);
-    componentsList_.Add(components);
+    devices_.list.Add(device);
+    devices_.components.Add(components);
     QTimer *dataSave = objects->tiDataSave.get();
-    deviceObjects_.push_back(std::move(objects));
+    devices_.objects.push_back(std::move(objects));
     ConnectLinkSignals(position);
     ConnectSensorUnit(position);
     SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
-        recorder_.tiDataSaveTimer(position, veridaneList_[position], dataSave->isActive(),
+        recorder_.tiDataSaveTimer(position, devices_.list[position], dataSave->isActive(),
                                   ServiceTexts::online(), QDateTime::currentDateTime());
     });
 }
@@ -354,14 +354,14 @@ void TVeriDane_Srv::ReadProgramProperties(const fb::Rows &rows)
 void TVeriDane_Srv::ConnectDevice(int position)
 {
     try {
-        service::RVeridane device = veridaneList_[position];
+        service::RVeridane device = devices_.list[position];
         WriteMsg(QStringLiteral("VeridaneList: Name: %1").arg(device.VeridaneName.toText()));
-        DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+        DeviceObjects &objects = *devices_.objects.at(size_t(position));
         if (device.DeviceTyp == climateSensorUnit || device.DeviceTyp == ozoneSensorUnit) {
             objects.tiCorvikUpdate->start();
             device.State = ServiceTexts::offline();
             device.ErrorCountCorvik = 11;
-            veridaneList_.SetVeridane(position, device);
+            devices_.list.SetVeridane(position, device);
         }
         if (objects.ipPort || objects.comPort)
             OpenLink(position, QStringLiteral("IPPort.Connect: %1"),
@@ -377,11 +377,11 @@ void TVeriDane_Srv::ConnectDevice(int position)
 
 void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString &serialLine)
 {
-    service::RVeridane device = veridaneList_[position];
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    service::RVeridane device = devices_.list[position];
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.ipPort) {
         device.Active = !objects.host.isEmpty() && objects.port > 0;
-        veridaneList_.SetVeridane(position, device);
+        devices_.list.SetVeridane(position, device);
         if (!device.Active) {
             WriteMsg(QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
                                     "the device stays offline")
@@ -399,7 +399,7 @@ void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString
             objects.tiReconnect->start();
     } else if (objects.comPort) {
         device.Active = objects.comNumber != 0;
-        veridaneList_.SetVeridane(position, device);
+        devices_.list.SetVeridane(position, device);
         if (!device.Active || env_.offline)
             return;
         const bool opened = OpenSerialPort(objects);
@@ -431,11 +431,11 @@ void TVeriDane_Srv::ClearProperty()
 {
     WriteMsg(QStringLiteral("ClearProperty"));
     ++configurationLoad_; // a load still on its way is not applied
-    for (int i = 0; i < componentsList_.Count(); ++i)
+    for (int i = 0; i < devices_.components.Count(); ++i)
         FreeDevice(i);
-    veridaneList_.Clear();
-    componentsList_.Clear();
-    deviceObjects_.clear();
+    devices_.list.Clear();
+    devices_.components.Clear();
+    devices_.objects.clear();
     WriteMsg(QStringLiteral("ClearProperty: VeridaneList and VeridaneComponentsList cleared"));
 }
 
@@ -443,9 +443,9 @@ void TVeriDane_Srv::FreeDevice(int position)
 {
     WriteMsg(QStringLiteral("ClearProperty: free the component ID: %1").arg(position));
     mails_.OpenMailSuppressionWindow();
-    if (size_t(position) >= deviceObjects_.size())
+    if (size_t(position) >= devices_.objects.size())
         return;
-    DeviceObjects &objects = *deviceObjects_[size_t(position)];
+    DeviceObjects &objects = *devices_.objects[size_t(position)];
     if (objects.history)
         objects.history->CancelDownload();
     for (QTimer *timer : {objects.tiReconnect.get(), objects.tiTimeout.get(),
@@ -459,7 +459,7 @@ void TVeriDane_Srv::FreeDevice(int position)
     // hold it; after that nothing of the link may reach the lists again.
     objects.closeLinks();
     objects.quiesce();
-    componentsList_.SetVeridane(position, service::RVeridaneComponents{});
+    devices_.components.SetVeridane(position, service::RVeridaneComponents{});
 }
 
 // Power events
@@ -483,13 +483,13 @@ void TVeriDane_Srv::PowerEvent(int code)
 void TVeriDane_Srv::Suspend()
 {
     WriteMsg(QStringLiteral("Standby/Ruhezustand"));
-    for (int i = 0; i < veridaneList_.Count(); ++i) {
-        const DeviceObjects &objects = *deviceObjects_.at(size_t(i));
+    for (int i = 0; i < devices_.list.Count(); ++i) {
+        const DeviceObjects &objects = *devices_.objects.at(size_t(i));
         if (!objects.ipPort && !objects.comPort)
             continue;
-        service::RVeridane device = veridaneList_[i];
+        service::RVeridane device = devices_.list[i];
         device.Active = false;
-        veridaneList_.SetVeridane(i, device);
+        devices_.list.SetVeridane(i, device);
     }
     AddLogging(QStringLiteral("PC: Suspend"));
     if (dbWorker_)
@@ -502,7 +502,7 @@ void TVeriDane_Srv::Suspend()
 void TVeriDane_Srv::Resume()
 {
     WriteMsg(QStringLiteral("Rückkehr aus Standby/Ruhezustand"));
-    for (int i = 0; i < veridaneList_.Count(); ++i) {
+    for (int i = 0; i < devices_.list.Count(); ++i) {
         try {
             OpenLink(i, QStringLiteral("IPPort.Connect: %1"),
                      QStringLiteral("ComPort.Connect: %1"));

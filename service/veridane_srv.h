@@ -14,6 +14,7 @@
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/service_client_link.h"
+#include "service/service_devices.h"
 #include "service/service_language.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
@@ -99,10 +100,10 @@ public:
     void SetStoreMsgToMemo(bool on) { meMsg_.setStoring(on); }
     KeptMessages &meMsg() { return meMsg_; }
 
-    const TVeridanesList<service::RVeridane> &VeridaneList() const { return veridaneList_; }
+    const TVeridanesList<service::RVeridane> &VeridaneList() const { return devices_.list; }
     const service::TVeridanesComponentsList &VeridaneComponentsList() const
     {
-        return componentsList_;
+        return devices_.components;
     }
     const ServiceOptions &Options() const { return options_; }
     bool DatabaseOpen() const;
@@ -185,8 +186,6 @@ private:
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
-    // A transfer or history download runs on the device: no other device work may start.
-    bool DeviceBusy(int position) const;
 
     void ConnectLinkSignals(int position);
     void ConnectSensorUnit(int position);
@@ -261,20 +260,18 @@ private:
     DebugLog debugLog_{meMsg_, secretMask_};
     ServiceOptions options_;
 
-    TVeridanesList<service::RVeridane> veridaneList_;
-    service::TVeridanesComponentsList componentsList_;
     // The TCP device links' sockets; before the link objects, which leave it when they go.
     EpollSocketSet deviceSockets_;
-    std::vector<std::unique_ptr<DeviceObjects>> deviceObjects_;
+    ServiceDevices devices_;
 
     QTimer tiStartup_;
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
-    ServiceMailing mails_{options_, veridaneList_, env_.settings.mailCaFile};
+    ServiceMailing mails_{options_, devices_.list, env_.settings.mailCaFile};
 
     ServiceClientLink clientLink_{
-        veridaneList_, debugLog_, meMsg_, ExceptionFolder(),
+        devices_.list, debugLog_, meMsg_, ExceptionFolder(),
         ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
                            [this](int position, const std::optional<QString> &name) {
                                StartDownload(position, name);
@@ -290,9 +287,6 @@ private:
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
-    // A receive handler runs; the line pass runs. Each keeps the other out.
-    bool Receiveing_ = false;
-    bool CheckingText_ = false;
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
     ComeGoLog comeGoLog_;
@@ -301,7 +295,7 @@ private:
             clientLink_.SendCmdToClient(device, command, data);
         },
         [this] {
-            for (const auto &objects : deviceObjects_)
+            for (const auto &objects : devices_.objects)
                 if (objects->history && objects->history->running())
                     return true;
             return false;

@@ -10,7 +10,7 @@
 
 void TVeriDane_Srv::SetupHistoryDownload(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     HistoryDownload::Shell shell;
     shell.send = [this](int device, const QString &command, const QString &data) {
         clientLink_.SendCmdToClient(device, command, data);
@@ -25,7 +25,7 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         SendDeviceCommand(position, 'D', 'S');
     };
     shell.abortTransfer = [this, position] {
-        if (deviceObjects_.at(size_t(position))->comPort)
+        if (devices_.objects.at(size_t(position))->comPort)
             SendToDevice(position, QByteArray(1, '\0'));
     };
     shell.post = [this](DatabaseWrite write) {
@@ -53,7 +53,7 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         }
         return path;
     };
-    objects.history = std::make_unique<HistoryDownload>(position, veridaneList_, *objects.tiTimeout,
+    objects.history = std::make_unique<HistoryDownload>(position, devices_.list, *objects.tiTimeout,
                                                         std::move(shell));
 }
 
@@ -70,13 +70,13 @@ void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fi
     const QString requested = position >= 0 ? fileName.value_or(QString()) : QString();
     const std::optional<QString> name =
         requested.isEmpty() ? std::optional<QString>(QString()) : clientFileName(requested);
-    for (int i = 0; i < veridaneList_.Count(); ++i) {
+    for (int i = 0; i < devices_.list.Count(); ++i) {
         if (position >= 0 && i != position)
             continue;
         WriteMsg(QStringLiteral("StartDownload ID:%1").arg(position));
-        HistoryDownload &history = *deviceObjects_.at(size_t(i))->history;
-        const int key = int(veridaneList_[i].VeridaneID.integer().value_or(0));
-        if (DeviceBusy(i) || history.running()) {
+        HistoryDownload &history = *devices_.objects.at(size_t(i))->history;
+        const int key = int(devices_.list[i].VeridaneID.integer().value_or(0));
+        if (devices_.DeviceBusy(i) || history.running()) {
             WriteMsg(QStringLiteral("StartDownload ID:%1: refused while a transfer runs").arg(i));
             downloadRefusals_.Refuse(i, ServiceTexts::deviceBusy(key));
             continue;
@@ -88,8 +88,8 @@ void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fi
             downloadRefusals_.Refuse(i, HistoryTexts::invalidFileName(requested, key));
             continue;
         }
-        service::RVeridane device = veridaneList_[i];
+        service::RVeridane device = devices_.list[i];
         history.StartDownload(device, *name, !name->isEmpty());
-        veridaneList_.SetVeridane(i, device);
+        devices_.list.SetVeridane(i, device);
     }
 }

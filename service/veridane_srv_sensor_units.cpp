@@ -33,12 +33,12 @@ QString loggedAnswer(const QByteArray &body)
 
 void TVeriDane_Srv::ConnectSensorUnit(int position)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (!objects.tiCorvikUpdate)
         return;
     connect(objects.tiCorvikUpdate.get(), &QTimer::timeout, this,
             [this, position] { CorvikUpdateTimer(position); });
-    if (veridaneList_[position].DeviceTyp == ozoneSensorUnit && objects.ipPort) {
+    if (devices_.list[position].DeviceTyp == ozoneSensorUnit && objects.ipPort) {
         objects.tiOzoneReply = std::make_unique<QTimer>();
         objects.tiOzoneReply->setSingleShot(true);
         objects.tiOzoneReply->setInterval(ozoneSilenceMs);
@@ -49,12 +49,12 @@ void TVeriDane_Srv::ConnectSensorUnit(int position)
 
 void TVeriDane_Srv::CorvikUpdateTimer(int position)
 {
-    if (position >= veridaneList_.Count())
+    if (position >= devices_.list.Count())
         return;
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
-    service::RVeridane device = veridaneList_[position];
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
+    service::RVeridane device = devices_.list[position];
     const bool online = device.State.text() == ServiceTexts::online();
-    service::RVeridaneComponents components = componentsList_[position];
+    service::RVeridaneComponents components = devices_.components[position];
 
     if (device.DeviceTyp == climateSensorUnit) {
         // One poll at a time: a tick that finds one running is skipped.
@@ -62,21 +62,21 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
             return;
         if (!online && device.ErrorCountCorvik <= offlineTicks) {
             ++device.ErrorCountCorvik;
-            veridaneList_.SetVeridane(position, device);
+            devices_.list.SetVeridane(position, device);
             return;
         }
         device.ErrorCountCorvik = 0;
-        veridaneList_.SetVeridane(position, device);
+        devices_.list.SetVeridane(position, device);
         if (!components.RESTRequestCorvik.isValid() || !objects.restClient) {
             WriteMsg(QStringLiteral("CorvikUpdateTimer ID:%1: no usable address").arg(position));
             device.ErrorCountCorvik = 1;
-            veridaneList_.SetVeridane(position, device);
+            devices_.list.SetVeridane(position, device);
             return;
         }
         QNetworkReply *reply =
             objects.restClient->get(QNetworkRequest(components.RESTRequestCorvik));
         components.RESTResponseCorvik = reply;
-        componentsList_.SetVeridane(position, components);
+        devices_.components.SetVeridane(position, components);
         // The time-out is for the whole request: a unit that trickles its answer would
         // otherwise hold the poll, and no other poll starts while one runs.
         auto *limit = new ReplyLimit(*reply, answerTime, answerLimit);
@@ -92,14 +92,14 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
     if (!online && !(serial && device.ErrorCountCorvik > offlineTicks)) {
         if (serial)
             ++device.ErrorCountCorvik;
-        veridaneList_.SetVeridane(position, device);
+        devices_.list.SetVeridane(position, device);
         return;
     }
     device.ErrorCountCorvik = 0;
     WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1").arg(position));
     device.ComRecStr.clear();
     device.AST.clear();
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
     if (objects.tiOzoneReply)
         objects.tiOzoneReply->stop();
     objects.steps.eol.clear();
@@ -112,13 +112,13 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
 void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit)
 {
     reply.deleteLater();
-    if (position >= componentsList_.Count() ||
-        componentsList_[position].RESTResponseCorvik != &reply)
+    if (position >= devices_.components.Count() ||
+        devices_.components[position].RESTResponseCorvik != &reply)
         return;
-    service::RVeridaneComponents components = componentsList_[position];
+    service::RVeridaneComponents components = devices_.components[position];
     components.RESTResponseCorvik = nullptr;
-    componentsList_.SetVeridane(position, components);
-    service::RVeridane device = veridaneList_[position];
+    devices_.components.SetVeridane(position, components);
+    service::RVeridane device = devices_.list[position];
     const QString name = device.VeridaneName.toText();
 
     // An answer longer than a unit's answer is none.
@@ -154,7 +154,7 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
     }
     if (device.State.text() == ServiceTexts::offline())
         ++device.ErrorCountCorvik;
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
@@ -177,7 +177,7 @@ void TVeriDane_Srv::FeedSensorLines(int position, service::RVeridane &device,
 
 void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (device.AST.size() >= sensor_units::ozoneReplyLength || !objects.tiOzoneReply) {
         const QByteArray reply = device.AST.toLatin1();
         device.AST.clear();
@@ -193,9 +193,9 @@ void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
 
 void TVeriDane_Srv::OzoneTcpReply(int position)
 {
-    if (position >= veridaneList_.Count())
+    if (position >= devices_.list.Count())
         return;
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     if (device.AST.isEmpty())
         return;
     const QByteArray reply = device.AST.toLatin1();
@@ -203,7 +203,7 @@ void TVeriDane_Srv::OzoneTcpReply(int position)
     QStringList lines = sensor_units::ozoneTcpLines(reply);
     lines << sensor_units::dateLine(QDateTime::currentDateTime());
     FeedSensorLines(position, device, lines);
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::OzoneSerialData(int position, service::RVeridane &device)
@@ -228,7 +228,7 @@ void TVeriDane_Srv::OzoneSerialData(int position, service::RVeridane &device)
     }
     if (valid && device.State.text() != ServiceTexts::online()) {
         SensorUnitOnline(position, device);
-        deviceObjects_.at(size_t(position))->tiReconnect->stop();
+        devices_.objects.at(size_t(position))->tiReconnect->stop();
     }
     QStringList lines = sensor_units::ozoneSerialLines(*reply);
     lines << sensor_units::dateLine(QDateTime::currentDateTime());

@@ -21,34 +21,34 @@ const QString uploadTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
 
 std::optional<QString> TVeriDane_Srv::StartConfigDownload(int position)
 {
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     if (device.DeviceTyp != 0)
         return ServiceTexts::noSettingsTransfer(keyOf(device));
-    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
     RunTransferSteps(position, device,
                      SettingsTransfer(device, keyOf(device), tcp).startDownload());
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
     return std::nullopt;
 }
 
 std::optional<QString> TVeriDane_Srv::StartConfigUpload(int position, const QByteArray &controlData,
                                                         const QByteArray &socketData)
 {
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     if (auto refusal = uploadRefusal(device, controlData, socketData))
         return refusal;
-    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
     RunTransferSteps(
         position, device,
         SettingsTransfer(device, keyOf(device), tcp).startUpload(controlData, socketData));
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
     return std::nullopt;
 }
 
 void TVeriDane_Srv::HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
                                        const QString &text)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const bool tcp = objects.ipPort != nullptr;
     const bool commandPending = objects.steps.sender && !objects.steps.sender->isIdle();
     RunTransferSteps(
@@ -78,27 +78,27 @@ void TVeriDane_Srv::TakeTransferChunks(int position, service::RVeridane &device)
 
 void TVeriDane_Srv::StartPendingUpload(int position)
 {
-    service::RVeridane device = veridaneList_[position];
+    service::RVeridane device = devices_.list[position];
     if (!device.UploadConfig || !device.SendData)
         return;
-    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).beginSending());
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::TimeoutUpload(int position)
 {
-    if (position >= veridaneList_.Count())
+    if (position >= devices_.list.Count())
         return;
-    service::RVeridane device = veridaneList_[position];
-    const bool tcp = deviceObjects_.at(size_t(position))->ipPort != nullptr;
+    service::RVeridane device = devices_.list[position];
+    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).timedOut());
-    veridaneList_.SetVeridane(position, device);
+    devices_.list.SetVeridane(position, device);
 }
 
 void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, const Steps &steps)
 {
-    DeviceObjects &objects = *deviceObjects_.at(size_t(position));
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const int key = keyOf(device);
     for (const Step &step : steps) {
         if (const auto *m = std::get_if<ClientMessage>(&step)) {
@@ -127,14 +127,14 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
         } else if (const auto *r = std::get_if<StoreSnapshot>(&step)) {
             const StoreSnapshot row = *r;
             auto done = [this, key, row](bool stored) {
-                for (int i = 0; i < veridaneList_.Count(); ++i) {
-                    if (veridaneList_[i].VeridaneID.integer() != key)
+                for (int i = 0; i < devices_.list.Count(); ++i) {
+                    if (devices_.list[i].VeridaneID.integer() != key)
                         continue;
-                    service::RVeridane d = veridaneList_[i];
-                    const bool tcp = deviceObjects_.at(size_t(i))->ipPort != nullptr;
+                    service::RVeridane d = devices_.list[i];
+                    const bool tcp = devices_.objects.at(size_t(i))->ipPort != nullptr;
                     RunTransferSteps(i, d,
                                      SettingsTransfer(d, key, tcp).snapshotEnded(row, stored));
-                    veridaneList_.SetVeridane(i, d);
+                    devices_.list.SetVeridane(i, d);
                     return;
                 }
             };
@@ -215,8 +215,8 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
 {
     const bool upload = command == QLatin1String("UploadConfig");
     int position = -1;
-    for (int i = 0; i < veridaneList_.Count() && position < 0; ++i)
-        if (veridaneList_[i].VeridaneID.integer() == key)
+    for (int i = 0; i < devices_.list.Count() && position < 0; ++i)
+        if (devices_.list[i].VeridaneID.integer() == key)
             position = i;
     if (position < 0) {
         WriteMsg(QStringLiteral("%1: no loaded device has the key %2")
@@ -224,7 +224,7 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
         RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
         return -1;
     }
-    if (veridaneList_[position].State.text() != ServiceTexts::online()) {
+    if (devices_.list[position].State.text() != ServiceTexts::online()) {
         WriteMsg(
             QStringLiteral("%1: Gerät ist Offline: %2")
                 .arg(upload ? QStringLiteral("Start Upload") : QStringLiteral("Start Download"))
@@ -232,7 +232,7 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
         RefuseSettingsTransfer(ServiceTexts::deviceNotOnline(key));
         return -1;
     }
-    if (DeviceBusy(position)) {
+    if (devices_.DeviceBusy(position)) {
         WriteMsg(QStringLiteral("%1: device %2 is busy").arg(command, QString::number(position)));
         RefuseSettingsTransfer(ServiceTexts::deviceBusy(key));
         return -1;
@@ -271,10 +271,4 @@ void TVeriDane_Srv::RefuseSettingsTransfer(const QString &text)
 {
     clientLink_.SendCmdToClient(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
     clientLink_.SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
-}
-
-bool TVeriDane_Srv::DeviceBusy(int position) const
-{
-    const service::RVeridane device = veridaneList_[position];
-    return device.Download || device.DownloadConfig || device.UploadConfig;
 }

@@ -172,16 +172,10 @@ TEST(EpollSocketSet, ServesOnlyABoundedNumberOfSocketsPerRound)
     // Many ready sockets: each round of the event loop serves at most its share, and every
     // socket is served in the end.
     EpollSocketSet set;
-    struct Counter : EpollSocketSet::Member
+    struct Counter
     {
         int fd = -1;
         int served = 0;
-        EpollSocketSet *set = nullptr;
-        void socketEvents(std::uint32_t) override
-        {
-            ++served;
-            set->unwatch(fd); // served once
-        }
     };
     constexpr int count = 3 * EpollSocketSet::eventsPerRound;
     std::vector<std::array<int, 2>> pairs(count);
@@ -190,8 +184,11 @@ TEST(EpollSocketSet, ServesOnlyABoundedNumberOfSocketsPerRound)
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pairs[size_t(i)].data()), 0);
         ASSERT_EQ(::write(pairs[size_t(i)][1], "x", 1), 1);
         counters[size_t(i)].fd = pairs[size_t(i)][0];
-        counters[size_t(i)].set = &set;
-        ASSERT_TRUE(set.watch(pairs[size_t(i)][0], 0x001 /* EPOLLIN */, &counters[size_t(i)]));
+        Counter &counter = counters[size_t(i)];
+        ASSERT_TRUE(set.watch(pairs[size_t(i)][0], 0x001 /* EPOLLIN */, [&set, &counter](auto) {
+            ++counter.served;
+            set.unwatch(counter.fd); // served once
+        }));
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
     EXPECT_LE(set.size(), count); // one round at most so far
