@@ -2,7 +2,6 @@
 
 #include "platform/firebird/transaction.h"
 #include "service/come_go_event.h"
-#include "service/veridane_srv.h"
 
 #include <algorithm>
 
@@ -45,26 +44,4 @@ void ComeGoLog::write(fb::Transaction &tr, const ComeGoRow &row)
                                   "TYP, KOMMT) VALUES (?, ?, ?, ?) MATCHING (VERIDANE_ID, "
                                   "EINGANG_ID, TYP, KOMMT)"),
                    {row.deviceKey, row.input, row.type, row.at});
-}
-
-void TVeriDane_Srv::LoggingSensor(int deviceKey, int input, bool come, int type)
-{
-    WriteMsg(QStringLiteral("LoggingSensor: AID=%1, EID=%2, Typ=%3, Mode=%4")
-                 .arg(deviceKey)
-                 .arg(input)
-                 .arg(type)
-                 .arg(come ? QStringLiteral("True") : QStringLiteral("False")));
-    if (deviceKey <= 0)
-        return;
-    const ComeGoRow row =
-        comeGoLog_.stamp(deviceKey, input, come, type, QDateTime::currentDateTime());
-    PostDatabaseWrite({QStringLiteral("LoggingSensor: AID=%1, EID=%2, Typ=%3, Mode=%4, %5")
-                           .arg(deviceKey)
-                           .arg(input)
-                           .arg(type)
-                           .arg(come ? QStringLiteral("True") : QStringLiteral("False"))
-                           .arg(row.at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"))),
-                       [row](fb::Transaction &tr, bool) {
-                           ComeGoLog::write(tr, row);
-                       }});
 }

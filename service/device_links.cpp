@@ -499,8 +499,8 @@ void TVeriDane_Srv::SetOffline(service::RVeridane &device)
     device.TimeStamp = Variant();
     // One row per outage, however often the link is found down during it.
     if (!wasOffline)
-        LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, true,
-                      come_go::deviceOffline);
+        database_.LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, true,
+                                come_go::deviceOffline);
 }
 
 void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
@@ -514,7 +514,8 @@ void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
 void TVeriDane_Srv::SetOnline(service::RVeridane &device)
 {
     device.State = ServiceTexts::online();
-    LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, false, come_go::deviceOffline);
+    database_.LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, false,
+                            come_go::deviceOffline);
 }
 
 // Sending
@@ -603,9 +604,11 @@ void TVeriDane_Srv::LinkWriteFailed(int position)
 
 void TVeriDane_Srv::DropDeviceQueues(int position)
 {
-    if (size_t(position) < devices_.objects.size() && devices_.objects[size_t(position)]->steps.sender)
+    if (size_t(position) < devices_.objects.size() &&
+        devices_.objects[size_t(position)]->steps.sender)
         devices_.objects[size_t(position)]->steps.sender->clear();
-    if (position >= devices_.components.Count() || devices_.components.At(position).ReceivedText.isEmpty())
+    if (position >= devices_.components.Count() ||
+        devices_.components.At(position).ReceivedText.isEmpty())
         return;
     devices_.objects.at(size_t(position))
         ->steps.lineLimit.clear(devices_.components.Change(position).ReceivedText);

@@ -9,8 +9,9 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
     const int id = int(device.ID.integer().value_or(-1));
     WriteMsgIfWanted(
         [&] { return QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line); });
-    const QTimer *reconnect =
-        id >= 0 && id < devices_.components.Count() ? devices_.components.At(id).tiReconnect : nullptr;
+    const QTimer *reconnect = id >= 0 && id < devices_.components.Count()
+                                  ? devices_.components.At(id).tiReconnect
+                                  : nullptr;
     EvaluationContext context;
     context.now = passTime_.isValid() ? passTime_ : QDateTime::currentDateTime();
     context.mailsOn = options_.AktiveEMail;
@@ -21,7 +22,7 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
         if (const auto *report = std::get_if<ClientReport>(&step))
             clientLink_.SendCmdToClient(id, QStringLiteral("Update"), report->data);
         else if (const auto *event = std::get_if<ComeGoEvent>(&step))
-            LoggingSensor(key, event->input, event->come, event->type);
+            database_.LoggingSensor(key, event->input, event->come, event->type);
         else if (const auto *mail = std::get_if<EventMail>(&step))
             mails_.SendEventMail(mail->warning, mail->body);
         else if (const auto *debug = std::get_if<DebugLine>(&step))

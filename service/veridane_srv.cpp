@@ -27,7 +27,7 @@ QString trueFalse(bool value)
 TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     : QObject(parent)
     , env_(std::move(environment))
-    , recorder_([this](DatabaseWrite write) { PostDatabaseWrite(std::move(write)); },
+    , recorder_([this](DatabaseWrite write) { database_.PostDatabaseWrite(std::move(write)); },
                 [this](const QString &line) { WriteMsg(line); })
     , emoncms_([this](const QString &line) { WriteMsg(line); })
 {
@@ -43,7 +43,7 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     connect(&tiMonitoring_, &QTimer::timeout, this,
             [this] { emoncms_.tiMonitoringUpdateTimer(devices_.list, ServiceTexts::online()); });
     connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
-    connect(&mails_, &ServiceMailing::loggingRow, this, &TVeriDane_Srv::AddLogging);
+    connect(&mails_, &ServiceMailing::loggingRow, &database_, &ServiceDatabase::AddLogging);
     tiHours_.start();
     connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
@@ -76,12 +76,7 @@ void TVeriDane_Srv::ServiceStart()
 
 void TVeriDane_Srv::SetupDatabaseParameters()
 {
-    databaseFile_ = serviceDatabaseFile(env_.programFolder, env_.settings.database.file);
-    const fb::ConnectionParams params = db::connectionParams(env_.settings.database, databaseFile_);
-    WriteMsg(QStringLiteral("Config FireDAC"));
-    for (const QString &p : fb::connectionDefinitionLines(params, SecretMask::mask()))
-        WriteMsg(QStringLiteral("oParams: ") + p);
-    SetupDatabaseWorker(params);
+    database_.SetupDatabaseParameters(env_.settings.database);
     try {
         secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(env_.settings.keyFile));
     } catch (const SecretError &e) {
@@ -95,7 +90,7 @@ void TVeriDane_Srv::tiStartupTimer()
     WriteMsg(QStringLiteral("tiStartup: Einstellungen laden"));
     tiStartup_.stop();
     const quint64 load = ++configurationLoad_;
-    ReadConfiguration(
+    database_.ReadConfiguration(
         [this, load](std::optional<ConfigurationRows> rows, bool opened, const QString &error) {
             if (load != configurationLoad_)
                 return;
@@ -136,10 +131,9 @@ void TVeriDane_Srv::DoShutdown()
     tiMonitoring_.stop();
     // The history rows first, while the downloads that wait for them are still there: one whose
     // rows all land ends with "Fertig", any other with the error.
-    if (historyDb_)
-        historyDb_->stop(stopGrace);
+    database_.StopHistoryDatabase();
     ClearProperty();
-    StopDatabase();
+    database_.StopDatabase();
     WriteMsg(QStringLiteral("Shutdown"));
     SaveKeptMessagesAtShutdown();
     meMsg_.setStoring(false);
@@ -167,18 +161,13 @@ void TVeriDane_Srv::SaveKeptMessagesAtShutdown()
         logging::logDebug(QStringLiteral("Shutdown: cannot save %1: %2").arg(file, error));
 }
 
-bool TVeriDane_Srv::DatabaseOpen() const
-{
-    return dbWorker_ && dbWorker_->isOpen();
-}
-
 // Configuration
 
 void TVeriDane_Srv::CreateProperties()
 {
     BeginCreateProperties();
     const quint64 load = ++configurationLoad_;
-    ReadConfiguration(
+    database_.ReadConfiguration(
         [this, load](std::optional<ConfigurationRows> rows, bool, const QString &error) {
             if (load == configurationLoad_)
                 FinishCreateProperties(rows, error);
@@ -191,8 +180,8 @@ void TVeriDane_Srv::BeginCreateProperties()
         ClearProperty(); // a second load must not link any device twice
     mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
-    for (const QString &p : fb::connectionDefinitionLines(
-             db::connectionParams(env_.settings.database, databaseFile_), SecretMask::mask()))
+    for (const QString &p :
+         fb::connectionDefinitionLines(database_.ConnectionParams(), SecretMask::mask()))
         WriteMsg(QStringLiteral("Connectionparameter: ") + p);
     AddLogging(ServiceTexts::serviceStarted());
 }
@@ -492,10 +481,7 @@ void TVeriDane_Srv::Suspend()
         devices_.list.SetVeridane(i, device);
     }
     AddLogging(QStringLiteral("PC: Suspend"));
-    if (dbWorker_)
-        dbWorker_->closeWhenIdle();
-    if (historyDb_)
-        historyDb_->closeWhenIdle();
+    database_.CloseWhenIdle();
     emit suspendHandled();
 }
 
@@ -519,16 +505,6 @@ void TVeriDane_Srv::Resume()
 void TVeriDane_Srv::WriteMsg(const QString &text)
 {
     debugLog_.write(text);
-}
-
-void TVeriDane_Srv::AddLogging(const QString &text)
-{
-    const LoggingRow row = LoggingRow::make(env_.computerName, QDateTime::currentDateTime(), text);
-    WriteMsg(QStringLiteral("AddLogging: %1").arg(row.message));
-    PostDatabaseWrite(
-        {QStringLiteral("AddLogging: %1").arg(row.message), [row](fb::Transaction &tr, bool again) {
-             writeLoggingRow(tr, row, again);
-         }});
 }
 
 void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QStringList &sql)

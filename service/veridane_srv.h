@@ -14,6 +14,7 @@
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/service_client_link.h"
+#include "service/service_database.h"
 #include "service/service_devices.h"
 #include "service/service_language.h"
 #include "service/service_mailing.h"
@@ -77,7 +78,7 @@ public:
     template<typename Make>
     requires std::invocable<Make &>
     void WriteMsgIfWanted(Make &&make) { debugLog_.write(std::forward<Make>(make)); }
-    void AddLogging(const QString &text);
+    void AddLogging(const QString &text) { database_.AddLogging(text); }
     void WriteDebugInfo(const QString &prefix, const QStringList &sql);
     void WriteDebugInfo(const QString &prefix, const QString &sql);
     void WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b);
@@ -106,13 +107,13 @@ public:
         return devices_.components;
     }
     const ServiceOptions &Options() const { return options_; }
-    bool DatabaseOpen() const;
+    bool DatabaseOpen() const { return database_.DatabaseOpen(); }
     // Null until the service started with a database file.
-    DatabaseWorker *Database() const { return dbWorker_.get(); }
-    DatabaseWorker *HistoryDatabase() const { return historyDb_.get(); }
+    DatabaseWorker *Database() const { return database_.Database(); }
+    DatabaseWorker *HistoryDatabase() const { return database_.HistoryDatabase(); }
     QTimer &tiMonitoring() { return tiMonitoring_; }
     const EmoncmsExporter &Emoncms() const { return emoncms_; }
-    QString DatabaseFile() const { return databaseFile_; }
+    QString DatabaseFile() const { return database_.DatabaseFile(); }
     const ServiceEnvironment &Environment() const { return env_; }
 
     QTimer &tiStartup() { return tiStartup_; }
@@ -164,7 +165,6 @@ public:
 
     // Value evaluation and the come and go log.
     void SetVeridaneValues(service::RVeridane &device, const QString &line);
-    void LoggingSensor(int deviceKey, int input, bool come, int type);
 
 signals:
     // The suspend was handled: the database is closed, the machine may sleep.
@@ -214,19 +214,8 @@ private:
     void DoShutdown();
 
     void SetupDatabaseParameters();
-    void SetupDatabaseWorker(const fb::ConnectionParams &params);
-    // Queues a row for the database worker; without a database it is only logged.
-    void PostDatabaseWrite(DatabaseWrite write);
-    using ConfigurationRead = std::function<void(std::optional<ConfigurationRows> rows, bool opened,
-                                                 const QString &error)>;
-    // `opened`: the database could be opened, whatever became of the reading.
-    void ReadConfiguration(ConfigurationRead done);
     void BeginCreateProperties();
     void FinishCreateProperties(const std::optional<ConfigurationRows> &rows, const QString &error);
-    // Writes what is still queued, within a bound, and ends the database worker.
-    void StopDatabase();
-    // How long the queued rows may still go out when the service stops; systemd waits longer.
-    static constexpr std::chrono::milliseconds stopGrace{5000};
     void ReadProgramProperties(const fb::Rows &rows);
     void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -246,18 +235,15 @@ private:
     QString ExportFolder() const;
 
     ServiceEnvironment env_;
-    std::unique_ptr<DatabaseWorker> dbWorker_;
-    // History rows: their own attachment, a commit per portion.
-    std::unique_ptr<DatabaseWorker> historyDb_;
     // Bumped by every load and clear: a load whose rows come back later is not applied.
     quint64 configurationLoad_ = 0;
-    QString databaseFile_;
     std::unique_ptr<SecretBox> secrets_;
     QString secretsProblem_;
 
     KeptMessages meMsg_;
     SecretMask secretMask_;
     DebugLog debugLog_{meMsg_, secretMask_};
+    ServiceDatabase database_{debugLog_, env_.programFolder, env_.computerName};
     ServiceOptions options_;
 
     // The TCP device links' sockets; before the link objects, which leave it when they go.
@@ -289,7 +275,6 @@ private:
     bool started_ = false;
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
-    ComeGoLog comeGoLog_;
     DownloadRefusals downloadRefusals_{
         [this](int device, const QString &command, const QString &data) {
             clientLink_.SendCmdToClient(device, command, data);

@@ -29,8 +29,8 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
             SendToDevice(position, QByteArray(1, '\0'));
     };
     shell.post = [this](DatabaseWrite write) {
-        if (historyDb_) {
-            historyDb_->post(std::move(write));
+        if (DatabaseWorker *history = database_.HistoryDatabase()) {
+            history->post(std::move(write));
         } else {
             debugLog_.warn(QStringLiteral("%1: not written: no database").arg(write.what));
             write.done(false);

@@ -138,7 +138,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
                     return;
                 }
             };
-            if (!dbWorker_) {
+            if (!database_.Database()) {
                 debugLog_.warn(
                     QStringLiteral("GERAETE_EINSTELLUNGEN %1: not written: no database").arg(key));
                 done(false);
@@ -146,7 +146,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
             }
             const QDateTime at = QDateTime::currentDateTime();
             const QDateTime second = at.addMSecs(-at.time().msec());
-            dbWorker_->post(DatabaseWrite{
+            database_.Database()->post(DatabaseWrite{
                 QStringLiteral("GERAETE_EINSTELLUNGEN %1").arg(key),
                 [key, row, second](fb::Transaction &tr, bool) {
                     // The key of the row makes a repeated write land on the same row.
@@ -185,12 +185,12 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
         RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
         return;
     }
-    if (!dbWorker_) {
+    if (!database_.Database()) {
         RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
         return;
     }
     // The device goes on being served while the snapshot is read.
-    dbWorker_->read<fb::Rows>(
+    database_.Database()->read<fb::Rows>(
         QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime),
         [key, at](fb::Transaction &tr) {
             return tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
