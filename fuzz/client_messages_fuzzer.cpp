@@ -67,7 +67,7 @@ void prepareDevices(TVeriDane_Srv &module)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     module.CheckProperty(fuzzedDevices());
     for (int i = 0; i < list.Count(); ++i)
-        module.ipwIPPortDataIn(i, QStringLiteral("E1 (Te ) 20.0 C"), {}, true);
+        module.Links().ipwIPPortDataIn(i, QStringLiteral("E1 (Te ) 20.0 C"), {}, true);
 }
 
 bool isOneMessage(const QString &text)

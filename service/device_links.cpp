@@ -1,10 +1,11 @@
 // The device links: serial ports and TCP connections, their events, reconnecting, the receive
 // watchdog and the online and offline state that goes with them.
 
+#include "service/device_links.h"
+
 #include "service/come_go_event.h"
 #include "service/device_configuration.h"
 #include "service/service_texts.h"
-#include "service/veridane_srv.h"
 
 #include <optional>
 #include <stdexcept>
@@ -57,9 +58,21 @@ QString deviceText(const QByteArray &bytes)
 
 } // namespace
 
+DeviceLinks::DeviceLinks(ServiceDevices &devices, DebugLog &debugLog, ServiceClientLink &clientLink,
+                         ServiceMailing &mails, bool offline, DeviceLinkEvents events,
+                         QObject *parent)
+    : QObject(parent)
+    , devices_(devices)
+    , debugLog_(debugLog)
+    , clientLink_(clientLink)
+    , mails_(mails)
+    , offline_(offline)
+    , events_(std::move(events))
+{}
+
 // Setup
 
-void TVeriDane_Srv::ConnectLinkSignals(int position)
+void DeviceLinks::ConnectLinkSignals(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     connect(objects.tiReconnect.get(), &QTimer::timeout, this,
@@ -71,7 +84,7 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
             tiCheckReceivingDataTimer(position);
     });
     connect(objects.tiTimeoutUpload.get(), &QTimer::timeout, this,
-            [this, position] { TimeoutUpload(position); });
+            [this, position] { events_.timeoutUpload(position); });
     connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
             [this, position] { TcpConnectTimedOut(position); });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
@@ -103,7 +116,42 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
     }
 }
 
-void TVeriDane_Srv::ConnectTcpLink(int position)
+void DeviceLinks::OpenLink(int position, const QString &tcpLine, const QString &serialLine)
+{
+    service::RVeridane device = devices_.list[position];
+    DeviceObjects &objects = *devices_.objects.at(size_t(position));
+    if (objects.ipPort) {
+        device.Active = !objects.host.isEmpty() && objects.port > 0;
+        devices_.list.SetVeridane(position, device);
+        if (!device.Active) {
+            WriteMsg(QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
+                                    "the device stays offline")
+                         .arg(position)
+                         .arg(objects.host)
+                         .arg(objects.port));
+            return;
+        }
+        if (!offline_) {
+            ConnectTcpLink(position);
+            const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;
+            WriteMsg(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
+        }
+        if (objects.ipPort->state() != QAbstractSocket::ConnectedState)
+            objects.tiReconnect->start();
+    } else if (objects.comPort) {
+        device.Active = objects.comNumber != 0;
+        devices_.list.SetVeridane(position, device);
+        if (!device.Active || offline_)
+            return;
+        const bool opened = OpenSerialPort(objects);
+        WriteMsg(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
+        objects.tiReconnect->start();
+        if (opened)
+            ApdComPortPortOpen(position);
+    }
+}
+
+void DeviceLinks::ConnectTcpLink(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
@@ -112,7 +160,24 @@ void TVeriDane_Srv::ConnectTcpLink(int position)
     objects.ipPort->connectToHost(objects.host, quint16(objects.port));
 }
 
-void TVeriDane_Srv::OpenSerialLink(int position)
+bool DeviceLinks::OpenSerialPort(DeviceObjects &objects)
+{
+    if (objects.comPort->isOpen())
+        return true;
+    if (!objects.comPort->open(QIODevice::ReadWrite)) {
+        WriteMsg(QStringLiteral("ComPort %1: %2")
+                     .arg(objects.serialPath, objects.comPort->errorString()));
+        return false;
+    }
+    // A pseudo-terminal may refuse the modem lines; the link works without them.
+    if (!objects.comPort->setDataTerminalReady(false) || !objects.comPort->setRequestToSend(false))
+        WriteMsg(QStringLiteral("ComPort %1: DTR/RTS not set: %2")
+                     .arg(objects.serialPath, objects.comPort->errorString()));
+    objects.comPort->clearError();
+    return true;
+}
+
+void DeviceLinks::OpenSerialLink(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (OpenSerialPort(objects))
@@ -123,7 +188,7 @@ void TVeriDane_Srv::OpenSerialLink(int position)
 
 // Serial link
 
-void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
+void DeviceLinks::ApdComPortTriggerAvail(int position)
 {
     // The bytes stay in the port's buffer and are read once the flags are clear.
     if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
@@ -141,11 +206,11 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
-            OzoneSerialData(position, device);
+            events_.ozoneSerialData(position, device);
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
         } else {
-            TakeTransferChunks(position, device);
+            events_.transferChunks(position, device);
         }
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")
@@ -156,7 +221,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
 
 // Line mode: every text before CR LF is a line; the rest waits for its line end. A lone CR or
 // LF ends no line.
-void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
+void DeviceLinks::TakeSerialLines(int position, service::RVeridane &device)
 {
     DeviceLinkSteps &steps = devices_.objects.at(size_t(position))->steps;
     // The lines are cut off the front all at once, not one by one.
@@ -174,7 +239,7 @@ void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
         WriteMsgIfWanted([&] {
             return QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line);
         });
-        HandleReceivedText(device, position, true, line);
+        events_.receivedText(device, position, true, line);
     }
     device.ComRecStr.remove(0, from);
     if (!steps.skipToLineEnd && device.ComRecStr.size() > lineBufferLimit) {
@@ -187,7 +252,7 @@ void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
             device.ComRecStr.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString();
 }
 
-void TVeriDane_Srv::ApdComPortPortOpen(int position)
+void DeviceLinks::ApdComPortPortOpen(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, ApdComPortPortOpen").arg(position));
     RestartWatchdog(position);
@@ -196,7 +261,7 @@ void TVeriDane_Srv::ApdComPortPortOpen(int position)
     devices_.objects.at(size_t(position))->tiReconnect->start();
 }
 
-void TVeriDane_Srv::ApdComPortPortClose(int position)
+void DeviceLinks::ApdComPortPortClose(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose").arg(position));
     DropDeviceQueues(position);
@@ -217,7 +282,7 @@ void TVeriDane_Srv::ApdComPortPortClose(int position)
     devices_.CheckingText = false;
 }
 
-void TVeriDane_Srv::SerialPortError(int position, QSerialPort::SerialPortError error)
+void DeviceLinks::SerialPortError(int position, QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError)
         return;
@@ -242,7 +307,7 @@ void TVeriDane_Srv::SerialPortError(int position, QSerialPort::SerialPortError e
 
 // TCP link
 
-void TVeriDane_Srv::ReadTcpLink(int position)
+void DeviceLinks::ReadTcpLink(int position)
 {
     // The data stay in the socket and are read once the flags are clear.
     if (devices_.Receiveing || devices_.CheckingText || size_t(position) >= devices_.objects.size())
@@ -270,8 +335,8 @@ void TVeriDane_Srv::ReadTcpLink(int position)
     }
 }
 
-void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
-                                    bool endOfLine)
+void DeviceLinks::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
+                                  bool endOfLine)
 {
     if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
         return;
@@ -286,7 +351,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             device.AST.clear();
             steps.skipToLineEnd = !endOfLine;
         } else if (device.DeviceTyp == ozoneSensorUnit) {
-            OzoneTcpData(position, device);
+            events_.ozoneTcpData(position, device);
         } else {
             WriteMsgIfWanted([&] {
                 return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
@@ -296,7 +361,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             if (endOfLine) {
                 const QString line = device.AST;
                 device.AST.clear();
-                HandleReceivedText(device, position, true, line);
+                events_.receivedText(device, position, true, line);
             }
         }
     } catch (const std::exception &e) {
@@ -306,7 +371,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
     }
 }
 
-void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QString &description)
+void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString &description)
 {
     WriteMsg(QStringLiteral("ID:%1, ipwIPPortConnected %2 %3")
                  .arg(position)
@@ -344,7 +409,7 @@ void TVeriDane_Srv::ipwIPPortConnected(int position, int statusCode, const QStri
     }
 }
 
-void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QString &description)
+void DeviceLinks::ipwIPPortDisconnected(int position, int statusCode, const QString &description)
 {
     WriteMsg(QStringLiteral("ID:%1, ipwIPPortDisconnected %2 %3")
                  .arg(position)
@@ -369,7 +434,7 @@ void TVeriDane_Srv::ipwIPPortDisconnected(int position, int statusCode, const QS
         mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
 }
 
-void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &description)
+void DeviceLinks::ipwIPPortError(int position, int errorCode, const QString &description)
 {
     WriteMsg(QStringLiteral("ID:%1, ipwIPPortError %2 %3")
                  .arg(position)
@@ -395,7 +460,7 @@ void TVeriDane_Srv::ipwIPPortError(int position, int errorCode, const QString &d
     objects.tiReconnect->start();
 }
 
-void TVeriDane_Srv::TcpSocketError(int position, QAbstractSocket::SocketError error)
+void DeviceLinks::TcpSocketError(int position, QAbstractSocket::SocketError error)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const QString description = objects.ipPort->errorString();
@@ -410,7 +475,7 @@ void TVeriDane_Srv::TcpSocketError(int position, QAbstractSocket::SocketError er
     ipwIPPortError(position, int(error), description);
 }
 
-void TVeriDane_Srv::TcpConnectTimedOut(int position)
+void DeviceLinks::TcpConnectTimedOut(int position)
 {
     devices_.objects.at(size_t(position))->ipPort->abort();
     ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketTimeoutError),
@@ -419,7 +484,7 @@ void TVeriDane_Srv::TcpConnectTimedOut(int position)
 
 // Reconnecting and the watchdog
 
-void TVeriDane_Srv::ReconnectTimer(int position)
+void DeviceLinks::ReconnectTimer(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.tiReconnect->stop();
@@ -433,7 +498,7 @@ void TVeriDane_Srv::ReconnectTimer(int position)
                 return;
             }
             ReopenLink(position);
-        } else if (objects.comPort && !env_.offline) {
+        } else if (objects.comPort && !offline_) {
             if (objects.comPort->isOpen()) {
                 objects.comPort->close();
                 objects.steps.reopenPause.start();
@@ -447,20 +512,20 @@ void TVeriDane_Srv::ReconnectTimer(int position)
     }
 }
 
-void TVeriDane_Srv::ReopenLink(int position)
+void DeviceLinks::ReopenLink(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (objects.ipPort) {
-        if (env_.offline)
+        if (offline_)
             objects.tiReconnect->start();
         else
             ConnectTcpLink(position);
-    } else if (objects.comPort && !env_.offline) {
+    } else if (objects.comPort && !offline_) {
         OpenSerialLink(position);
     }
 }
 
-void TVeriDane_Srv::tiCheckReceivingDataTimer(int position)
+void DeviceLinks::tiCheckReceivingDataTimer(int position)
 {
     WriteMsg(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
     service::RVeridane device = devices_.list[position];
@@ -470,14 +535,14 @@ void TVeriDane_Srv::tiCheckReceivingDataTimer(int position)
     ReconnectTimer(position);
 }
 
-void TVeriDane_Srv::RestartWatchdog(int position)
+void DeviceLinks::RestartWatchdog(int position)
 {
     devices_.objects.at(size_t(position))->watchdog->restart(ReceiveWatchdog::Clock::now());
 }
 
 // Online and offline
 
-void TVeriDane_Srv::SetOffline(service::RVeridane &device)
+void DeviceLinks::SetOffline(service::RVeridane &device)
 {
     const bool wasOffline = device.State.text() == ServiceTexts::offline();
     device.State = ServiceTexts::offline();
@@ -499,11 +564,11 @@ void TVeriDane_Srv::SetOffline(service::RVeridane &device)
     device.TimeStamp = Variant();
     // One row per outage, however often the link is found down during it.
     if (!wasOffline)
-        database_.LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, true,
-                                come_go::deviceOffline);
+        events_.loggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, true,
+                              come_go::deviceOffline);
 }
 
-void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
+void DeviceLinks::TakeOffline(int position, service::RVeridane &device)
 {
     device.VeridaneVersion = QString();
     SetOffline(device);
@@ -511,16 +576,16 @@ void TVeriDane_Srv::TakeOffline(int position, service::RVeridane &device)
     devices_.list.SetVeridane(position, device);
 }
 
-void TVeriDane_Srv::SetOnline(service::RVeridane &device)
+void DeviceLinks::SetOnline(service::RVeridane &device)
 {
     device.State = ServiceTexts::online();
-    database_.LoggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, false,
-                            come_go::deviceOffline);
+    events_.loggingSensor(int(device.VeridaneID.integer().value_or(0)), 0, false,
+                          come_go::deviceOffline);
 }
 
 // Sending
 
-bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
+bool DeviceLinks::SendDeviceCommand(int position, char first, char second)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const bool tcp = bool(objects.ipPort);
@@ -558,7 +623,7 @@ bool TVeriDane_Srv::SendDeviceCommand(int position, char first, char second)
     return true;
 }
 
-void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs)
+void DeviceLinks::SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs)
 {
     DeviceCommandSender &sender = *devices_.objects.at(size_t(position))->steps.sender;
     bool queued = true;
@@ -572,12 +637,12 @@ void TVeriDane_Srv::SendToDevice(int position, const QByteArray &bytes, int paus
                                      .toStdString());
 }
 
-void TVeriDane_Srv::SetEndOfLineMarker(int position, const QByteArray &marker)
+void DeviceLinks::SetEndOfLineMarker(int position, const QByteArray &marker)
 {
     devices_.objects.at(size_t(position))->steps.eol.setMarker(marker);
 }
 
-bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
+bool DeviceLinks::WriteToLink(int position, const QByteArray &bytes)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (DeviceTcpSocket *socket = objects.ipPort.get())
@@ -592,7 +657,7 @@ bool TVeriDane_Srv::WriteToLink(int position, const QByteArray &bytes)
     return false;
 }
 
-void TVeriDane_Srv::LinkWriteFailed(int position)
+void DeviceLinks::LinkWriteFailed(int position)
 {
     WriteMsg(QStringLiteral("ID:%1, write to the device failed").arg(position));
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
@@ -602,7 +667,7 @@ void TVeriDane_Srv::LinkWriteFailed(int position)
     }
 }
 
-void TVeriDane_Srv::DropDeviceQueues(int position)
+void DeviceLinks::DropDeviceQueues(int position)
 {
     if (size_t(position) < devices_.objects.size() &&
         devices_.objects[size_t(position)]->steps.sender)
@@ -614,7 +679,7 @@ void TVeriDane_Srv::DropDeviceQueues(int position)
         ->steps.lineLimit.clear(devices_.components.Change(position).ReceivedText);
 }
 
-void TVeriDane_Srv::ResumePendingReads()
+void DeviceLinks::ResumePendingReads()
 {
     for (size_t i = 0; i < devices_.objects.size(); ++i) {
         const DeviceObjects &objects = *devices_.objects[i];

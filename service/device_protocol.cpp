@@ -43,12 +43,12 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     if (objects.tiCheckReceivingData->isActive())
         objects.watchdog->noteText(ReceiveWatchdog::Clock::now());
     else
-        RestartWatchdog(position);
+        links_.RestartWatchdog(position);
     if (device.DeviceTyp == 0 && objects.tiReconnect->isActive())
         objects.tiReconnect->stop();
 
     if (device.State.text() != ServiceTexts::online() && !isNoControlLine(text)) {
-        SetOnline(device);
+        links_.SetOnline(device);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("State,%1").arg(ServiceTexts::online()));
         if (device.DeviceTyp == 0 && mails_.StateMailsAllowed())
@@ -129,7 +129,7 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
         }
         passTime_ = QDateTime();
         devices_.CheckingText = false;
-        ResumePendingReads();
+        links_.ResumePendingReads();
     }
     tiCheckReceivedText_.start(linesLeft ? 0 : passInterval);
 }
@@ -164,7 +164,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
             } else if (device.DeviceTyp != 0) {
                 SetVeridaneValues(device, line);
             } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {
-                SendDeviceCommand(position, 'D', 'V');
+                links_.SendDeviceCommand(position, 'D', 'V');
                 device.CheckVersion = true;
                 device.ErrorCoundCheckVersion = 0;
                 WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DV").arg(position));
@@ -172,7 +172,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
                        device.FW_Version < 28) {
                 SetVeridaneValues(device, line);
             } else {
-                SendDeviceCommand(position, 'D', 'I');
+                links_.SendDeviceCommand(position, 'D', 'I');
                 device.ReadMemory = true;
                 device.CheckMemory = true;
                 WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DI").arg(position));
@@ -205,8 +205,8 @@ void TVeriDane_Srv::ClearMemory(int position)
             continue;
         try {
             // A request repeated while the first still waits is that one.
-            if (SendDeviceCommand(i, 'D', 'L'))
-                SendToDevice(i, QByteArray(), 2 * device.SendTimeout);
+            if (links_.SendDeviceCommand(i, 'D', 'L'))
+                links_.SendToDevice(i, QByteArray(), 2 * device.SendTimeout);
         } catch (const std::exception &e) {
             WriteMsg(QString::fromUtf8(e.what()));
             continue;

@@ -253,7 +253,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     devices_.components.Add(components);
     QTimer *dataSave = objects->tiDataSave.get();
     devices_.objects.push_back(std::move(objects));
-    ConnectLinkSignals(position);
+    links_.ConnectLinkSignals(position);
     ConnectSensorUnit(position);
     SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
@@ -353,8 +353,8 @@ void TVeriDane_Srv::ConnectDevice(int position)
             devices_.list.SetVeridane(position, device);
         }
         if (objects.ipPort || objects.comPort)
-            OpenLink(position, QStringLiteral("IPPort.Connect: %1"),
-                     QStringLiteral("ComPort.Connect: %1"));
+            links_.OpenLink(position, QStringLiteral("IPPort.Connect: %1"),
+                            QStringLiteral("ComPort.Connect: %1"));
         if (objects.tiDataSave->interval() != 0)
             objects.tiDataSave->start();
     } catch (const std::exception &e) {
@@ -362,58 +362,6 @@ void TVeriDane_Srv::ConnectDevice(int position)
                      .arg(position)
                      .arg(QString::fromUtf8(e.what())));
     }
-}
-
-void TVeriDane_Srv::OpenLink(int position, const QString &tcpLine, const QString &serialLine)
-{
-    service::RVeridane device = devices_.list[position];
-    DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (objects.ipPort) {
-        device.Active = !objects.host.isEmpty() && objects.port > 0;
-        devices_.list.SetVeridane(position, device);
-        if (!device.Active) {
-            WriteMsg(QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
-                                    "the device stays offline")
-                         .arg(position)
-                         .arg(objects.host)
-                         .arg(objects.port));
-            return;
-        }
-        if (!env_.offline) {
-            ConnectTcpLink(position);
-            const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;
-            WriteMsg(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
-        }
-        if (objects.ipPort->state() != QAbstractSocket::ConnectedState)
-            objects.tiReconnect->start();
-    } else if (objects.comPort) {
-        device.Active = objects.comNumber != 0;
-        devices_.list.SetVeridane(position, device);
-        if (!device.Active || env_.offline)
-            return;
-        const bool opened = OpenSerialPort(objects);
-        WriteMsg(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
-        objects.tiReconnect->start();
-        if (opened)
-            ApdComPortPortOpen(position);
-    }
-}
-
-bool TVeriDane_Srv::OpenSerialPort(DeviceObjects &objects)
-{
-    if (objects.comPort->isOpen())
-        return true;
-    if (!objects.comPort->open(QIODevice::ReadWrite)) {
-        WriteMsg(QStringLiteral("ComPort %1: %2")
-                     .arg(objects.serialPath, objects.comPort->errorString()));
-        return false;
-    }
-    // A pseudo-terminal may refuse the modem lines; the link works without them.
-    if (!objects.comPort->setDataTerminalReady(false) || !objects.comPort->setRequestToSend(false))
-        WriteMsg(QStringLiteral("ComPort %1: DTR/RTS not set: %2")
-                     .arg(objects.serialPath, objects.comPort->errorString()));
-    objects.comPort->clearError();
-    return true;
 }
 
 void TVeriDane_Srv::ClearProperty()
@@ -490,8 +438,8 @@ void TVeriDane_Srv::Resume()
     WriteMsg(QStringLiteral("Rückkehr aus Standby/Ruhezustand"));
     for (int i = 0; i < devices_.list.Count(); ++i) {
         try {
-            OpenLink(i, QStringLiteral("IPPort.Connect: %1"),
-                     QStringLiteral("ComPort.Connect: %1"));
+            links_.OpenLink(i, QStringLiteral("IPPort.Connect: %1"),
+                            QStringLiteral("ComPort.Connect: %1"));
         } catch (const std::exception &e) {
             WriteMsg(QStringLiteral("Rückkehr aus Standby/Ruhezustand: device %1: %2")
                          .arg(i)

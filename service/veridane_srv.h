@@ -6,6 +6,7 @@
 #include "service/database_worker.h"
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
+#include "service/device_links.h"
 #include "service/device_objects.h"
 #include "service/download_refusals.h"
 #include "service/emoncms_export.h"
@@ -120,29 +121,8 @@ public:
 
     ServiceMailing &Mails() { return mails_; }
 
-    // Device links. Each handler names its device by its list position.
-    void ApdComPortTriggerAvail(int position);
-    void ApdComPortPortOpen(int position);
-    void ApdComPortPortClose(int position);
-    void ipwIPPortDataIn(int position, const QString &text, const QByteArray &bytes,
-                         bool endOfLine);
-    void ipwIPPortConnected(int position, int statusCode, const QString &description);
-    void ipwIPPortDisconnected(int position, int statusCode, const QString &description);
-    void ipwIPPortError(int position, int errorCode, const QString &description);
-    void ReconnectTimer(int position);
-    void tiCheckReceivingDataTimer(int position);
-    // Change the record only; the caller writes it back.
-    void SetOnline(service::RVeridane &device);
-    void SetOffline(service::RVeridane &device);
-    // Queues "first", the device's SendTimeout, then "second"; false when the same command
-    // waits already (it goes out once). Throws std::runtime_error when the link or its full
-    // queue cannot take it now.
-    bool SendDeviceCommand(int position, char first, char second);
-    // Queues bytes for the device behind what is already queued, with a pause after them;
-    // throws std::runtime_error when the queue is full.
-    void SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs = 0);
-    // CR LF, empty, or the byte 6; takes effect from the next piece of received text.
-    void SetEndOfLineMarker(int position, const QByteArray &marker);
+    // The device links: the serial ports and TCP connections of the loaded devices.
+    DeviceLinks &Links() { return links_; }
 
     // Device text protocol.
     void HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
@@ -187,28 +167,13 @@ private:
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
 
-    void ConnectLinkSignals(int position);
     void ConnectSensorUnit(int position);
     void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
     void OzoneTcpReply(int position);
     void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
     void SensorUnitOnline(int position, service::RVeridane &device);
-    void ConnectTcpLink(int position);
-    void ReadTcpLink(int position);
-    void TcpSocketError(int position, QAbstractSocket::SocketError error);
-    void TcpConnectTimedOut(int position);
-    void SerialPortError(int position, QSerialPort::SerialPortError error);
-    void OpenSerialLink(int position);
-    void TakeSerialLines(int position, service::RVeridane &device);
-    void ReopenLink(int position);
-    bool WriteToLink(int position, const QByteArray &bytes);
-    void LinkWriteFailed(int position);
-    void RestartWatchdog(int position);
-    void DropDeviceQueues(int position);
-    void ResumePendingReads();
     // Handles a share of the device's queued lines; true when lines are left for the next pass.
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
-    void TakeOffline(int position, service::RVeridane &device);
 
     void tiStartupTimer();
     void DoShutdown();
@@ -221,10 +186,6 @@ private:
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
                            service::RVeridaneComponents &components);
     void ConnectDevice(int position);
-    // Opens the device's link unless "Offline" is given, as at the first connect and on
-    // resume; the reconnect timer takes over when it did not connect.
-    void OpenLink(int position, const QString &tcpLine, const QString &serialLine);
-    bool OpenSerialPort(DeviceObjects &objects);
     void FreeDevice(int position);
     void Suspend();
     void Resume();
@@ -270,6 +231,26 @@ private:
                                language_.SwitchLanguage(code);
                                language_.StoreLanguage(code);
                            }}};
+
+    DeviceLinks links_{
+        devices_,
+        debugLog_,
+        clientLink_,
+        mails_,
+        env_.offline,
+        DeviceLinkEvents{
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                HandleReceivedText(device, position, lineFlag, text);
+            },
+            [this](int position, service::RVeridane &device) { OzoneTcpData(position, device); },
+            [this](int position, service::RVeridane &device) { OzoneSerialData(position, device); },
+            [this](int position, service::RVeridane &device) {
+                TakeTransferChunks(position, device);
+            },
+            [this](int position) { TimeoutUpload(position); },
+            [this](int deviceKey, int input, bool come, int type) {
+                database_.LoggingSensor(deviceKey, input, come, type);
+            }}};
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;

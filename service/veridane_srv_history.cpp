@@ -22,11 +22,11 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         debugLog_.warn(line);
     };
     shell.sendDs = [this, position] {
-        SendDeviceCommand(position, 'D', 'S');
+        links_.SendDeviceCommand(position, 'D', 'S');
     };
     shell.abortTransfer = [this, position] {
         if (devices_.objects.at(size_t(position))->comPort)
-            SendToDevice(position, QByteArray(1, '\0'));
+            links_.SendToDevice(position, QByteArray(1, '\0'));
     };
     shell.post = [this](DatabaseWrite write) {
         if (DatabaseWorker *history = database_.HistoryDatabase()) {

@@ -105,7 +105,7 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
     objects.steps.eol.clear();
     if (objects.comPort)
         objects.comPort->readAll(); // what came unasked is no part of this reply
-    if (!WriteToLink(position, sensor_units::ozoneRequest()))
+    if (!links_.WriteToLink(position, sensor_units::ozoneRequest()))
         WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1: not sent").arg(position));
 }
 
@@ -141,7 +141,7 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
                      : limit.cut() ? QStringLiteral("answer longer than %1 bytes").arg(answerLimit)
                                    : reply.errorString()));
         if (device.State.text() != ServiceTexts::offline()) {
-            SetOffline(device);
+            links_.SetOffline(device);
             clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                         QStringLiteral("CorvikOffline"));
             if (mails_.StateMailsAllowed()) {
@@ -159,7 +159,7 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
 
 void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
 {
-    SetOnline(device);
+    links_.SetOnline(device);
     clientLink_.SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
     if (mails_.StateMailsAllowed()) {
         WriteMsg(

@@ -105,7 +105,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
             clientLink_.SendCmdToClient(m->toAll ? -1 : position, m->command, m->data);
         } else if (const auto *c = std::get_if<DeviceCommand>(&step)) {
             try {
-                SendDeviceCommand(position, 'D', c->letter);
+                links_.SendDeviceCommand(position, 'D', c->letter);
             } catch (const std::exception &e) {
                 WriteMsg(QStringLiteral("ID:%1, D%2: %3")
                              .arg(position)
@@ -113,10 +113,10 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
                              .arg(QString::fromUtf8(e.what())));
             }
         } else if (const auto *w = std::get_if<LinkWrite>(&step)) {
-            if (!WriteToLink(position, w->bytes))
+            if (!links_.WriteToLink(position, w->bytes))
                 WriteMsg(QStringLiteral("ID:%1, HandleReceivedText Exception").arg(position));
         } else if (const auto *k = std::get_if<LinkMarker>(&step)) {
-            SetEndOfLineMarker(position, k->marker);
+            links_.SetEndOfLineMarker(position, k->marker);
         } else if (const auto *t = std::get_if<TransferTimer>(&step)) {
             if (!objects.tiTimeoutUpload)
                 continue;

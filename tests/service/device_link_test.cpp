@@ -249,7 +249,7 @@ TEST_F(DeviceLinkTest, ErrorGoesOutBeforeTheDisconnectionWhateverTheOrderOfEvent
 
     // The error while connected: reported, then the connection is closed and handled.
     const qsizetype from = messages.size();
-    module->ipwIPPortError(0, 7, QStringLiteral("network failure"));
+    module->Links().ipwIPPortError(0, 7, QStringLiteral("network failure"));
     const QStringList after = messages.mid(from);
     ASSERT_GE(after.size(), 2);
     EXPECT_EQ(after[0], QStringLiteral("0,Update,IPPortError;"));
@@ -261,12 +261,12 @@ TEST_F(DeviceLinkTest, ErrorGoesOutBeforeTheDisconnectionWhateverTheOrderOfEvent
     EXPECT_TRUE(module->VeridaneComponentsList()[0].tiReconnect->isActive());
 
     // The disconnection first, the error after it: the device stays offline.
-    module->ReconnectTimer(0);
+    module->Links().ReconnectTimer(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state(0) == QStringLiteral("Online"); }, 8000));
     ASSERT_TRUE(sim->set(QStringLiteral("CLOSE")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return messages.count("0,Update,IPPortDisconnect;") == 2; }, 5000));
-    module->ipwIPPortError(0, 7, QStringLiteral("late error"));
+    module->Links().ipwIPPortError(0, 7, QStringLiteral("late error"));
     EXPECT_EQ(messages.last(), QStringLiteral("0,Update,IPPortError;"));
     EXPECT_EQ(state(0), QStringLiteral("Offline"));
     EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{0, 0, false}, {0, 0, true}}));
@@ -588,7 +588,7 @@ TEST_F(DeviceLinkTest, OfflineSwitchOpensNoLinkAndOnlyRearmsTheReconnectStep)
     auto sim = startSim({"--tcp", "0"});
     addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
     startModule(true);
-    module->ReconnectTimer(0);
+    module->Links().ReconnectTimer(0);
     EXPECT_TRUE(module->VeridaneComponentsList()[0].tiReconnect->isActive());
     QTest::qWait(300);
     EXPECT_EQ(sim->command(QStringLiteral("LINK")).value(0), QStringLiteral("OK waiting"));
