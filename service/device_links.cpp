@@ -141,7 +141,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
     try {
         device.ComRecStr += deviceText(objects.comPort->readAll());
         if (device.DeviceTyp == ozoneSensorUnit) {
-            OzoneSerialData(position, device);
+            sensorUnits_.OzoneSerialData(position, device);
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
         } else {
@@ -286,7 +286,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             device.AST.clear();
             steps.skipToLineEnd = !endOfLine;
         } else if (device.DeviceTyp == ozoneSensorUnit) {
-            OzoneTcpData(position, device);
+            sensorUnits_.OzoneTcpData(position, device);
         } else {
             WriteMsgIfWanted([&] {
                 return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")

@@ -13,6 +13,7 @@
 #include "service/kept_messages.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
+#include "service/sensor_units.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
 #include "service/service_language.h"
@@ -31,8 +32,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkReply;
-class ReplyLimit;
 class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
@@ -156,10 +155,6 @@ public:
     void StartPendingUpload(int position);
     void TimeoutUpload(int position);
 
-    // Sensor units: the poll, the climate unit's answer and the ozone sensor's replies.
-    void CorvikUpdateTimer(int position);
-    void OzoneTcpData(int position, service::RVeridane &device);
-    void OzoneSerialData(int position, service::RVeridane &device);
     void tiHoursTimer();
 
     // Value evaluation and the come and go log.
@@ -188,11 +183,6 @@ private:
                           const settings_transfer::Steps &steps);
 
     void ConnectLinkSignals(int position);
-    void ConnectSensorUnit(int position);
-    void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
-    void OzoneTcpReply(int position);
-    void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
-    void SensorUnitOnline(int position, service::RVeridane &device);
     void ConnectTcpLink(int position);
     void ReadTcpLink(int position);
     void TcpSocketError(int position, QAbstractSocket::SocketError error);
@@ -284,6 +274,16 @@ private:
                                language_.SwitchLanguage(code);
                                language_.StoreLanguage(code);
                            }}};
+
+    SensorUnits sensorUnits_{
+        devices_, debugLog_, clientLink_, mails_,
+        SensorUnitLinks{
+            [this](int position, const QByteArray &bytes) { return WriteToLink(position, bytes); },
+            [this](service::RVeridane &device) { SetOnline(device); },
+            [this](service::RVeridane &device) { SetOffline(device); },
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                HandleReceivedText(device, position, lineFlag, text);
+            }}};
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
