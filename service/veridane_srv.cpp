@@ -254,7 +254,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     QTimer *dataSave = objects->tiDataSave.get();
     devices_.objects.push_back(std::move(objects));
     links_.ConnectLinkSignals(position);
-    ConnectSensorUnit(position);
+    sensorUnits_.ConnectSensorUnit(position);
     SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
         recorder_.tiDataSaveTimer(position, devices_.list[position], dataSave->isActive(),

@@ -14,6 +14,7 @@
 #include "service/kept_messages.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
+#include "service/sensor_units.h"
 #include "service/service_client_link.h"
 #include "service/service_database.h"
 #include "service/service_devices.h"
@@ -33,8 +34,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkReply;
-class ReplyLimit;
 class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
@@ -137,10 +136,6 @@ public:
     void StartPendingUpload(int position);
     void TimeoutUpload(int position);
 
-    // Sensor units: the poll, the climate unit's answer and the ozone sensor's replies.
-    void CorvikUpdateTimer(int position);
-    void OzoneTcpData(int position, service::RVeridane &device);
-    void OzoneSerialData(int position, service::RVeridane &device);
     void tiHoursTimer();
 
     // Value evaluation and the come and go log.
@@ -167,11 +162,6 @@ private:
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
 
-    void ConnectSensorUnit(int position);
-    void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
-    void OzoneTcpReply(int position);
-    void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
-    void SensorUnitOnline(int position, service::RVeridane &device);
     // Handles a share of the device's queued lines; true when lines are left for the next pass.
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
 
@@ -242,14 +232,30 @@ private:
             [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
                 HandleReceivedText(device, position, lineFlag, text);
             },
-            [this](int position, service::RVeridane &device) { OzoneTcpData(position, device); },
-            [this](int position, service::RVeridane &device) { OzoneSerialData(position, device); },
+            [this](int position, service::RVeridane &device) {
+                sensorUnits_.OzoneTcpData(position, device);
+            },
+            [this](int position, service::RVeridane &device) {
+                sensorUnits_.OzoneSerialData(position, device);
+            },
             [this](int position, service::RVeridane &device) {
                 TakeTransferChunks(position, device);
             },
             [this](int position) { TimeoutUpload(position); },
             [this](int deviceKey, int input, bool come, int type) {
                 database_.LoggingSensor(deviceKey, input, come, type);
+            }}};
+
+    SensorUnits sensorUnits_{
+        devices_, debugLog_, clientLink_, mails_,
+        SensorUnitLinks{
+            [this](int position, const QByteArray &bytes) {
+                return links_.WriteToLink(position, bytes);
+            },
+            [this](service::RVeridane &device) { links_.SetOnline(device); },
+            [this](service::RVeridane &device) { links_.SetOffline(device); },
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                HandleReceivedText(device, position, lineFlag, text);
             }}};
 
     ServiceLanguage language_{env_.programFolder};

@@ -1,11 +1,9 @@
-// The sensor units: the climate unit polled over HTTP and the ozone sensor polled over Modbus
-// RTU. Their answers become controller lines that the device text protocol evaluates.
+#include "service/sensor_units.h"
 
 #include "service/device_configuration.h"
 #include "service/reply_limit.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
-#include "service/veridane_srv.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,7 +29,17 @@ QString loggedAnswer(const QByteArray &body)
 
 } // namespace
 
-void TVeriDane_Srv::ConnectSensorUnit(int position)
+SensorUnits::SensorUnits(ServiceDevices &devices, DebugLog &debugLog, ServiceClientLink &clientLink,
+                         ServiceMailing &mails, SensorUnitLinks links, QObject *parent)
+    : QObject(parent)
+    , devices_(devices)
+    , debugLog_(debugLog)
+    , clientLink_(clientLink)
+    , mails_(mails)
+    , links_(std::move(links))
+{}
+
+void SensorUnits::ConnectSensorUnit(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (!objects.tiCorvikUpdate)
@@ -47,7 +55,7 @@ void TVeriDane_Srv::ConnectSensorUnit(int position)
     }
 }
 
-void TVeriDane_Srv::CorvikUpdateTimer(int position)
+void SensorUnits::CorvikUpdateTimer(int position)
 {
     if (position >= devices_.list.Count())
         return;
@@ -105,11 +113,11 @@ void TVeriDane_Srv::CorvikUpdateTimer(int position)
     objects.steps.eol.clear();
     if (objects.comPort)
         objects.comPort->readAll(); // what came unasked is no part of this reply
-    if (!links_.WriteToLink(position, sensor_units::ozoneRequest()))
+    if (!links_.writeToLink(position, sensor_units::ozoneRequest()))
         WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1: not sent").arg(position));
 }
 
-void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit)
+void SensorUnits::CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit)
 {
     reply.deleteLater();
     if (position >= devices_.components.Count() ||
@@ -141,7 +149,7 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
                      : limit.cut() ? QStringLiteral("answer longer than %1 bytes").arg(answerLimit)
                                    : reply.errorString()));
         if (device.State.text() != ServiceTexts::offline()) {
-            links_.SetOffline(device);
+            links_.setOffline(device);
             clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                         QStringLiteral("CorvikOffline"));
             if (mails_.StateMailsAllowed()) {
@@ -157,9 +165,9 @@ void TVeriDane_Srv::CorvikAnswer(int position, QNetworkReply &reply, const Reply
     devices_.list.SetVeridane(position, device);
 }
 
-void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
+void SensorUnits::SensorUnitOnline(int position, service::RVeridane &device)
 {
-    links_.SetOnline(device);
+    links_.setOnline(device);
     clientLink_.SendCmdToClient(position, QStringLiteral("Update"), QStringLiteral("CorvikOnline"));
     if (mails_.StateMailsAllowed()) {
         WriteMsg(
@@ -168,14 +176,14 @@ void TVeriDane_Srv::SensorUnitOnline(int position, service::RVeridane &device)
     }
 }
 
-void TVeriDane_Srv::FeedSensorLines(int position, service::RVeridane &device,
-                                    const QStringList &lines)
+void SensorUnits::FeedSensorLines(int position, service::RVeridane &device,
+                                  const QStringList &lines)
 {
     for (const QString &line : lines)
-        HandleReceivedText(device, position, true, line);
+        links_.receivedText(device, position, true, line);
 }
 
-void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
+void SensorUnits::OzoneTcpData(int position, service::RVeridane &device)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     if (device.AST.size() >= sensor_units::ozoneReplyLength || !objects.tiOzoneReply) {
@@ -191,7 +199,7 @@ void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
     objects.tiOzoneReply->start();
 }
 
-void TVeriDane_Srv::OzoneTcpReply(int position)
+void SensorUnits::OzoneTcpReply(int position)
 {
     if (position >= devices_.list.Count())
         return;
@@ -206,7 +214,7 @@ void TVeriDane_Srv::OzoneTcpReply(int position)
     devices_.list.SetVeridane(position, device);
 }
 
-void TVeriDane_Srv::OzoneSerialData(int position, service::RVeridane &device)
+void SensorUnits::OzoneSerialData(int position, service::RVeridane &device)
 {
     if (device.ComRecStr.size() < sensor_units::ozoneReplyLength)
         return;
