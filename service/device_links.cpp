@@ -174,7 +174,7 @@ void TVeriDane_Srv::TakeSerialLines(int position, service::RVeridane &device)
         WriteMsgIfWanted([&] {
             return QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line);
         });
-        HandleReceivedText(device, position, true, line);
+        protocol_.HandleReceivedText(device, position, true, line);
     }
     device.ComRecStr.remove(0, from);
     if (!steps.skipToLineEnd && device.ComRecStr.size() > lineBufferLimit) {
@@ -296,7 +296,7 @@ void TVeriDane_Srv::ipwIPPortDataIn(int position, const QString &text, const QBy
             if (endOfLine) {
                 const QString line = device.AST;
                 device.AST.clear();
-                HandleReceivedText(device, position, true, line);
+                protocol_.HandleReceivedText(device, position, true, line);
             }
         }
     } catch (const std::exception &e) {

@@ -7,11 +7,11 @@
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
 #include "service/device_objects.h"
+#include "service/device_protocol.h"
 #include "service/download_refusals.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
-#include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
@@ -89,7 +89,6 @@ public:
     // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
     // the client sent; only its name part is used.
     void StartDownload(int position, const std::optional<QString> &fileName);
-    void ClearMemory(int position);
     std::optional<QString> StartConfigDownload(int position);
     std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
                                              const QByteArray &socketData);
@@ -118,6 +117,7 @@ public:
     QTimer &tiStartup() { return tiStartup_; }
 
     ServiceMailing &Mails() { return mails_; }
+    DeviceProtocol &Protocol() { return protocol_; }
 
     // Device links. Each handler names its device by its list position.
     void ApdComPortTriggerAvail(int position);
@@ -143,11 +143,6 @@ public:
     // CR LF, empty, or the byte 6; takes effect from the next piece of received text.
     void SetEndOfLineMarker(int position, const QByteArray &marker);
 
-    // Device text protocol.
-    void HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
-                            const QString &text);
-    void tiCheckReceivedTextTimer();
-    void CheckFirmware(const QString &text, service::RVeridane &device);
     // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
     // upload in the line pass, and the transfer time-out.
     void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
@@ -160,10 +155,8 @@ public:
     void CorvikUpdateTimer(int position);
     void OzoneTcpData(int position, service::RVeridane &device);
     void OzoneSerialData(int position, service::RVeridane &device);
-    void tiHoursTimer();
 
-    // Value evaluation and the come and go log.
-    void SetVeridaneValues(service::RVeridane &device, const QString &line);
+    // The come and go log.
     void LoggingSensor(int deviceKey, int input, bool come, int type);
 
 signals:
@@ -206,8 +199,6 @@ private:
     void RestartWatchdog(int position);
     void DropDeviceQueues(int position);
     void ResumePendingReads();
-    // Handles a share of the device's queued lines; true when lines are left for the next pass.
-    bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
     void TakeOffline(int position, service::RVeridane &device);
 
     void tiStartupTimer();
@@ -265,8 +256,6 @@ private:
     ServiceDevices devices_;
 
     QTimer tiStartup_;
-    QTimer tiHours_;
-    QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
     ServiceMailing mails_{options_, devices_.list, env_.settings.mailCaFile};
 
@@ -276,7 +265,7 @@ private:
                            [this](int position, const std::optional<QString> &name) {
                                StartDownload(position, name);
                            },
-                           [this](int position) { ClearMemory(position); },
+                           [this](int position) { protocol_.ClearMemory(position); },
                            [this](const QString &command, int key, const QString &snapshotTime) {
                                RequestSettingsTransfer(command, key, snapshotTime);
                            },
@@ -285,10 +274,11 @@ private:
                                language_.StoreLanguage(code);
                            }}};
 
+    DeviceProtocolLinks ProtocolLinks();
+    DeviceProtocol protocol_{devices_, debugLog_, clientLink_, mails_, options_, ProtocolLinks()};
+
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
-    // The time of the running line pass, invalid outside it.
-    QDateTime passTime_;
     ComeGoLog comeGoLog_;
     DownloadRefusals downloadRefusals_{
         [this](int device, const QString &command, const QString &data) {

@@ -172,7 +172,7 @@ void TVeriDane_Srv::FeedSensorLines(int position, service::RVeridane &device,
                                     const QStringList &lines)
 {
     for (const QString &line : lines)
-        HandleReceivedText(device, position, true, line);
+        protocol_.HandleReceivedText(device, position, true, line);
 }
 
 void TVeriDane_Srv::OzoneTcpData(int position, service::RVeridane &device)
