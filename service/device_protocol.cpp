@@ -1,12 +1,13 @@
 // The controllers' text protocol: every received text, the queue of display lines and the
 // 250 ms pass over it, the firmware and memory queries, and clearing the device memory.
 
+#include "service/device_protocol.h"
+
 #include "service/client_text.h"
 #include "service/display_line.h"
 #include "service/firmware_text.h"
 #include "service/memory_answer.h"
 #include "service/service_texts.h"
-#include "service/veridane_srv.h"
 
 namespace {
 
@@ -33,8 +34,28 @@ QString withoutLineEnds(const QString &text)
 
 } // namespace
 
-void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
-                                       const QString &text)
+DeviceProtocol::DeviceProtocol(ServiceDevices &devices, DebugLog &debugLog,
+                               ServiceClientLink &clientLink, ServiceMailing &mails,
+                               const ServiceOptions &options, DeviceProtocolLinks links)
+    : devices_(devices)
+    , debugLog_(debugLog)
+    , clientLink_(clientLink)
+    , mails_(mails)
+    , options_(options)
+    , links_(std::move(links))
+{
+    tiHours_.setInterval(3600000);
+    tiCheckReceivedText_.setInterval(passInterval);
+    // A coarse timer may run late by a twentieth of its interval, which every line waits for.
+    tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tiCheckReceivedText_, &QTimer::timeout, &tiCheckReceivedText_,
+                     [this] { tiCheckReceivedTextTimer(); });
+    QObject::connect(&tiHours_, &QTimer::timeout, &tiHours_, [this] { tiHoursTimer(); });
+    tiHours_.start();
+}
+
+void DeviceProtocol::HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
+                                        const QString &text)
 {
     WriteMsgIfWanted(
         [&] { return QStringLiteral("ID:%1, HandleReceivedText %2").arg(position).arg(text); });
@@ -43,12 +64,12 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     if (objects.tiCheckReceivingData->isActive())
         objects.watchdog->noteText(ReceiveWatchdog::Clock::now());
     else
-        links_.RestartWatchdog(position);
+        links_.restartWatchdog(position);
     if (device.DeviceTyp == 0 && objects.tiReconnect->isActive())
         objects.tiReconnect->stop();
 
     if (device.State.text() != ServiceTexts::online() && !isNoControlLine(text)) {
-        links_.SetOnline(device);
+        links_.setOnline(device);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("State,%1").arg(ServiceTexts::online()));
         if (device.DeviceTyp == 0 && mails_.StateMailsAllowed())
@@ -56,7 +77,7 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     }
     // A settings transfer takes every text of the device while it runs.
     if (device.DownloadConfig || device.UploadConfig) {
-        HandleTransferText(device, position, lineFlag, text);
+        links_.handleTransferText(device, position, lineFlag, text);
         return;
     }
     if (!lineFlag)
@@ -104,7 +125,7 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     }
 }
 
-void TVeriDane_Srv::CheckFirmware(const QString &text, service::RVeridane &device)
+void DeviceProtocol::CheckFirmware(const QString &text, service::RVeridane &device)
 {
     WriteMsg(
         QStringLiteral("ID:%1, CheckFirmware=%2").arg(device.ID.integer().value_or(-1)).arg(text));
@@ -114,7 +135,7 @@ void TVeriDane_Srv::CheckFirmware(const QString &text, service::RVeridane &devic
     device.FW_Version = firmware.version;
 }
 
-void TVeriDane_Srv::tiCheckReceivedTextTimer()
+void DeviceProtocol::tiCheckReceivedTextTimer()
 {
     tiCheckReceivedText_.stop();
     bool linesLeft = false;
@@ -124,17 +145,17 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
         passTime_ = QDateTime::currentDateTime();
         const auto now = ReceivedLineLimit::Clock::now();
         for (int i = 0; i < devices_.list.Count() && i < devices_.components.Count(); ++i) {
-            StartPendingUpload(i);
+            links_.startPendingUpload(i);
             linesLeft = ProcessQueuedLines(i, now) || linesLeft;
         }
         passTime_ = QDateTime();
         devices_.CheckingText = false;
-        links_.ResumePendingReads();
+        links_.resumePendingReads();
     }
     tiCheckReceivedText_.start(linesLeft ? 0 : passInterval);
 }
 
-bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now)
+bool DeviceProtocol::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now)
 {
     ReceivedLineLimit &limit = devices_.objects.at(size_t(position))->steps.lineLimit;
     if (const auto dropped = limit.takeDropReport(now))
@@ -164,7 +185,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
             } else if (device.DeviceTyp != 0) {
                 SetVeridaneValues(device, line);
             } else if (device.VeridaneVersion.toText().isEmpty() && !device.CheckVersion) {
-                links_.SendDeviceCommand(position, 'D', 'V');
+                links_.sendDeviceCommand(position, 'D', 'V');
                 device.CheckVersion = true;
                 device.ErrorCoundCheckVersion = 0;
                 WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DV").arg(position));
@@ -172,7 +193,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
                        device.FW_Version < 28) {
                 SetVeridaneValues(device, line);
             } else {
-                links_.SendDeviceCommand(position, 'D', 'I');
+                links_.sendDeviceCommand(position, 'D', 'I');
                 device.ReadMemory = true;
                 device.CheckMemory = true;
                 WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DI").arg(position));
@@ -189,7 +210,7 @@ bool TVeriDane_Srv::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::t
            !devices_.components.At(position).ReceivedText.isEmpty();
 }
 
-void TVeriDane_Srv::ClearMemory(int position)
+void DeviceProtocol::ClearMemory(int position)
 {
     for (int i = 0; i < devices_.list.Count(); ++i) {
         if (position >= 0 && i != position)
@@ -205,8 +226,8 @@ void TVeriDane_Srv::ClearMemory(int position)
             continue;
         try {
             // A request repeated while the first still waits is that one.
-            if (links_.SendDeviceCommand(i, 'D', 'L'))
-                links_.SendToDevice(i, QByteArray(), 2 * device.SendTimeout);
+            if (links_.sendDeviceCommand(i, 'D', 'L'))
+                links_.sendToDevice(i, QByteArray(), 2 * device.SendTimeout);
         } catch (const std::exception &e) {
             WriteMsg(QString::fromUtf8(e.what()));
             continue;
@@ -216,7 +237,7 @@ void TVeriDane_Srv::ClearMemory(int position)
     }
 }
 
-void TVeriDane_Srv::tiHoursTimer()
+void DeviceProtocol::tiHoursTimer()
 {
     for (int i = 0; i < devices_.list.Count(); ++i) {
         service::RVeridane device = devices_.list[i];

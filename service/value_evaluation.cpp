@@ -1,10 +1,10 @@
 // The service's side of the value evaluation: it evaluates a display line on the device record
 // and carries out what the evaluation asks for, in order.
 
+#include "service/device_protocol.h"
 #include "service/display_evaluation.h"
-#include "service/veridane_srv.h"
 
-void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString &line)
+void DeviceProtocol::SetVeridaneValues(service::RVeridane &device, const QString &line)
 {
     const int id = int(device.ID.integer().value_or(-1));
     WriteMsgIfWanted(
@@ -22,7 +22,7 @@ void TVeriDane_Srv::SetVeridaneValues(service::RVeridane &device, const QString 
         if (const auto *report = std::get_if<ClientReport>(&step))
             clientLink_.SendCmdToClient(id, QStringLiteral("Update"), report->data);
         else if (const auto *event = std::get_if<ComeGoEvent>(&step))
-            database_.LoggingSensor(key, event->input, event->come, event->type);
+            links_.loggingSensor(key, event->input, event->come, event->type);
         else if (const auto *mail = std::get_if<EventMail>(&step))
             mails_.SendEventMail(mail->warning, mail->body);
         else if (const auto *debug = std::get_if<DebugLine>(&step))

@@ -32,22 +32,36 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     , emoncms_([this](const QString &line) { WriteMsg(line); })
 {
     tiStartup_.setInterval(5000);
-    tiHours_.setInterval(3600000);
-    tiCheckReceivedText_.setInterval(250);
-    // A coarse timer may run late by a twentieth of its interval, which every line waits for.
-    tiCheckReceivedText_.setTimerType(Qt::PreciseTimer);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
-    connect(&tiCheckReceivedText_, &QTimer::timeout, this,
-            &TVeriDane_Srv::tiCheckReceivedTextTimer);
-    connect(&tiHours_, &QTimer::timeout, this, &TVeriDane_Srv::tiHoursTimer);
     connect(&tiMonitoring_, &QTimer::timeout, this,
             [this] { emoncms_.tiMonitoringUpdateTimer(devices_.list, ServiceTexts::online()); });
     connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
     connect(&mails_, &ServiceMailing::loggingRow, &database_, &ServiceDatabase::AddLogging);
-    tiHours_.start();
     connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
     clientLink_.SetupMessageServer(env_.settings.messageLinkPort, env_.settings.allowedClients);
+}
+
+DeviceProtocolLinks TVeriDane_Srv::ProtocolLinks()
+{
+    return {
+        [this](int position, char first, char second) {
+            return links_.SendDeviceCommand(position, first, second);
+        },
+        [this](int position, const QByteArray &bytes, int pauseAfterMs) {
+            links_.SendToDevice(position, bytes, pauseAfterMs);
+        },
+        [this](int position) { links_.RestartWatchdog(position); },
+        [this](service::RVeridane &device) { links_.SetOnline(device); },
+        [this] { links_.ResumePendingReads(); },
+        [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+            HandleTransferText(device, position, lineFlag, text);
+        },
+        [this](int position) { StartPendingUpload(position); },
+        [this](int deviceKey, int input, bool come, int type) {
+            database_.LoggingSensor(deviceKey, input, come, type);
+        },
+    };
 }
 
 TVeriDane_Srv::~TVeriDane_Srv()
@@ -127,7 +141,7 @@ void TVeriDane_Srv::DoShutdown()
 {
     tiStartup_.stop();
     mails_.tiSecond().stop();
-    tiCheckReceivedText_.stop();
+    protocol_.tiCheckReceivedText().stop();
     tiMonitoring_.stop();
     // The history rows first, while the downloads that wait for them are still there: one whose
     // rows all land ends with "Fertig", any other with the error.
@@ -206,7 +220,7 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
                 .arg(trueFalse(options_.Mon_Active), SecretMask::mask(), options_.Mon_Homepage));
     }
     WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
-    tiCheckReceivedText_.start();
+    protocol_.tiCheckReceivedText().start();
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
     if (!clientLink_.StartMessageServer())
         WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));

@@ -8,11 +8,11 @@
 #include "service/device_configuration.h"
 #include "service/device_links.h"
 #include "service/device_objects.h"
+#include "service/device_protocol.h"
 #include "service/download_refusals.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
-#include "service/received_line_limit.h"
 #include "service/secret_mask.h"
 #include "service/sensor_units.h"
 #include "service/service_client_link.h"
@@ -90,7 +90,6 @@ public:
     // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
     // the client sent; only its name part is used.
     void StartDownload(int position, const std::optional<QString> &fileName);
-    void ClearMemory(int position);
     std::optional<QString> StartConfigDownload(int position);
     std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
                                              const QByteArray &socketData);
@@ -119,15 +118,11 @@ public:
     QTimer &tiStartup() { return tiStartup_; }
 
     ServiceMailing &Mails() { return mails_; }
+    DeviceProtocol &Protocol() { return protocol_; }
 
     // The device links: the serial ports and TCP connections of the loaded devices.
     DeviceLinks &Links() { return links_; }
 
-    // Device text protocol.
-    void HandleReceivedText(service::RVeridane &device, int position, bool lineFlag,
-                            const QString &text);
-    void tiCheckReceivedTextTimer();
-    void CheckFirmware(const QString &text, service::RVeridane &device);
     // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
     // upload in the line pass, and the transfer time-out.
     void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
@@ -136,10 +131,6 @@ public:
     void StartPendingUpload(int position);
     void TimeoutUpload(int position);
 
-    void tiHoursTimer();
-
-    // Value evaluation and the come and go log.
-    void SetVeridaneValues(service::RVeridane &device, const QString &line);
 
 signals:
     // The suspend was handled: the database is closed, the machine may sleep.
@@ -162,8 +153,6 @@ private:
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
 
-    // Handles a share of the device's queued lines; true when lines are left for the next pass.
-    bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
 
     void tiStartupTimer();
     void DoShutdown();
@@ -202,8 +191,6 @@ private:
     ServiceDevices devices_;
 
     QTimer tiStartup_;
-    QTimer tiHours_;
-    QTimer tiCheckReceivedText_;
     QTimer tiMonitoring_;
     ServiceMailing mails_{options_, devices_.list, env_.settings.mailCaFile};
 
@@ -213,7 +200,7 @@ private:
                            [this](int position, const std::optional<QString> &name) {
                                StartDownload(position, name);
                            },
-                           [this](int position) { ClearMemory(position); },
+                           [this](int position) { protocol_.ClearMemory(position); },
                            [this](const QString &command, int key, const QString &snapshotTime) {
                                RequestSettingsTransfer(command, key, snapshotTime);
                            },
@@ -230,7 +217,7 @@ private:
         env_.offline,
         DeviceLinkEvents{
             [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
-                HandleReceivedText(device, position, lineFlag, text);
+                protocol_.HandleReceivedText(device, position, lineFlag, text);
             },
             [this](int position, service::RVeridane &device) {
                 sensorUnits_.OzoneTcpData(position, device);
@@ -255,13 +242,14 @@ private:
             [this](service::RVeridane &device) { links_.SetOnline(device); },
             [this](service::RVeridane &device) { links_.SetOffline(device); },
             [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
-                HandleReceivedText(device, position, lineFlag, text);
+                protocol_.HandleReceivedText(device, position, lineFlag, text);
             }}};
+
+    DeviceProtocolLinks ProtocolLinks();
+    DeviceProtocol protocol_{devices_, debugLog_, clientLink_, mails_, options_, ProtocolLinks()};
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
-    // The time of the running line pass, invalid outside it.
-    QDateTime passTime_;
     DownloadRefusals downloadRefusals_{
         [this](int device, const QString &command, const QString &data) {
             clientLink_.SendCmdToClient(device, command, data);

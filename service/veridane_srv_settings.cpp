@@ -66,12 +66,12 @@ void TVeriDane_Srv::TakeTransferChunks(int position, service::RVeridane &device)
             return;
         if (chunk.kind == SerialChunk::Kind::Acknowledgement) {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 3: #06").arg(position));
-            HandleReceivedText(device, position, true, QString());
+            protocol_.HandleReceivedText(device, position, true, QString());
         } else {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 4: %2")
                          .arg(position)
                          .arg(chunk.text));
-            HandleReceivedText(device, position, false, chunk.text);
+            protocol_.HandleReceivedText(device, position, false, chunk.text);
         }
     }
 }

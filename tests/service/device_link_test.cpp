@@ -461,7 +461,7 @@ TEST_F(DeviceLinkTest, ClearMemoryPausesAndAsksForTheMemoryAgain)
     bringOnline();
     ASSERT_TRUE(sim->set(QStringLiteral("MEMORY 60")));
     sim->set(QStringLiteral("CLEAR"));
-    module->ClearMemory(-1);
+    module->Protocol().ClearMemory(-1);
     EXPECT_EQ(logged(QStringLiteral("ClearMemory ID:-1")), 1);
     // "DL" empties the device memory; the next line asks "DI" again, at least 2 x 200 ms on.
     ASSERT_TRUE(waitFor("0,Update,Memory,0;"));
@@ -472,7 +472,7 @@ TEST_F(DeviceLinkTest, ClearMemoryPausesAndAsksForTheMemoryAgain)
     const QStringList times = sim->command(QStringLiteral("COMMANDS")).mid(1);
     EXPECT_GE(times[1].section(' ', 0, 0).toInt() - times[0].section(' ', 0, 0).toInt(),
               2 * 200 + 200);
-    module->ClearMemory(5); // no such device: nothing
+    module->Protocol().ClearMemory(5); // no such device: nothing
     EXPECT_EQ(logged(QStringLiteral("ClearMemory ID:5")), 0);
 }
 
@@ -643,7 +643,7 @@ TEST_F(DeviceLinkTest, OnlyVeridaneIFrom28IsAskedForItsMemoryAndAgainHourly)
         ASSERT_TRUE(waitFor("0,Update,Value,1,20.000;"));
         QTest::qWait(1000);
         EXPECT_EQ(logged(QStringLiteral("Sende DI")), c.asked ? 1 : 0);
-        module->tiHoursTimer();
+        module->Protocol().tiHoursTimer();
         QTest::qWait(1500);
         EXPECT_EQ(logged(QStringLiteral("Sende DI")), c.asked ? 2 : 0);
         EXPECT_EQ(messages.count("0,Update,Memory,25;"), c.asked ? 2 : 0);
