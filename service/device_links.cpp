@@ -71,7 +71,7 @@ void TVeriDane_Srv::ConnectLinkSignals(int position)
             tiCheckReceivingDataTimer(position);
     });
     connect(objects.tiTimeoutUpload.get(), &QTimer::timeout, this,
-            [this, position] { TimeoutUpload(position); });
+            [this, position] { transfers_.TimeoutUpload(position); });
     connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
             [this, position] { TcpConnectTimedOut(position); });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
@@ -145,7 +145,7 @@ void TVeriDane_Srv::ApdComPortTriggerAvail(int position)
         } else if (!device.DownloadConfig && !device.UploadConfig) {
             TakeSerialLines(position, device);
         } else {
-            TakeTransferChunks(position, device);
+            transfers_.TakeTransferChunks(position, device);
         }
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")

@@ -56,7 +56,7 @@ void TVeriDane_Srv::HandleReceivedText(service::RVeridane &device, int position,
     }
     // A settings transfer takes every text of the device while it runs.
     if (device.DownloadConfig || device.UploadConfig) {
-        HandleTransferText(device, position, lineFlag, text);
+        transfers_.HandleTransferText(device, position, lineFlag, text);
         return;
     }
     if (!lineFlag)
@@ -124,7 +124,7 @@ void TVeriDane_Srv::tiCheckReceivedTextTimer()
         passTime_ = QDateTime::currentDateTime();
         const auto now = ReceivedLineLimit::Clock::now();
         for (int i = 0; i < devices_.list.Count() && i < devices_.components.Count(); ++i) {
-            StartPendingUpload(i);
+            transfers_.StartPendingUpload(i);
             linesLeft = ProcessQueuedLines(i, now) || linesLeft;
         }
         passTime_ = QDateTime();

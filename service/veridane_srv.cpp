@@ -266,7 +266,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     devices_.objects.push_back(std::move(objects));
     ConnectLinkSignals(position);
     ConnectSensorUnit(position);
-    SetupHistoryDownload(position);
+    histories_.SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
         recorder_.tiDataSaveTimer(position, devices_.list[position], dataSave->isActive(),
                                   ServiceTexts::online(), QDateTime::currentDateTime());

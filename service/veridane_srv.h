@@ -7,9 +7,9 @@
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
 #include "service/device_objects.h"
-#include "service/download_refusals.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
+#include "service/history_downloads.h"
 #include "service/kept_messages.h"
 #include "service/received_line_limit.h"
 #include "service/secret_mask.h"
@@ -18,7 +18,7 @@
 #include "service/service_language.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
-#include "service/settings_transfer.h"
+#include "service/settings_transfers.h"
 #include "service/value_recorder.h"
 #include "shared/service_records.h"
 
@@ -86,13 +86,10 @@ public:
     ServiceClientLink &ClientLink() { return clientLink_; }
 
     // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
-    // the client sent; only its name part is used.
-    void StartDownload(int position, const std::optional<QString> &fileName);
+    // otherwise; the settings transfers and the history downloads are units of their own.
     void ClearMemory(int position);
-    std::optional<QString> StartConfigDownload(int position);
-    std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
-                                             const QByteArray &socketData);
+    SettingsTransfers &Transfers() { return transfers_; }
+    HistoryDownloads &Histories() { return histories_; }
 
     ServiceLanguage &Language() { return language_; }
 
@@ -148,14 +145,6 @@ public:
                             const QString &text);
     void tiCheckReceivedTextTimer();
     void CheckFirmware(const QString &text, service::RVeridane &device);
-    // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
-    // upload in the line pass, and the transfer time-out.
-    void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
-                            const QString &text);
-    void TakeTransferChunks(int position, service::RVeridane &device);
-    void StartPendingUpload(int position);
-    void TimeoutUpload(int position);
-
     // Sensor units: the poll, the climate unit's answer and the ozone sensor's replies.
     void CorvikUpdateTimer(int position);
     void OzoneTcpData(int position, service::RVeridane &device);
@@ -176,17 +165,6 @@ signals:
     void propertiesLoaded(bool loaded);
 
 private:
-    // `snapshotTime`: the stored snapshot to upload; empty for a download.
-    void RequestSettingsTransfer(const QString &command, int key, const QString &snapshotTime);
-    void RefuseSettingsTransfer(const QString &text);
-    // The position of the device of a settings transfer, or -1 once the clients were told why
-    // it cannot take one.
-    int SettingsTransferDevice(const QString &command, int key);
-    // `snapshot`: CONTROL_DATA and SOCKET_DATA of the snapshot to upload.
-    void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
-    void RunTransferSteps(int position, service::RVeridane &device,
-                          const settings_transfer::Steps &steps);
-
     void ConnectLinkSignals(int position);
     void ConnectSensorUnit(int position);
     void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
@@ -241,9 +219,6 @@ private:
     void Resume();
     void SaveKeptMessagesAtShutdown();
     QString ExceptionFolder() const;
-    // History download (veridane_srv_history.cpp).
-    void SetupHistoryDownload(int position);
-    QString ExportFolder() const;
 
     ServiceEnvironment env_;
     std::unique_ptr<DatabaseWorker> dbWorker_;
@@ -274,11 +249,11 @@ private:
         devices_.list, debugLog_, meMsg_, ExceptionFolder(),
         ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
                            [this](int position, const std::optional<QString> &name) {
-                               StartDownload(position, name);
+                               histories_.StartDownload(position, name);
                            },
                            [this](int position) { ClearMemory(position); },
                            [this](const QString &command, int key, const QString &snapshotTime) {
-                               RequestSettingsTransfer(command, key, snapshotTime);
+                               transfers_.RequestSettingsTransfer(command, key, snapshotTime);
                            },
                            [this](const QString &code) {
                                language_.SwitchLanguage(code);
@@ -290,16 +265,37 @@ private:
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
     ComeGoLog comeGoLog_;
-    DownloadRefusals downloadRefusals_{
-        [this](int device, const QString &command, const QString &data) {
-            clientLink_.SendCmdToClient(device, command, data);
-        },
-        [this] {
-            for (const auto &objects : devices_.objects)
-                if (objects->history && objects->history->running())
-                    return true;
-            return false;
-        }};
+    SettingsTransfers transfers_{
+        devices_, debugLog_, clientLink_,
+        SettingsTransferLinks{
+            [this](int position, char first, char second) {
+                return SendDeviceCommand(position, first, second);
+            },
+            [this](int position, const QByteArray &bytes) { return WriteToLink(position, bytes); },
+            [this](int position, const QByteArray &marker) {
+                SetEndOfLineMarker(position, marker);
+            },
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                HandleReceivedText(device, position, lineFlag, text);
+            },
+            [this] {
+                return dbWorker_.get();
+            }}};
+    HistoryDownloads histories_{
+        devices_,
+        debugLog_,
+        clientLink_,
+        env_.settings.exportFolder,
+        env_.programFolder,
+        HistoryDownloadLinks{[this](int position, char first, char second) {
+                                 return SendDeviceCommand(position, first, second);
+                             },
+                             [this](int position, const QByteArray &bytes, int pauseAfterMs) {
+                                 SendToDevice(position, bytes, pauseAfterMs);
+                             },
+                             [this] {
+                                 return historyDb_.get();
+                             }}};
     ValueRecorder recorder_;
     EmoncmsExporter emoncms_;
 };
