@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     });
     last = clock.nsecsElapsed();
     ticker.start();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     if (!QTest::qWaitFor([&] { return finished; }, 600000)) {
         std::fprintf(stderr, "the download did not finish\n");
         return 1;

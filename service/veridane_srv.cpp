@@ -55,9 +55,9 @@ DeviceProtocolLinks TVeriDane_Srv::ProtocolLinks()
         [this](service::RVeridane &device) { links_.SetOnline(device); },
         [this] { links_.ResumePendingReads(); },
         [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
-            HandleTransferText(device, position, lineFlag, text);
+            transfers_.HandleTransferText(device, position, lineFlag, text);
         },
-        [this](int position) { StartPendingUpload(position); },
+        [this](int position) { transfers_.StartPendingUpload(position); },
         [this](int deviceKey, int input, bool come, int type) {
             database_.LoggingSensor(deviceKey, input, come, type);
         },
@@ -269,7 +269,7 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     devices_.objects.push_back(std::move(objects));
     links_.ConnectLinkSignals(position);
     sensorUnits_.ConnectSensorUnit(position);
-    SetupHistoryDownload(position);
+    histories_.SetupHistoryDownload(position);
     connect(dataSave, &QTimer::timeout, this, [this, position, dataSave] {
         recorder_.tiDataSaveTimer(position, devices_.list[position], dataSave->isActive(),
                                   ServiceTexts::online(), QDateTime::currentDateTime());

@@ -9,9 +9,9 @@
 #include "service/device_links.h"
 #include "service/device_objects.h"
 #include "service/device_protocol.h"
-#include "service/download_refusals.h"
 #include "service/emoncms_export.h"
 #include "service/epoll_socket_set.h"
+#include "service/history_downloads.h"
 #include "service/kept_messages.h"
 #include "service/secret_mask.h"
 #include "service/sensor_units.h"
@@ -21,7 +21,7 @@
 #include "service/service_language.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
-#include "service/settings_transfer.h"
+#include "service/settings_transfers.h"
 #include "service/value_recorder.h"
 #include "shared/service_records.h"
 
@@ -87,12 +87,9 @@ public:
     ServiceClientLink &ClientLink() { return clientLink_; }
 
     // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the transfers answer why they did not start, or nothing. `fileName`: the name
-    // the client sent; only its name part is used.
-    void StartDownload(int position, const std::optional<QString> &fileName);
-    std::optional<QString> StartConfigDownload(int position);
-    std::optional<QString> StartConfigUpload(int position, const QByteArray &controlData,
-                                             const QByteArray &socketData);
+    // otherwise; the settings transfers and the history downloads are units of their own.
+    SettingsTransfers &Transfers() { return transfers_; }
+    HistoryDownloads &Histories() { return histories_; }
 
     ServiceLanguage &Language() { return language_; }
 
@@ -123,15 +120,6 @@ public:
     // The device links: the serial ports and TCP connections of the loaded devices.
     DeviceLinks &Links() { return links_; }
 
-    // Settings transfer: the texts of a running transfer, the serial chunking, the start of the
-    // upload in the line pass, and the transfer time-out.
-    void HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
-                            const QString &text);
-    void TakeTransferChunks(int position, service::RVeridane &device);
-    void StartPendingUpload(int position);
-    void TimeoutUpload(int position);
-
-
 signals:
     // The suspend was handled: the database is closed, the machine may sleep.
     void suspendHandled();
@@ -142,18 +130,6 @@ signals:
     void propertiesLoaded(bool loaded);
 
 private:
-    // `snapshotTime`: the stored snapshot to upload; empty for a download.
-    void RequestSettingsTransfer(const QString &command, int key, const QString &snapshotTime);
-    void RefuseSettingsTransfer(const QString &text);
-    // The position of the device of a settings transfer, or -1 once the clients were told why
-    // it cannot take one.
-    int SettingsTransferDevice(const QString &command, int key);
-    // `snapshot`: CONTROL_DATA and SOCKET_DATA of the snapshot to upload.
-    void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
-    void RunTransferSteps(int position, service::RVeridane &device,
-                          const settings_transfer::Steps &steps);
-
-
     void tiStartupTimer();
     void DoShutdown();
 
@@ -170,9 +146,6 @@ private:
     void Resume();
     void SaveKeptMessagesAtShutdown();
     QString ExceptionFolder() const;
-    // History download (veridane_srv_history.cpp).
-    void SetupHistoryDownload(int position);
-    QString ExportFolder() const;
 
     ServiceEnvironment env_;
     // Bumped by every load and clear: a load whose rows come back later is not applied.
@@ -198,11 +171,11 @@ private:
         devices_.list, debugLog_, meMsg_, ExceptionFolder(),
         ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
                            [this](int position, const std::optional<QString> &name) {
-                               StartDownload(position, name);
+                               histories_.StartDownload(position, name);
                            },
                            [this](int position) { protocol_.ClearMemory(position); },
                            [this](const QString &command, int key, const QString &snapshotTime) {
-                               RequestSettingsTransfer(command, key, snapshotTime);
+                               transfers_.RequestSettingsTransfer(command, key, snapshotTime);
                            },
                            [this](const QString &code) {
                                language_.SwitchLanguage(code);
@@ -226,9 +199,9 @@ private:
                 sensorUnits_.OzoneSerialData(position, device);
             },
             [this](int position, service::RVeridane &device) {
-                TakeTransferChunks(position, device);
+                transfers_.TakeTransferChunks(position, device);
             },
-            [this](int position) { TimeoutUpload(position); },
+            [this](int position) { transfers_.TimeoutUpload(position); },
             [this](int deviceKey, int input, bool come, int type) {
                 database_.LoggingSensor(deviceKey, input, come, type);
             }}};
@@ -250,16 +223,39 @@ private:
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;
-    DownloadRefusals downloadRefusals_{
-        [this](int device, const QString &command, const QString &data) {
-            clientLink_.SendCmdToClient(device, command, data);
-        },
-        [this] {
-            for (const auto &objects : devices_.objects)
-                if (objects->history && objects->history->running())
-                    return true;
-            return false;
-        }};
+    SettingsTransfers transfers_{
+        devices_, debugLog_, clientLink_,
+        SettingsTransferLinks{
+            [this](int position, char first, char second) {
+                return links_.SendDeviceCommand(position, first, second);
+            },
+            [this](int position, const QByteArray &bytes) {
+                return links_.WriteToLink(position, bytes);
+            },
+            [this](int position, const QByteArray &marker) {
+                links_.SetEndOfLineMarker(position, marker);
+            },
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                protocol_.HandleReceivedText(device, position, lineFlag, text);
+            },
+            [this] {
+                return database_.Database();
+            }}};
+    HistoryDownloads histories_{
+        devices_,
+        debugLog_,
+        clientLink_,
+        env_.settings.exportFolder,
+        env_.programFolder,
+        HistoryDownloadLinks{[this](int position, char first, char second) {
+                                 return links_.SendDeviceCommand(position, first, second);
+                             },
+                             [this](int position, const QByteArray &bytes, int pauseAfterMs) {
+                                 links_.SendToDevice(position, bytes, pauseAfterMs);
+                             },
+                             [this] {
+                                 return database_.HistoryDatabase();
+                             }}};
     ValueRecorder recorder_;
     EmoncmsExporter emoncms_;
 };

@@ -39,7 +39,7 @@ protected:
                              if (t == QLatin1String("0,Update,Action,Extrahieren,4;"))
                                  proxy.pause();
                          });
-        module->StartDownload(0, std::nullopt);
+        module->Histories().StartDownload(0, std::nullopt);
         ASSERT_TRUE(waitFor("0,Update,Action,Importieren,5;", 60000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return logged(QStringLiteral("Database: not answering")) > 0; }, 30000));

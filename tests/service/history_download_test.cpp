@@ -45,7 +45,7 @@ TEST_F(HistoryDownloadTest, StoresEachGoodLineAndTellsTheClientsEveryStep)
     startController();
     storeHistory(*sim);
     const qsizetype from = messages.size();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
 
     const QStringList got = downloadMessages(from);
@@ -81,7 +81,7 @@ TEST_F(HistoryDownloadTest, StoresEachGoodLineAndTellsTheClientsEveryStep)
         tr.commit();
     }
     messages.clear();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
     const fb::Rows again = storedRows();
     ASSERT_EQ(again.size(), 26);
@@ -94,7 +94,7 @@ TEST_F(HistoryDownloadTest, ADeviceThatKeepsShowingItsDisplayEndsAtTheTwelfthDis
     startController();
     ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ENDING DISPLAY")));
     const qsizetype from = messages.size();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
     EXPECT_EQ(logged(QStringLiteral("ID:0, CheckReceivedText, Import Error END")), 1);
     const QStringList got = downloadMessages(from);
@@ -107,7 +107,7 @@ TEST_F(HistoryDownloadTest, ADeviceThatKeepsShowingItsDisplayEndsAtTheTwelfthDis
 TEST_F(HistoryDownloadTest, AnAnswerOfOnlyEndStoresNothingAndFinishes)
 {
     startController();
-    module->StartDownload(-1, QStringLiteral("ignored.xlsx"));
+    module->Histories().StartDownload(-1, QStringLiteral("ignored.xlsx"));
     EXPECT_FALSE(module->VeridaneList()[0].SaveToFile); // every device: database only
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 30000));
     EXPECT_TRUE(messages.contains("0,Update,Action,Fertig,6;"));
@@ -119,7 +119,7 @@ TEST_F(HistoryDownloadTest, ToFileWritesTheSpreadsheetIntoTheExportFolderOnly)
     startController();
     storeHistory(*sim);
     const qsizetype from = messages.size();
-    module->StartDownload(0, QStringLiteral("C:\\Daten\\Verlauf.xlsx"));
+    module->Histories().StartDownload(0, QStringLiteral("C:\\Daten\\Verlauf.xlsx"));
     ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
     const QString path = QDir(folder.path()).filePath(QStringLiteral("Export/Verlauf.xlsx"));
     const QStringList got = downloadMessages(from);
@@ -146,9 +146,9 @@ TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
 {
     startController();
     ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ENDING DISPLAY")));
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     const qsizetype from = messages.size();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     // Why, at once; the end that gives the menus back not before the running download's end,
     // which every client takes for its own.
     EXPECT_EQ(messages.mid(from),
@@ -201,7 +201,7 @@ TEST_F(HistoryDownloadTest, FertigComesOnlyOnceEveryRowIsCommitted)
                 tr.commit();
             }
         });
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 120000));
     EXPECT_EQ(storedAtFertig, 5000);
 }
@@ -213,7 +213,7 @@ TEST_F(HistoryDownloadTest, AFileThatCannotBeWrittenIsAnErrorToTheClients)
     // A folder where the file should go: the finished spreadsheet cannot take its name.
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Export/Verlauf.xlsx/x")));
     const qsizetype from = messages.size();
-    module->StartDownload(0, QStringLiteral("Verlauf.xlsx"));
+    module->Histories().StartDownload(0, QStringLiteral("Verlauf.xlsx"));
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 30000));
     const QStringList got = downloadMessages(from);
     const QString path = QDir(folder.path()).filePath(QStringLiteral("Export/Verlauf.xlsx"));
@@ -250,7 +250,7 @@ TEST_F(HistoryDownloadTest, ARowAnEditorHoldsIsGivenUpAfterTheLockTimeOutAndTheE
                                   "VERIDANE_ID = 1 AND DATUM_ZEIT = ?"),
                    {held});
 
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
     // The service gives the row up on its own while the editor still holds it.
     ASSERT_TRUE(QTest::qWaitFor(

@@ -14,7 +14,7 @@ TEST_P(HistoryTimeoutTest, NoEndWithinFifteenSecondsFailsAndStoresNothing)
     ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ENDING NONE")));
     ASSERT_TRUE(sim->set(QStringLiteral("CLEAR")));
     const qsizetype from = messages.size();
-    module->StartDownload(0, std::nullopt);
+    module->Histories().StartDownload(0, std::nullopt);
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 40000));
     const QStringList got = downloadMessages(from);
     const QStringList expectedEnd{"0,Update,Action,Fehler,3;", "0,Update,DownloadFinished;",

@@ -1,14 +1,43 @@
-// The service module's side of the history download: one HistoryDownload per device, started
-// by the clients' "StartDownload" and "StartDownloadToFile".
+#include "service/history_downloads.h"
 
+#include "service/client_text.h"
+#include "service/database_worker.h"
+#include "service/debug_log.h"
 #include "service/history_file.h"
 #include "service/history_texts.h"
+#include "service/service_client_link.h"
+#include "service/service_devices.h"
 #include "service/service_texts.h"
-#include "service/veridane_srv.h"
 
 #include <QDir>
 
-void TVeriDane_Srv::SetupHistoryDownload(int position)
+HistoryDownloads::HistoryDownloads(ServiceDevices &devices, DebugLog &debugLog,
+                                   ServiceClientLink &clientLink, QString exportFolder,
+                                   QString programFolder, HistoryDownloadLinks links)
+    : devices_(devices)
+    , debugLog_(debugLog)
+    , clientLink_(clientLink)
+    , exportFolder_(std::move(exportFolder))
+    , programFolder_(std::move(programFolder))
+    , links_(std::move(links))
+    , downloadRefusals_(
+          [this](int device, const QString &command, const QString &data) {
+              clientLink_.SendCmdToClient(device, command, data);
+          },
+          [this] {
+              for (const auto &objects : devices_.objects)
+                  if (objects->history && objects->history->running())
+                      return true;
+              return false;
+          })
+{}
+
+void HistoryDownloads::WriteMsg(const QString &text)
+{
+    debugLog_.write(text);
+}
+
+void HistoryDownloads::SetupHistoryDownload(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     HistoryDownload::Shell shell;
@@ -22,15 +51,15 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
         debugLog_.warn(line);
     };
     shell.sendDs = [this, position] {
-        links_.SendDeviceCommand(position, 'D', 'S');
+        links_.sendDeviceCommand(position, 'D', 'S');
     };
     shell.abortTransfer = [this, position] {
         if (devices_.objects.at(size_t(position))->comPort)
-            links_.SendToDevice(position, QByteArray(1, '\0'));
+            links_.sendToDevice(position, QByteArray(1, '\0'), 0);
     };
     shell.post = [this](DatabaseWrite write) {
-        if (DatabaseWorker *history = database_.HistoryDatabase()) {
-            history->post(std::move(write));
+        if (DatabaseWorker *database = links_.historyDatabase()) {
+            database->post(std::move(write));
         } else {
             debugLog_.warn(QStringLiteral("%1: not written: no database").arg(write.what));
             write.done(false);
@@ -57,14 +86,14 @@ void TVeriDane_Srv::SetupHistoryDownload(int position)
                                                         std::move(shell));
 }
 
-QString TVeriDane_Srv::ExportFolder() const
+QString HistoryDownloads::ExportFolder() const
 {
-    if (!env_.settings.exportFolder.isEmpty())
-        return env_.settings.exportFolder;
-    return QDir(env_.programFolder).filePath(QStringLiteral("Export"));
+    if (!exportFolder_.isEmpty())
+        return exportFolder_;
+    return QDir(programFolder_).filePath(QStringLiteral("Export"));
 }
 
-void TVeriDane_Srv::StartDownload(int position, const std::optional<QString> &fileName)
+void HistoryDownloads::StartDownload(int position, const std::optional<QString> &fileName)
 {
     // A download of every device writes no file, whatever name came with it.
     const QString requested = position >= 0 ? fileName.value_or(QString()) : QString();

@@ -1,10 +1,14 @@
-// The service module's side of the settings transfer: it starts one when a client asks, and
-// carries out the steps of settings_transfer::SettingsTransfer on the device's link, timer,
-// clients and database.
+#include "service/settings_transfers.h"
 
 #include "platform/firebird/transaction.h"
+#include "service/client_text.h"
+#include "service/database_worker.h"
+#include "service/debug_log.h"
+#include "service/service_client_link.h"
+#include "service/service_devices.h"
 #include "service/service_texts.h"
-#include "service/veridane_srv.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -19,7 +23,20 @@ const QString uploadTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz");
 
 } // namespace
 
-std::optional<QString> TVeriDane_Srv::StartConfigDownload(int position)
+SettingsTransfers::SettingsTransfers(ServiceDevices &devices, DebugLog &debugLog,
+                                     ServiceClientLink &clientLink, SettingsTransferLinks links)
+    : devices_(devices)
+    , debugLog_(debugLog)
+    , clientLink_(clientLink)
+    , links_(std::move(links))
+{}
+
+void SettingsTransfers::WriteMsg(const QString &text)
+{
+    debugLog_.write(text);
+}
+
+std::optional<QString> SettingsTransfers::StartConfigDownload(int position)
 {
     service::RVeridane device = devices_.list[position];
     if (device.DeviceTyp != 0)
@@ -31,8 +48,9 @@ std::optional<QString> TVeriDane_Srv::StartConfigDownload(int position)
     return std::nullopt;
 }
 
-std::optional<QString> TVeriDane_Srv::StartConfigUpload(int position, const QByteArray &controlData,
-                                                        const QByteArray &socketData)
+std::optional<QString> SettingsTransfers::StartConfigUpload(int position,
+                                                            const QByteArray &controlData,
+                                                            const QByteArray &socketData)
 {
     service::RVeridane device = devices_.list[position];
     if (auto refusal = uploadRefusal(device, controlData, socketData))
@@ -45,8 +63,8 @@ std::optional<QString> TVeriDane_Srv::StartConfigUpload(int position, const QByt
     return std::nullopt;
 }
 
-void TVeriDane_Srv::HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
-                                       const QString &text)
+void SettingsTransfers::HandleTransferText(service::RVeridane &device, int position, bool lineFlag,
+                                           const QString &text)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const bool tcp = objects.ipPort != nullptr;
@@ -56,7 +74,7 @@ void TVeriDane_Srv::HandleTransferText(service::RVeridane &device, int position,
         SettingsTransfer(device, keyOf(device), tcp).receivedText(lineFlag, text, commandPending));
 }
 
-void TVeriDane_Srv::TakeTransferChunks(int position, service::RVeridane &device)
+void SettingsTransfers::TakeTransferChunks(int position, service::RVeridane &device)
 {
     // After an acknowledgement the rest is looked at again: the last acknowledgement and the
     // verdict may arrive in one read.
@@ -66,17 +84,17 @@ void TVeriDane_Srv::TakeTransferChunks(int position, service::RVeridane &device)
             return;
         if (chunk.kind == SerialChunk::Kind::Acknowledgement) {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 3: #06").arg(position));
-            protocol_.HandleReceivedText(device, position, true, QString());
+            links_.receivedText(device, position, true, QString());
         } else {
             WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail 4: %2")
                          .arg(position)
                          .arg(chunk.text));
-            protocol_.HandleReceivedText(device, position, false, chunk.text);
+            links_.receivedText(device, position, false, chunk.text);
         }
     }
 }
 
-void TVeriDane_Srv::StartPendingUpload(int position)
+void SettingsTransfers::StartPendingUpload(int position)
 {
     service::RVeridane device = devices_.list[position];
     if (!device.UploadConfig || !device.SendData)
@@ -86,7 +104,7 @@ void TVeriDane_Srv::StartPendingUpload(int position)
     devices_.list.SetVeridane(position, device);
 }
 
-void TVeriDane_Srv::TimeoutUpload(int position)
+void SettingsTransfers::TimeoutUpload(int position)
 {
     if (position >= devices_.list.Count())
         return;
@@ -96,7 +114,8 @@ void TVeriDane_Srv::TimeoutUpload(int position)
     devices_.list.SetVeridane(position, device);
 }
 
-void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, const Steps &steps)
+void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &device,
+                                         const Steps &steps)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     const int key = keyOf(device);
@@ -105,7 +124,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
             clientLink_.SendCmdToClient(m->toAll ? -1 : position, m->command, m->data);
         } else if (const auto *c = std::get_if<DeviceCommand>(&step)) {
             try {
-                links_.SendDeviceCommand(position, 'D', c->letter);
+                links_.sendDeviceCommand(position, 'D', c->letter);
             } catch (const std::exception &e) {
                 WriteMsg(QStringLiteral("ID:%1, D%2: %3")
                              .arg(position)
@@ -113,10 +132,10 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
                              .arg(QString::fromUtf8(e.what())));
             }
         } else if (const auto *w = std::get_if<LinkWrite>(&step)) {
-            if (!links_.WriteToLink(position, w->bytes))
+            if (!links_.writeToLink(position, w->bytes))
                 WriteMsg(QStringLiteral("ID:%1, HandleReceivedText Exception").arg(position));
         } else if (const auto *k = std::get_if<LinkMarker>(&step)) {
-            links_.SetEndOfLineMarker(position, k->marker);
+            links_.setEndOfLineMarker(position, k->marker);
         } else if (const auto *t = std::get_if<TransferTimer>(&step)) {
             if (!objects.tiTimeoutUpload)
                 continue;
@@ -138,7 +157,8 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
                     return;
                 }
             };
-            if (!database_.Database()) {
+            DatabaseWorker *database = links_.database();
+            if (!database) {
                 debugLog_.warn(
                     QStringLiteral("GERAETE_EINSTELLUNGEN %1: not written: no database").arg(key));
                 done(false);
@@ -146,7 +166,7 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
             }
             const QDateTime at = QDateTime::currentDateTime();
             const QDateTime second = at.addMSecs(-at.time().msec());
-            database_.Database()->post(DatabaseWrite{
+            database->post(DatabaseWrite{
                 QStringLiteral("GERAETE_EINSTELLUNGEN %1").arg(key),
                 [key, row, second](fb::Transaction &tr, bool) {
                     // The key of the row makes a repeated write land on the same row.
@@ -168,8 +188,8 @@ void TVeriDane_Srv::RunTransferSteps(int position, service::RVeridane &device, c
 
 // The clients' requests
 
-void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
-                                            const QString &snapshotTime)
+void SettingsTransfers::RequestSettingsTransfer(const QString &command, int key,
+                                                const QString &snapshotTime)
 {
     const bool upload = command == QLatin1String("UploadConfig");
     if (SettingsTransferDevice(command, key) < 0)
@@ -185,12 +205,13 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
         RefuseSettingsTransfer(ServiceTexts::snapshotNotFound());
         return;
     }
-    if (!database_.Database()) {
+    DatabaseWorker *database = links_.database();
+    if (!database) {
         RefuseSettingsTransfer(ServiceTexts::databaseUnavailable());
         return;
     }
     // The device goes on being served while the snapshot is read.
-    database_.Database()->read<fb::Rows>(
+    database->read<fb::Rows>(
         QStringLiteral("Lade Gerätekonfiguration: %1, %2").arg(key).arg(snapshotTime),
         [key, at](fb::Transaction &tr) {
             return tr.query(QStringLiteral("SELECT CONTROL_DATA, SOCKET_DATA FROM "
@@ -211,7 +232,7 @@ void TVeriDane_Srv::RequestSettingsTransfer(const QString &command, int key,
         });
 }
 
-int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
+int SettingsTransfers::SettingsTransferDevice(const QString &command, int key)
 {
     const bool upload = command == QLatin1String("UploadConfig");
     int position = -1;
@@ -240,7 +261,8 @@ int TVeriDane_Srv::SettingsTransferDevice(const QString &command, int key)
     return position;
 }
 
-void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot)
+void SettingsTransfers::StartSettingsTransfer(const QString &command, int key,
+                                              const fb::Row &snapshot)
 {
     // Checked again: the device may have changed while the snapshot was read.
     const int position = SettingsTransferDevice(command, key);
@@ -267,7 +289,7 @@ void TVeriDane_Srv::StartSettingsTransfer(const QString &command, int key, const
 }
 
 // The settings editor waits for the end of a transfer: it must hear when none starts.
-void TVeriDane_Srv::RefuseSettingsTransfer(const QString &text)
+void SettingsTransfers::RefuseSettingsTransfer(const QString &text)
 {
     clientLink_.SendCmdToClient(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
     clientLink_.SendCmdToClient(-1, QStringLiteral("FinishCommunication"), QString());
