@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         folder.setInput(i + 1, 1, true, QStringLiteral("Temperatur"), QStringLiteral("C"));
     }
     auto module = makeServiceModule(folder.path());
-    module->SetStoreMsgToMemo(false);
+    module->meMsg().setStoring(false);
     bool finished = false;
     bool storing = false;
     QElapsedTimer clock;
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 receivedAt = clock.nsecsElapsed();
-    QTest::qWaitFor([&] { return module->HistoryDatabase()->queued() == 0; }, 600000);
+    QTest::qWaitFor([&] { return module->Database().HistoryDatabase()->queued() == 0; }, 600000);
     const qint64 storedAt = clock.nsecsElapsed();
     ticker.stop();
 

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The next input starts from the same state.
-    s.module->SetStoreMsgToMemo(false);
+    s.module->meMsg().setStoring(false);
     s.module->meMsg().clear();
     if (s.module->Language().CurrentLanguage() != QLatin1String("DE"))
         s.module->Language().SwitchLanguage(QStringLiteral("DE"));

@@ -64,3 +64,31 @@ DebugLog::Hold::~Hold()
     for (const QString &line : lines)
         log_.put(line);
 }
+
+void DebugLog::WriteDebugInfo(const QString &prefix, const QStringList &sql)
+{
+    for (int i = 0; i < sql.size(); ++i)
+        write(QStringLiteral("%1: %2 %3").arg(prefix).arg(i).arg(sql.at(i)));
+}
+
+void DebugLog::WriteDebugInfo(const QString &prefix, const QString &sql)
+{
+    write(QStringLiteral("%1: %2").arg(prefix, sql));
+}
+
+void DebugLog::WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b)
+{
+    const bool differ = a != b;
+    if (differ) {
+        auto codes = [](const QString &s) {
+            QString out;
+            for (const QChar c : s)
+                out += QString::number(c.unicode()) + QStringLiteral(" : ");
+            return out;
+        };
+        write(QStringLiteral("%1: Code A: %2").arg(prefix, codes(a)));
+        write(QStringLiteral("%1: Code B: %2").arg(prefix, codes(b)));
+    }
+    write(QStringLiteral("%1: %2: %3 | %4")
+              .arg(prefix, differ ? QStringLiteral("True") : QStringLiteral("False"), a, b));
+}

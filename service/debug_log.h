@@ -44,6 +44,12 @@ public:
     void warn(const QString &text);
     void error(const QString &text);
 
+    // Debugging aids: the statements of a list, one line each; two texts and, when they differ,
+    // the codes of their characters.
+    void WriteDebugInfo(const QString &prefix, const QStringList &sql);
+    void WriteDebugInfo(const QString &prefix, const QString &sql);
+    void WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b);
+
     // While one lives, the lines of its thread wait and are written, in order, when it ends:
     // a handler that answers the device writes to the link first and describes it after.
     class Hold

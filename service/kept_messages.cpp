@@ -1,5 +1,8 @@
 #include "service/kept_messages.h"
 
+#include "platform/logging/logger.h"
+
+#include <QDir>
 #include <QSaveFile>
 
 namespace {
@@ -94,4 +97,16 @@ void KeptMessages::clear()
     bytes_ = 0;
     dropped_ = 0;
     lastDrop_ = {};
+}
+
+void KeptMessages::SaveKeptMessagesAtShutdown(const QString &folder) const
+{
+    if (count() == 0)
+        return;
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("Veridane_Srv_%1.log")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    if (const QString error = saveTo(file); !error.isEmpty())
+        logging::logDebug(QStringLiteral("Shutdown: cannot save %1: %2").arg(file, error));
 }

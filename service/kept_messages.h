@@ -28,6 +28,8 @@ public:
     // Writes one kept line per line; the list is left as it was when the file cannot be
     // written. Returns an error text, empty on success.
     QString saveTo(const QString &path) const;
+    // At a stop: the kept lines, if any, into a file of their own named by the time.
+    void SaveKeptMessagesAtShutdown(const QString &folder) const;
     void clear();
 
     // Memory a kept line is charged with: its characters and the bookkeeping around them.

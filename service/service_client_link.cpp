@@ -149,7 +149,7 @@ void ServiceClientLink::InterpretClientMessage(const QString &message, const QSt
     const QString &command = fieldAt(fields, 1);
 
     if (command == QLatin1String("SwitchLanguage")) {
-        requests_.SwitchLanguage(fieldAt(fields, 2));
+        requests_.switchLanguage(fieldAt(fields, 2));
     } else if (command == QLatin1String("StoreMsgToMemo")) {
         meMsg_.setStoring(fieldAt(fields, 2) == QLatin1String("1"));
     } else if (command == QLatin1String("SaveMemo")) {
@@ -158,19 +158,19 @@ void ServiceClientLink::InterpretClientMessage(const QString &message, const QSt
     } else if (command == QLatin1String("ClearMemo")) {
         meMsg_.clear();
     } else if (command == QLatin1String("CheckProperty")) {
-        requests_.CreateProperties();
+        requests_.createProperties();
     } else if (command == QLatin1String("ClearProperty")) {
-        requests_.ClearProperty();
+        requests_.clearProperty();
     } else if (command == QLatin1String("StartDownload")) {
-        requests_.StartDownload(n, std::nullopt);
+        requests_.startDownload(n, std::nullopt);
     } else if (command == QLatin1String("StartDownloadToFile")) {
-        requests_.StartDownload(n, fieldAt(fields, 2)); // a name that is no name is refused there
+        requests_.startDownload(n, fieldAt(fields, 2)); // a name that is no name is refused there
     } else if (command == QLatin1String("ClearMemory")) {
-        requests_.ClearMemory(n);
+        requests_.clearMemory(n);
     } else if (command == QLatin1String("DownloadConfig") ||
                command == QLatin1String("UploadConfig")) {
         const bool upload = command == QLatin1String("UploadConfig");
-        requests_.RequestSettingsTransfer(command, n, upload ? fieldAt(fields, 2) : QString());
+        requests_.requestSettingsTransfer(command, n, upload ? fieldAt(fields, 2) : QString());
     }
     // "ChangeProperties", "ClearData" and unknown words have no effect.
 }

@@ -17,14 +17,14 @@
 // owner carries it out.
 struct ClientLinkRequests
 {
-    std::function<void()> CreateProperties;
-    std::function<void()> ClearProperty;
-    std::function<void(int position, const std::optional<QString> &fileName)> StartDownload;
-    std::function<void(int position)> ClearMemory;
+    std::function<void()> createProperties;
+    std::function<void()> clearProperty;
+    std::function<void(int position, const std::optional<QString> &fileName)> startDownload;
+    std::function<void(int position)> clearMemory;
     // `snapshotTime`: the stored snapshot to upload; empty for a download.
     std::function<void(const QString &command, int key, const QString &snapshotTime)>
-        RequestSettingsTransfer;
-    std::function<void(const QString &code)> SwitchLanguage;
+        requestSettingsTransfer;
+    std::function<void(const QString &code)> switchLanguage;
 };
 
 // The service's side of the client link: the message server, every client's unfinished text,

@@ -1,17 +1,10 @@
 #include "service/veridane_srv.h"
 
-#include "db/connection_settings.h"
-#include "db/program_options.h"
 #include "platform/firebird/connection_lines.h"
-#include "platform/logging/logger.h"
-#include "platform/secrets/secret_box.h"
 #include "platform/settings/serial_port_path.h"
-#include "service/database_file.h"
-#include "service/logging_row.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 
@@ -42,28 +35,6 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     clientLink_.SetupMessageServer(env_.settings.messageLinkPort, env_.settings.allowedClients);
 }
 
-DeviceProtocolLinks TVeriDane_Srv::ProtocolLinks()
-{
-    return {
-        [this](int position, char first, char second) {
-            return links_.SendDeviceCommand(position, first, second);
-        },
-        [this](int position, const QByteArray &bytes, int pauseAfterMs) {
-            links_.SendToDevice(position, bytes, pauseAfterMs);
-        },
-        [this](int position) { links_.RestartWatchdog(position); },
-        [this](service::RVeridane &device) { links_.SetOnline(device); },
-        [this] { links_.ResumePendingReads(); },
-        [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
-            transfers_.HandleTransferText(device, position, lineFlag, text);
-        },
-        [this](int position) { transfers_.StartPendingUpload(position); },
-        [this](int deviceKey, int input, bool come, int type) {
-            database_.LoggingSensor(deviceKey, input, come, type);
-        },
-    };
-}
-
 TVeriDane_Srv::~TVeriDane_Srv()
 {
     // Links and timers go before the lists that name them.
@@ -91,12 +62,7 @@ void TVeriDane_Srv::ServiceStart()
 void TVeriDane_Srv::SetupDatabaseParameters()
 {
     database_.SetupDatabaseParameters(env_.settings.database);
-    try {
-        secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(env_.settings.keyFile));
-    } catch (const SecretError &e) {
-        secrets_.reset();
-        secretsProblem_ = QString::fromUtf8(e.what());
-    }
+    programProperties_.LoadKey(env_.settings.keyFile);
 }
 
 void TVeriDane_Srv::tiStartupTimer()
@@ -128,7 +94,7 @@ void TVeriDane_Srv::ServiceStop()
 {
     mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("Stop"));
-    AddLogging(ServiceTexts::serviceStopped());
+    database_.AddLogging(ServiceTexts::serviceStopped());
     DoShutdown();
 }
 
@@ -149,30 +115,16 @@ void TVeriDane_Srv::DoShutdown()
     ClearProperty();
     database_.StopDatabase();
     WriteMsg(QStringLiteral("Shutdown"));
-    SaveKeptMessagesAtShutdown();
+    meMsg_.SaveKeptMessagesAtShutdown(env_.ExceptionFolder());
     meMsg_.setStoring(false);
     meMsg_.clear();
     clientLink_.StopMessageServer();
     emit stopped();
 }
 
-QString TVeriDane_Srv::ExceptionFolder() const
+QString ServiceEnvironment::ExceptionFolder() const
 {
-    return QDir(env_.programFolder).filePath(QStringLiteral("Exception"));
-}
-
-void TVeriDane_Srv::SaveKeptMessagesAtShutdown()
-{
-    if (meMsg_.count() == 0)
-        return;
-    QDir().mkpath(ExceptionFolder());
-    const QString file =
-        QDir(ExceptionFolder())
-            .filePath(
-                QStringLiteral("Veridane_Srv_%1.log")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
-    if (const QString error = meMsg_.saveTo(file); !error.isEmpty())
-        logging::logDebug(QStringLiteral("Shutdown: cannot save %1: %2").arg(file, error));
+    return QDir(programFolder).filePath(QStringLiteral("Exception"));
 }
 
 // Configuration
@@ -197,7 +149,7 @@ void TVeriDane_Srv::BeginCreateProperties()
     for (const QString &p :
          fb::connectionDefinitionLines(database_.ConnectionParams(), SecretMask::mask()))
         WriteMsg(QStringLiteral("Connectionparameter: ") + p);
-    AddLogging(ServiceTexts::serviceStarted());
+    database_.AddLogging(ServiceTexts::serviceStarted());
 }
 
 void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows> &rows,
@@ -244,7 +196,7 @@ void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)
         }
         AddDevice(row, rows.inputs.value(row.VERIDANE_ID));
     }
-    ReadProgramProperties(rows.options);
+    programProperties_.ReadProgramProperties(rows.options);
     WriteMsg(QStringLiteral("CheckProperty, RestClient %1 %2")
                  .arg(options_.Mon_Homepage, SecretMask::mask()));
 }
@@ -310,8 +262,8 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
         objects.comPort->setFlowControl(QSerialPort::NoFlowControl);
         objects.comPort->setReadBufferSize(10240);
         components.ComPort = objects.comPort.get();
-        const QString base =
-            QDir(ExceptionFolder()).filePath(QStringLiteral("Veridane%1").arg(row.VERIDANE_ID));
+        const QString base = QDir(env_.ExceptionFolder())
+                                 .filePath(QStringLiteral("Veridane%1").arg(row.VERIDANE_ID));
         WriteMsg(QStringLiteral("ComPort TaceName: component ID: %1, %2.trc")
                      .arg(row.VERIDANE_ID)
                      .arg(base));
@@ -326,31 +278,6 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
         objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
         components.IPPort = objects.ipPort.get();
         break;
-    }
-}
-
-void TVeriDane_Srv::ReadProgramProperties(const fb::Rows &rows)
-{
-    for (const fb::Row &row : rows) {
-        const int id = row.at(0).toInt();
-        WriteMsg(QStringLiteral("CheckProperty, Read Program properties, ID:%1").arg(id));
-        QString value = fb::isNull(row.at(1)) ? QString() : row.at(1).toString();
-        if (db::isProtectedOption(db::OptionId(id)) && SecretBox::isProtected(value)) {
-            try {
-                if (!secrets_)
-                    throw SecretError(secretsProblem_.toStdString());
-                value = secrets_->reveal(value);
-            } catch (const SecretError &e) {
-                WriteMsg(QStringLiteral("CheckProperty, option %1 not read: %2")
-                             .arg(id)
-                             .arg(QString::fromUtf8(e.what())));
-                continue;
-            }
-        }
-        if (db::isProtectedOption(db::OptionId(id)))
-            secretMask_.add(value);
-        if (const QString error = applyOption(options_, id, value); !error.isEmpty())
-            WriteMsg(QStringLiteral("CheckProperty, option %1 not read: %2").arg(id).arg(error));
     }
 }
 
@@ -425,7 +352,7 @@ void TVeriDane_Srv::PowerEvent(int code)
         }
         if (code == 6 || code == 7 || code == 8)
             Resume();
-        AddLogging(QStringLiteral("PC: wakeup")); // the worker opens the database for it
+        database_.AddLogging(QStringLiteral("PC: wakeup")); // the worker opens the database for it
     } catch (const std::exception &e) {
         WriteMsg(QStringLiteral("PowerBroadcast: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -442,7 +369,7 @@ void TVeriDane_Srv::Suspend()
         device.Active = false;
         devices_.list.SetVeridane(i, device);
     }
-    AddLogging(QStringLiteral("PC: Suspend"));
+    database_.AddLogging(QStringLiteral("PC: Suspend"));
     database_.CloseWhenIdle();
     emit suspendHandled();
 }
@@ -463,36 +390,3 @@ void TVeriDane_Srv::Resume()
 }
 
 // Logging
-
-void TVeriDane_Srv::WriteMsg(const QString &text)
-{
-    debugLog_.write(text);
-}
-
-void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QStringList &sql)
-{
-    for (int i = 0; i < sql.size(); ++i)
-        WriteMsg(QStringLiteral("%1: %2 %3").arg(prefix).arg(i).arg(sql.at(i)));
-}
-
-void TVeriDane_Srv::WriteDebugInfo(const QString &prefix, const QString &sql)
-{
-    WriteMsg(QStringLiteral("%1: %2").arg(prefix, sql));
-}
-
-void TVeriDane_Srv::WriteDebugInfoModified(const QString &prefix, const QString &a,
-                                           const QString &b)
-{
-    const bool differ = a != b;
-    if (differ) {
-        auto codes = [](const QString &s) {
-            QString out;
-            for (const QChar c : s)
-                out += QString::number(c.unicode()) + QStringLiteral(" : ");
-            return out;
-        };
-        WriteMsg(QStringLiteral("%1: Code A: %2").arg(prefix, codes(a)));
-        WriteMsg(QStringLiteral("%1: Code B: %2").arg(prefix, codes(b)));
-    }
-    WriteMsg(QStringLiteral("%1: %2: %3 | %4").arg(prefix, trueFalse(differ), a, b));
-}

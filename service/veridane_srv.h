@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/firebird/connection_params.h"
 #include "platform/settings/settings.h"
-#include "service/come_go_log.h"
-#include "service/database_worker.h"
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
@@ -13,6 +10,7 @@
 #include "service/epoll_socket_set.h"
 #include "service/history_downloads.h"
 #include "service/kept_messages.h"
+#include "service/program_properties.h"
 #include "service/secret_mask.h"
 #include "service/sensor_units.h"
 #include "service/service_client_link.h"
@@ -26,15 +24,11 @@
 #include "shared/service_records.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QTimer>
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class SecretBox;
 
 // What the service module learns from its start: the program folder, its settings, the
 // command-line switch "Offline" and the computer name.
@@ -46,10 +40,14 @@ struct ServiceEnvironment
     VeridaneSettings settings;
     bool offline = false;
     QString computerName;
+
+    // Where the kept messages and the link traces go.
+    QString ExceptionFolder() const;
 };
 
-// The service module: owns every timer, the database connection, the device lists and the
-// device link objects. Everything runs in the main thread.
+// The service module's composition root: it owns the device records and the units that serve
+// them, wires the units to each other, and carries out start, stop, suspend, resume and the
+// loading of the configuration. Everything runs in the main thread.
 class TVeriDane_Srv : public QObject
 {
     Q_OBJECT
@@ -71,54 +69,27 @@ public:
     void CheckProperty(const ConfigurationRows &rows);
     void ClearProperty();
 
-    // Logging.
-    void WriteMsg(const QString &text);
-    // The same, with the text made by make() only when someone receives debug lines: for the
-    // lines of every received line and every report.
-    template<typename Make>
-    requires std::invocable<Make &>
-    void WriteMsgIfWanted(Make &&make) { debugLog_.write(std::forward<Make>(make)); }
-    void AddLogging(const QString &text) { database_.AddLogging(text); }
-    void WriteDebugInfo(const QString &prefix, const QStringList &sql);
-    void WriteDebugInfo(const QString &prefix, const QString &sql);
-    void WriteDebugInfoModified(const QString &prefix, const QString &a, const QString &b);
+    void WriteMsg(const QString &text) { debugLog_.write(text); }
 
-    // Every message of the service goes out through the client link's SendCmdToClient.
-    ServiceClientLink &ClientLink() { return clientLink_; }
-
-    // Device work the clients ask for. Each checks that the device is free and refuses
-    // otherwise; the settings transfers and the history downloads are units of their own.
-    SettingsTransfers &Transfers() { return transfers_; }
-    HistoryDownloads &Histories() { return histories_; }
-
-    ServiceLanguage &Language() { return language_; }
-
-    bool StoreMsgToMemo() const { return meMsg_.isStoring(); }
-    void SetStoreMsgToMemo(bool on) { meMsg_.setStoring(on); }
-    KeptMessages &meMsg() { return meMsg_; }
-
+    // The state and the units, for the host and for tests that drive one unit inside the whole
+    // service.
     const TVeridanesList<service::RVeridane> &VeridaneList() const { return devices_.list; }
     const service::TVeridanesComponentsList &VeridaneComponentsList() const
     {
         return devices_.components;
     }
     const ServiceOptions &Options() const { return options_; }
-    bool DatabaseOpen() const { return database_.DatabaseOpen(); }
-    // Null until the service started with a database file.
-    DatabaseWorker *Database() const { return database_.Database(); }
-    DatabaseWorker *HistoryDatabase() const { return database_.HistoryDatabase(); }
-    QTimer &tiMonitoring() { return tiMonitoring_; }
-    const EmoncmsExporter &Emoncms() const { return emoncms_; }
-    QString DatabaseFile() const { return database_.DatabaseFile(); }
-    const ServiceEnvironment &Environment() const { return env_; }
-
+    KeptMessages &meMsg() { return meMsg_; }
     QTimer &tiStartup() { return tiStartup_; }
-
+    QTimer &tiMonitoring() { return tiMonitoring_; }
+    ServiceDatabase &Database() { return database_; }
+    // Every message of the service goes out through the client link's SendCmdToClient.
+    ServiceClientLink &ClientLink() { return clientLink_; }
+    ServiceLanguage &Language() { return language_; }
     ServiceMailing &Mails() { return mails_; }
-    DeviceProtocol &Protocol() { return protocol_; }
-
-    // The device links: the serial ports and TCP connections of the loaded devices.
     DeviceLinks &Links() { return links_; }
+    DeviceProtocol &Protocol() { return protocol_; }
+    HistoryDownloads &Histories() { return histories_; }
 
 signals:
     // The suspend was handled: the database is closed, the machine may sleep.
@@ -136,7 +107,6 @@ private:
     void SetupDatabaseParameters();
     void BeginCreateProperties();
     void FinishCreateProperties(const std::optional<ConfigurationRows> &rows, const QString &error);
-    void ReadProgramProperties(const fb::Rows &rows);
     void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
                            service::RVeridaneComponents &components);
@@ -144,20 +114,17 @@ private:
     void FreeDevice(int position);
     void Suspend();
     void Resume();
-    void SaveKeptMessagesAtShutdown();
-    QString ExceptionFolder() const;
 
     ServiceEnvironment env_;
     // Bumped by every load and clear: a load whose rows come back later is not applied.
     quint64 configurationLoad_ = 0;
-    std::unique_ptr<SecretBox> secrets_;
-    QString secretsProblem_;
 
     KeptMessages meMsg_;
     SecretMask secretMask_;
     DebugLog debugLog_{meMsg_, secretMask_};
     ServiceDatabase database_{debugLog_, env_.programFolder, env_.computerName};
     ServiceOptions options_;
+    ProgramProperties programProperties_{options_, secretMask_, debugLog_};
 
     // The TCP device links' sockets; before the link objects, which leave it when they go.
     EpollSocketSet deviceSockets_;
@@ -168,7 +135,7 @@ private:
     ServiceMailing mails_{options_, devices_.list, env_.settings.mailCaFile};
 
     ServiceClientLink clientLink_{
-        devices_.list, debugLog_, meMsg_, ExceptionFolder(),
+        devices_.list, debugLog_, meMsg_, env_.ExceptionFolder(),
         ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
                            [this](int position, const std::optional<QString> &name) {
                                histories_.StartDownload(position, name);
@@ -218,8 +185,29 @@ private:
                 protocol_.HandleReceivedText(device, position, lineFlag, text);
             }}};
 
-    DeviceProtocolLinks ProtocolLinks();
-    DeviceProtocol protocol_{devices_, debugLog_, clientLink_, mails_, options_, ProtocolLinks()};
+    DeviceProtocol protocol_{
+        devices_,
+        debugLog_,
+        clientLink_,
+        mails_,
+        options_,
+        DeviceProtocolLinks{
+            [this](int position, char first, char second) {
+                return links_.SendDeviceCommand(position, first, second);
+            },
+            [this](int position, const QByteArray &bytes, int pauseAfterMs) {
+                links_.SendToDevice(position, bytes, pauseAfterMs);
+            },
+            [this](int position) { links_.RestartWatchdog(position); },
+            [this](service::RVeridane &device) { links_.SetOnline(device); },
+            [this] { links_.ResumePendingReads(); },
+            [this](service::RVeridane &device, int position, bool lineFlag, const QString &text) {
+                transfers_.HandleTransferText(device, position, lineFlag, text);
+            },
+            [this](int position) { transfers_.StartPendingUpload(position); },
+            [this](int deviceKey, int input, bool come, int type) {
+                database_.LoggingSensor(deviceKey, input, come, type);
+            }}};
 
     ServiceLanguage language_{env_.programFolder};
     bool started_ = false;

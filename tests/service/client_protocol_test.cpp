@@ -26,7 +26,7 @@ protected:
     {
         module = makeServiceModule(folder.path(), true, QStringLiteral("test"));
         ASSERT_TRUE(startWithoutDelay(*module));
-        module->SetStoreMsgToMemo(true);
+        module->meMsg().setStoring(true);
         module->meMsg().clear();
         spy =
             std::make_unique<QSignalSpy>(&module->ClientLink(), &ServiceClientLink::clientMessage);
@@ -123,7 +123,7 @@ TEST_F(ClientProtocol, PlaceholdersInAClientsTextAreLoggedAsSent)
 TEST_F(ClientProtocol, AMalformedMessageIsDroppedAloneAndLogged)
 {
     start();
-    module->SetStoreMsgToMemo(true);
+    module->meMsg().setStoring(true);
     receive(QStringLiteral(";x,ClearMemo;-1;-1,StoreMsgToMemo;-1,ClearMemo;"));
     // The last message emptied the kept list; only what came after it remains.
     const QStringList lines = module->meMsg().lines();
@@ -140,10 +140,10 @@ TEST_F(ClientProtocol, EachConnectionHasItsOwnUnfinishedText)
     start();
     receive(QStringLiteral("-1,StoreMsgToMemo,"), 10);
     receive(QStringLiteral("0;"), 11);
-    EXPECT_TRUE(module->StoreMsgToMemo()); // "0" of b did not finish a's command
+    EXPECT_TRUE(module->meMsg().isStoring()); // "0" of b did not finish a's command
     EXPECT_EQ(logged(QStringLiteral("TCP-Msg-Error: ")).size(), 1);
     receive(QStringLiteral("0;"), 10);
-    EXPECT_FALSE(module->StoreMsgToMemo());
+    EXPECT_FALSE(module->meMsg().isStoring());
 }
 
 TEST_F(ClientProtocol, KeptListCommands)
@@ -160,9 +160,9 @@ TEST_F(ClientProtocol, KeptListCommands)
                           {"-1,StoreMsgToMemo,;", false}};
     for (const Case &c : cases) {
         receive(c.command);
-        EXPECT_EQ(module->StoreMsgToMemo(), c.storing) << c.command.toStdString();
+        EXPECT_EQ(module->meMsg().isStoring(), c.storing) << c.command.toStdString();
     }
-    module->SetStoreMsgToMemo(true);
+    module->meMsg().setStoring(true);
     receive(QStringLiteral("-1,ClearMemo;"));
     EXPECT_EQ(module->meMsg().count(), 0);
 }
@@ -172,7 +172,7 @@ TEST_F(ClientProtocol, RecordingStaysOnWhenItsClientLeaves)
     start();
     receive(QStringLiteral("-1,StoreMsgToMemo,1;"), 7);
     module->ClientLink().TcpMsgServerMsgDisconnect(QStringLiteral("127.0.0.1"), 7);
-    EXPECT_TRUE(module->StoreMsgToMemo());
+    EXPECT_TRUE(module->meMsg().isStoring());
     module->WriteMsg(QStringLiteral("after the client left"));
     EXPECT_EQ(logged(QStringLiteral("after the client left")).size(), 1);
 }

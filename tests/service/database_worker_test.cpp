@@ -71,6 +71,15 @@ protected:
         return s;
     }
 
+    // For tests of lock waits: a lock is waited on for 1 s, and a loaded machine gets a second
+    // more before a wait passes for a silent database.
+    static DatabaseWorker::Settings lockWaits()
+    {
+        DatabaseWorker::Settings s = quick();
+        s.silence = 2000ms;
+        return s;
+    }
+
     // For tests that mean no outage: a loaded machine must not pass for a silent database.
     static DatabaseWorker::Settings patient()
     {
@@ -374,7 +383,7 @@ TEST_F(DatabaseWorkerTest, ALoggingRowWrittenAgainIsStoredOnce)
 
 TEST_F(DatabaseWorkerTest, AWriteOfManyAnsweredCallsOutlastingTheSilenceIsNoOutage)
 {
-    makeWorker(); // silence 1 s, so a lock is waited on for 1 s
+    makeWorker(lockWaits());
     fb::Database editorLink = db.connectAgain();
     fb::Transaction editor = editorLink.begin();
     editor.execute(
@@ -406,7 +415,7 @@ TEST_F(DatabaseWorkerTest, AWriteOfManyAnsweredCallsOutlastingTheSilenceIsNoOuta
 
 TEST_F(DatabaseWorkerTest, ARecordingRowAnEditorHoldsIsGivenUpAfterTheLockTimeOutAndTheEditorWins)
 {
-    makeWorker(); // a lock is waited on for 1 s
+    makeWorker(lockWaits());
     {
         fb::Transaction tr = db.database().begin();
         tr.execute(

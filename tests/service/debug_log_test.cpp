@@ -41,3 +41,18 @@ TEST(DebugLog, HoldWritesItsThreadsLinesInOrderWhenItEnds)
     log.write(QStringLiteral("vier"));
     EXPECT_EQ(keptTexts(kept).last(), QStringLiteral("vier"));
 }
+
+TEST(DebugLog, DebugHelpersWriteTheirLines)
+{
+    KeptMessages kept;
+    kept.setStoring(true);
+    SecretMask mask;
+    DebugLog log(kept, mask);
+    log.WriteDebugInfo(QStringLiteral("SQL"), QStringList{"a", "b"});
+    log.WriteDebugInfo(QStringLiteral("SQL"), QStringLiteral("c"));
+    log.WriteDebugInfoModified(QStringLiteral("P"), QStringLiteral("ab"), QStringLiteral("ab"));
+    log.WriteDebugInfoModified(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(keptTexts(kept),
+              (QStringList{"SQL: 0 a", "SQL: 1 b", "SQL: c", "P: False: ab | ab",
+                           "Q: Code A: 97 : ", "Q: Code B: 98 : ", "Q: True: a | b"}));
+}

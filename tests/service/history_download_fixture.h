@@ -86,8 +86,8 @@ protected:
     // The history worker has written what was posted.
     bool historyWritten()
     {
-        return waitForRowsWritten(*module, 0) && module->HistoryDatabase() &&
-               module->HistoryDatabase()->queued() == 0;
+        return waitForRowsWritten(*module, 0) && module->Database().HistoryDatabase() &&
+               module->Database().HistoryDatabase()->queued() == 0;
     }
 
     testing_support::ProgramFolderFixture folder;

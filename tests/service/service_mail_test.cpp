@@ -65,7 +65,7 @@ protected:
     void start(TVeriDane_Srv &module)
     {
         ASSERT_TRUE(startWithoutDelay(module));
-        ASSERT_TRUE(module.DatabaseOpen());
+        ASSERT_TRUE(module.Database().DatabaseOpen());
     }
 
     std::unique_ptr<TVeriDane_Srv> startModule()

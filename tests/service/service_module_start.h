@@ -17,7 +17,7 @@ makeServiceModule(const QString &programFolder, bool offline = false,
     env.offline = offline;
     env.computerName = computerName;
     auto module = std::make_unique<TVeriDane_Srv>(env);
-    module->SetStoreMsgToMemo(true);
+    module->meMsg().setStoring(true);
     return module;
 }
 
@@ -44,6 +44,9 @@ inline bool createPropertiesAndWait(TVeriDane_Srv &module)
 // Every row queued for the database so far is written.
 inline bool waitForRowsWritten(TVeriDane_Srv &module, int timeoutMs = 10000)
 {
-    return QTest::qWaitFor([&] { return !module.Database() || module.Database()->queued() == 0; },
-                           timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            return !module.Database().Database() || module.Database().Database()->queued() == 0;
+        },
+        timeoutMs);
 }

@@ -142,13 +142,13 @@ TEST_F(ServiceModule, StopWritesItsRowAndSavesTheKeptList)
                   .entryList({QStringLiteral("Veridane_Srv_*.log")})
                   .size(),
               1);
-    EXPECT_FALSE(module->StoreMsgToMemo());
+    EXPECT_FALSE(module->meMsg().isStoring());
 }
 
 TEST_F(ServiceModule, ShutdownWritesNoStopRow)
 {
     auto module = startModule();
-    module->SetStoreMsgToMemo(false);
+    module->meMsg().setStoring(false);
     module->meMsg().clear();
     module->ServiceShutdown();
     EXPECT_FALSE(
@@ -248,7 +248,7 @@ TEST_F(ServiceModule, WithoutDatabaseTheServiceRunsOnWithoutDevices)
     folder.database().drop();
     auto module = startModule();
     EXPECT_EQ(module->VeridaneList().Count(), 0);
-    EXPECT_FALSE(module->DatabaseOpen());
+    EXPECT_FALSE(module->Database().DatabaseOpen());
     EXPECT_TRUE(logged(*module, QStringLiteral("tiStartup: Exception Open Database")));
     module->ServiceStop(); // the stop row is lost silently, the stop completes
 }
@@ -262,10 +262,10 @@ TEST_F(ServiceModule, SuspendClosesTheDatabaseAndResumeReconnects)
     QSignalSpy handled(module.get(), &TVeriDane_Srv::suspendHandled);
     module->PowerEvent(4);
     EXPECT_EQ(handled.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->DatabaseOpen(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !module->Database().DatabaseOpen(); }, 10000));
     EXPECT_FALSE(module->VeridaneList()[0].Active);
     module->PowerEvent(7);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return module->DatabaseOpen(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return module->Database().DatabaseOpen(); }, 10000));
     EXPECT_TRUE(module->VeridaneList()[0].Active);
     module->PowerEvent(10);
     ASSERT_TRUE(waitForRowsWritten(*module));
@@ -277,27 +277,13 @@ TEST_F(ServiceModule, LoggingRowsTakeTheFirstHundredCharacters)
 {
     auto module = startModule();
     const QString text = QStringLiteral("It's ") + QString(120, QLatin1Char('x'));
-    module->AddLogging(text);
+    module->Database().AddLogging(text);
     ASSERT_TRUE(waitForRowsWritten(*module));
     EXPECT_EQ(folder.loggingTexts().last(), text.left(100));
     EXPECT_TRUE(logged(*module, QStringLiteral("AddLogging: ") + text.left(100)));
     fb::Transaction tr = folder.database().begin();
     EXPECT_EQ(tr.queryValue(QStringLiteral("SELECT FIRST 1 COMPUTER FROM LOGGING")).toString(),
               QStringLiteral("testhost-with-a-very"));
-}
-
-TEST_F(ServiceModule, DebugHelpersWriteTheirLines)
-{
-    auto module = makeModule();
-    module->WriteDebugInfo(QStringLiteral("SQL"), QStringList{"a", "b"});
-    module->WriteDebugInfoModified(QStringLiteral("P"), QStringLiteral("ab"), QStringLiteral("ab"));
-    module->WriteDebugInfoModified(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("b"));
-    const QStringList lines = module->meMsg().lines();
-    auto texts = QStringList();
-    for (const QString &l : lines)
-        texts << l.section(QStringLiteral(", Veridane-Dienst: "), 1);
-    EXPECT_EQ(texts, (QStringList{"SQL: 0 a", "SQL: 1 b", "P: False: ab | ab",
-                                  "Q: Code A: 97 : ", "Q: Code B: 98 : ", "Q: True: a | b"}));
 }
 
 TEST_F(ServiceModule, LanguageSwitchesTheTextsAtRunTime)
