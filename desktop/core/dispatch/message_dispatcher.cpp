@@ -97,7 +97,15 @@ void TMessageDispatcher::carryOut(const DispatchStep &step)
                        progressTag_ = progress.count;
                        startUnlessActive(tiRefreshProgressPropertyEditor);
                    },
-                   [this](const FinishEditorCommunication &) { emit FinishCommunication(); },
+                   [this](const FinishEditorCommunication &) {
+                       // The progress still waiting for its timer goes first: shown after the
+                       // end it would bring the editor's bar back.
+                       if (tiRefreshProgressPropertyEditor.isActive()) {
+                           tiRefreshProgressPropertyEditor.stop();
+                           emit RefreshProgressPropertyEditor(progressTag_);
+                       }
+                       emit FinishCommunication();
+                   },
                    [](const DeviceChanged &) {},
                },
                step);

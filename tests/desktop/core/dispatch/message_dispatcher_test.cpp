@@ -90,14 +90,40 @@ TEST_F(MessageDispatcherTest, EditorProgressCarriesTheLatestCount)
     QSignalSpy progress(&dispatcher, &TMessageDispatcher::RefreshProgressPropertyEditor);
     QSignalSpy reload(&dispatcher, &TMessageDispatcher::RefreshPropertyEditor);
     QSignalSpy finish(&dispatcher, &TMessageDispatcher::FinishCommunication);
-    dispatcher.ProcessServiceMessages({"0,RefreshProgressPropertyEditor,100",
-                                       "0,RefreshProgressPropertyEditor,200",
-                                       "-1,RefreshPropertyEditor,", "-1,FinishCommunication,"});
-    EXPECT_EQ(finish.size(), 1); // at once
+    dispatcher.ProcessServiceMessages(
+        {"0,RefreshProgressPropertyEditor,100", "0,RefreshProgressPropertyEditor,200"});
+    EXPECT_EQ(progress.size(), 0); // on its timer
+    EXPECT_TRUE(progress.wait(5000));
+    dispatcher.ProcessServiceMessages(
+        {"0,RefreshProgressPropertyEditor,300", "-1,RefreshPropertyEditor,"});
     EXPECT_TRUE(progress.wait(5000));
     EXPECT_TRUE(reload.size() == 1 || reload.wait(5000));
-    EXPECT_EQ(progress.size(), 1);
+    ASSERT_EQ(progress.size(), 2);
     EXPECT_EQ(progress[0][0].toInt(), 200);
+    EXPECT_EQ(progress[1][0].toInt(), 300);
+    EXPECT_EQ(finish.size(), 0);
+}
+
+TEST_F(MessageDispatcherTest, TheEndOfATransferComesAfterItsLastProgressAndNoProgressFollows)
+{
+    // Both in one batch, as when the window thread was busy while the last characters went out.
+    QStringList order;
+    QObject::connect(&dispatcher, &TMessageDispatcher::RefreshProgressPropertyEditor,
+                     [&order](int count) { order << QString::number(count); });
+    QObject::connect(&dispatcher, &TMessageDispatcher::FinishCommunication,
+                     [&order] { order << QStringLiteral("finish"); });
+    dispatcher.ProcessServiceMessages({"0,RefreshProgressPropertyEditor,6100",
+                                       "0,RefreshProgressPropertyEditor,6200",
+                                       "-1,FinishCommunication,"});
+    EXPECT_EQ(order, (QStringList{"6200", "finish"})); // at once, in this order
+    QTest::qWait(3 * TMessageDispatcher::RefreshProgressPropertyEditorMs);
+    EXPECT_EQ(order, (QStringList{"6200", "finish"}));
+
+    // An end with no progress waiting brings none.
+    order.clear();
+    dispatcher.ProcessServiceMessages({"-1,FinishCommunication,"});
+    QTest::qWait(3 * TMessageDispatcher::RefreshProgressPropertyEditorMs);
+    EXPECT_EQ(order, QStringList{"finish"});
 }
 
 TEST_F(MessageDispatcherTest, DownloadBookkeeping)
