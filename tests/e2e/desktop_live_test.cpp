@@ -114,13 +114,18 @@ TEST_F(DesktopWithService, TheDeviceClocksAgeAndAnOfflineDeviceAreColoured)
 
 TEST_F(DesktopWithService, TheLinkPanelFollowsTheServiceAndReturnsWithin15sOfItsRestart)
 {
-    addController(1, QStringLiteral("Riff"), {"1:24.0:\u00b0C:Te"});
+    testing_support::ControllerSim &sim =
+        addController(1, QStringLiteral("Riff"), {"1:24.0:\u00b0C:Te"});
     setInput(1, 1, QStringLiteral("Temperatur"), QStringLiteral("\u00b0C"), 30.0, 26.0);
     startService();
     startDesktop();
     ASSERT_TRUE(waitForLink(LinkPanelState::Online)) << serviceTail();
     ASSERT_TRUE(waitForDevicesOnline(1)) << serviceTail();
     EXPECT_EQ(desktop->main().paWinService().panelColour(), lime);
+    // The firmware and memory queries answered: a stop between the two letters of a command
+    // would leave the controller waiting for the second one, silent for the next service.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sim.command(QStringLiteral("COMMANDS")).mid(1).size() >= 2; }, 20000));
 
     ASSERT_TRUE(service->stop());
     ASSERT_TRUE(waitForLink(LinkPanelState::Offline, 10000)) << serviceTail();
