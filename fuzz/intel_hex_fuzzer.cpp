@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using fuzzing::check;
     THexFileToInt reader;
     // A known image first, to see that a refused file leaves it alone.
-    check(reader.SetText(":0100000042BD\n:00000001FF\n", QStringLiteral("known.hex")).ok,
+    check(reader.SetText(":0102000042BB\n:00000001FF\n", QStringLiteral("known.hex")).ok,
           "the known image loads");
 
     const HexLoadResult result =
         reader.SetText(fuzzing::bytesOf(data, size), QStringLiteral("fuzz.hex"));
     check(result.ok == result.error.isEmpty(), "an error exactly when refused");
     if (!result.ok)
-        check(reader.GetByte(0) == 0x42 && reader.fileName() == QLatin1String("known.hex"),
+        check(reader.GetByte(0x0200) == 0x42 && reader.fileName() == QLatin1String("known.hex"),
               "a refused file leaves the image");
     for (int position = 0; position < THexFileToInt::imageSize; position += 97) {
         const int byte = reader.GetByte(position);

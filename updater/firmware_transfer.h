@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/hex_file_to_int.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QIODevice>
@@ -7,8 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
-
-class THexFileToInt;
 
 // The boot loader's waits, counted in ticks of the old PC timer (1/18.2 s).
 struct TransferTimings
@@ -34,8 +34,8 @@ class FirmwareTransfer : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int firstPosition = 0x0200;
-    static constexpr int endPosition = 0xF680; // first position not sent
+    static constexpr int firstPosition = THexFileToInt::firstSent;
+    static constexpr int endPosition = THexFileToInt::endSent; // first position not sent
     static constexpr int blockSize = 128;
 
     explicit FirmwareTransfer(TransferTimings timings = {}, QObject *parent = nullptr);

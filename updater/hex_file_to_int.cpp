@@ -79,20 +79,21 @@ int wordValue(const Record &record)
 }
 
 // Applies decoded records to an image, keeping the base address that segment and linear
-// address records set.
+// address records set and the line that wrote each position.
 class RecordReader
 {
 public:
     explicit RecordReader(std::vector<std::uint8_t> &image)
         : m_image(image)
+        , m_writtenBy(image.size(), 0)
     {}
 
     // Applies one record: true to go on, false at the end record, or why it is refused.
-    std::variant<bool, QString> apply(const Record &record)
+    std::variant<bool, QString> apply(const Record &record, int lineNumber)
     {
         switch (record.type) {
         case dataRecord:
-            return store(record);
+            return store(record, lineNumber);
         case endOfFileRecord:
             return false;
         case extendedSegmentAddressRecord:
@@ -111,19 +112,45 @@ public:
         }
     }
 
+    bool holdsData() const { return m_holdsData; }
+
 private:
-    std::variant<bool, QString> store(const Record &record)
+    std::variant<bool, QString> store(const Record &record, int lineNumber)
     {
+        if (record.data.isEmpty())
+            return true;
         const qint64 first = m_base + record.address;
-        if (first + record.data.size() > qint64(m_image.size()))
-            return tr("Adresse außerhalb des Speicherabbilds");
-        std::copy(record.data.begin(), record.data.end(), m_image.begin() + first);
+        if (first < THexFileToInt::firstSent || first + record.data.size() > THexFileToInt::endSent)
+            return tr("Adresse außerhalb des Programmspeichers (%1..%2)")
+                .arg(hexAddress(THexFileToInt::firstSent), hexAddress(THexFileToInt::endSent - 1));
+        for (qsizetype i = 0; i < record.data.size(); ++i) {
+            const auto position = std::size_t(first + i);
+            const int earlierLine = m_writtenBy[position];
+            if (earlierLine != 0 && m_image[position] != record.data[i])
+                return tr("Adresse %1 hat schon in Zeile %2 einen anderen Wert")
+                    .arg(hexAddress(qint64(position)), QString::number(earlierLine));
+            m_image[position] = record.data[i];
+            m_writtenBy[position] = lineNumber;
+        }
+        m_holdsData = true;
         return true;
     }
 
+    static QString hexAddress(qint64 position)
+    {
+        return QStringLiteral("%1").arg(position, 4, 16, QChar(u'0')).toUpper();
+    }
+
     std::vector<std::uint8_t> &m_image;
+    std::vector<int> m_writtenBy; // line number per position, 0 where no record wrote
     qint64 m_base = 0;
+    bool m_holdsData = false;
 };
+
+QString fileError(const QString &fileName, const QString &reason)
+{
+    return tr("%1: %2").arg(QFileInfo(fileName).fileName(), reason);
+}
 
 QString lineError(const QString &fileName, int lineNumber, const QString &reason)
 {
@@ -152,8 +179,9 @@ HexLoadResult THexFileToInt::SetText(const QByteArray &text, const QString &file
 {
     std::vector<std::uint8_t> image(imageSize, erased);
     RecordReader reader(image);
+    bool ended = false;
     const QList<QByteArray> lines = splitLines(text);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size() && !ended; ++i) {
         const QString line = QString::fromLatin1(lines[i]).trimmed();
         if (line.isEmpty())
             continue;
@@ -161,12 +189,16 @@ HexLoadResult THexFileToInt::SetText(const QByteArray &text, const QString &file
         const auto decoded = decodeRecord(line);
         if (const auto *reason = std::get_if<QString>(&decoded))
             return {false, lineError(fileName, lineNumber, *reason)};
-        const auto applied = reader.apply(std::get<Record>(decoded));
+        const auto applied = reader.apply(std::get<Record>(decoded), lineNumber);
         if (const auto *reason = std::get_if<QString>(&applied))
             return {false, lineError(fileName, lineNumber, *reason)};
-        if (!std::get<bool>(applied))
-            break;
+        ended = !std::get<bool>(applied);
     }
+    // A cut download ends without its end record; the rest would go out as erased bytes.
+    if (!reader.holdsData())
+        return {false, fileError(fileName, tr("keine Daten"))};
+    if (!ended)
+        return {false, fileError(fileName, tr("Endedatensatz fehlt, die Datei ist unvollständig"))};
     m_image = std::move(image);
     m_fileName = fileName;
     m_loaded = true;

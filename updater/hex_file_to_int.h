@@ -15,12 +15,16 @@ struct HexLoadResult
 
 // The controller's program memory as a flat 64 KiB image, read from an Intel-HEX file.
 // Every record is checked (characters, length, checksum, type, address); a file with one bad
-// record is refused as a whole and leaves the image as it was.
+// record, without data, without its end record (cut short) or with two different bytes for one
+// address is refused as a whole and leaves the image as it was.
 class THexFileToInt
 {
 public:
     static constexpr int imageSize = 0x10000;
     static constexpr int usedSize = 0xF700; // what the controller's memory holds
+    // The part the boot loader takes: data outside it would never reach the controller.
+    static constexpr int firstSent = 0x0200;
+    static constexpr int endSent = 0xF680;
     static constexpr int noFile = -100;
 
     THexFileToInt();

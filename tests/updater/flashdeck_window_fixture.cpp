@@ -11,6 +11,16 @@ QByteArray patternImage()
     return image;
 }
 
+QByteArray firmwareFile(const QByteArray &image)
+{
+    return intelHexFile(image, firstSent, endSent);
+}
+
+QByteArray erasedFile()
+{
+    return intelHexRecord(0, firstSent, "\xFF") + "\r\n:00000001FF\r\n";
+}
+
 QStringList sectorLines(int first, int last)
 {
     QStringList lines;

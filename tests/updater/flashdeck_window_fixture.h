@@ -3,6 +3,7 @@
 // The updater's window against the simulated boot loader on a socat pseudo-terminal pair.
 #include "run_until.h"
 #include "serial_line_pair.h"
+#include "updater/intel_hex_writer.h"
 #include "updater/main_window.h"
 
 #include <QMessageBox>
@@ -20,6 +21,10 @@ inline constexpr int finishTimeoutMs = 60000;
 
 // A 64 KiB image with a pattern in the part the controller holds.
 QByteArray patternImage();
+// A firmware file with the part of the image that the loader takes.
+QByteArray firmwareFile(const QByteArray &image);
+// A file of one erased record: the loader gets 0xFF throughout, whose sum is 128.
+QByteArray erasedFile();
 // The log lines "Sektor nnn OK" of the blocks first..last.
 QStringList sectorLines(int first, int last);
 

@@ -58,7 +58,11 @@ protected:
         QByteArray image(0x10000, char(0xFF));
         for (int i = 0; i < image.size(); ++i)
             image[i] = char(i * 13 + (i >> 7));
-        ASSERT_TRUE(m_image.SetText(intelHexFile(image, 0, 0xF700), {}).ok);
+        ASSERT_TRUE(m_image
+                        .SetText(intelHexFile(image, FirmwareTransfer::firstPosition,
+                                              FirmwareTransfer::endPosition),
+                                 {})
+                        .ok);
         m_payload = FirmwareTransfer::payload(m_image);
         QObject::connect(&m_transfer, &FirmwareTransfer::logLine,
                          [this](const QString &line) { m_log << line; });

@@ -2,6 +2,7 @@
 #include "flashdeck_window_fixture.h"
 #include "updater/intel_hex_writer.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace {
@@ -21,7 +22,7 @@ TEST_F(FlashdeckWindow, WritesTheImageAndChecksTheSum)
     makeWindow();
     const QByteArray image = patternImage();
     const QByteArray sent = image.mid(firstSent, endSent - firstSent);
-    update(writeHexFile(intelHexFile(image, 0, 0xF700)));
+    update(writeHexFile(firmwareFile(image)));
 
     quint8 sum = 0;
     for (char b : sent)
@@ -44,7 +45,7 @@ TEST_F(FlashdeckWindow, AcceptsLowerCaseAnswers)
 {
     startLoader({"--lower-case"});
     makeWindow();
-    update(writeHexFile(":00000001FF\r\n"));
+    update(writeHexFile(erasedFile()));
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 2 + 488 + 2);
     EXPECT_EQ(lines[1], "Verbindung mit Veridane");
@@ -58,7 +59,7 @@ TEST_F(FlashdeckWindow, StopsAtAMissingAcknowledgement)
 {
     startLoader({"--missing-ack", "3"});
     makeWindow();
-    update(writeHexFile(intelHexFile(patternImage(), 0, 0xF700)));
+    update(writeHexFile(firmwareFile(patternImage())));
     EXPECT_EQ(log(), (QStringList{"Verbindungsaufnahme", "Verbindung mit Veridane", "Sektor 005 OK",
                                   "Sektor 006 OK", "Sektor 007 FEHLER"}));
     runFor(200);
@@ -78,7 +79,7 @@ TEST_P(FlashdeckSum, WrongOrMissingSumFails)
 {
     startLoader({GetParam().loaderSwitch});
     makeWindow();
-    update(writeHexFile(intelHexFile(imageWithSumA(), 0, 0xF700)));
+    update(writeHexFile(firmwareFile(imageWithSumA())));
     const QStringList lines = log();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[lines.size() - 2], QString::number('A'));
@@ -97,7 +98,7 @@ TEST_F(FlashdeckWindow, SilentLoaderGetsExactly1000Greetings)
     TransferTimings timings;
     timings.tick = std::chrono::milliseconds(2);
     makeWindow(timings);
-    update(writeHexFile(":00000001FF\n"));
+    update(writeHexFile(erasedFile()));
     EXPECT_EQ(log(), (QStringList{"Verbindungsaufnahme", "TimeOut, keine Verbindung"}));
     EXPECT_TRUE(runUntil([this] { return m_loader->raw().size() >= 2000; }, 5000));
     runFor(200);
@@ -120,12 +121,63 @@ TEST_F(FlashdeckWindow, RefusesABadFileAndSendsNothing)
     EXPECT_TRUE(m_loader->raw().isEmpty());
 }
 
+// Files that are not a whole firmware for this loader: each is refused before the port is
+// touched, and the loader never sees a byte; a good file afterwards still arrives byte-exact.
+TEST_F(FlashdeckWindow, RefusesFilesThatAreNotAWholeFirmwareAndSendsNothing)
+{
+    startLoader();
+    makeWindow();
+    const QByteArray image = patternImage();
+    const QByteArray whole = firmwareFile(image);
+    const QByteArray cut = whole.left(whole.indexOf('\n', whole.size() / 2) + 1);
+    const QByteArray withBootArea = intelHexFile(image, 0, 0xF700);
+    const int dataLines = (endSent - firstSent) / 16;
+    const QByteArray conflicting = whole.left(whole.lastIndexOf(':')) +
+                                   intelHexRecord(0, firstSent, "\x01") + "\r\n:00000001FF\r\n";
+    const struct
+    {
+        const char *file;
+        QByteArray text;
+        QString error;
+    } badFiles[] = {
+        {"cut.hex", cut, "cut.hex: Endedatensatz fehlt, die Datei ist unvollständig"},
+        {"empty.hex", "", "empty.hex: keine Daten"},
+        {"end-only.hex", ":00000001FF\r\n", "end-only.hex: keine Daten"},
+        {"boot-area.hex", withBootArea,
+         "boot-area.hex, Zeile 1: Adresse außerhalb des Programmspeichers (0200..F67F)"},
+        {"conflict.hex", conflicting,
+         QStringLiteral("conflict.hex, Zeile %1: Adresse 0200 hat schon in Zeile 1 einen "
+                        "anderen Wert")
+             .arg(dataLines + 1)},
+    };
+    for (const auto &bad : badFiles) {
+        SCOPED_TRACE(bad.file);
+        m_hexFile = writeHexFile(bad.text, bad.file);
+        button()->click();
+        ASSERT_TRUE(errorBox());
+        EXPECT_EQ(errorBox()->text(), bad.error);
+        EXPECT_TRUE(button()->isEnabled());
+        EXPECT_EQ(log(), QStringList{""});
+        errorBox()->accept(); // deletes itself on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(errorBox(), nullptr);
+    }
+    EXPECT_EQ(m_portPrompts, 0);
+    runFor(200);
+    EXPECT_TRUE(m_loader->raw().isEmpty());
+
+    update(writeHexFile(whole, "good.hex"));
+    EXPECT_EQ(log().last(), "Prüfsumme OK");
+    const QByteArray sent = image.mid(firstSent, endSent - firstSent);
+    EXPECT_EQ(loaderImageOnceItHas(sent.size()), sent);
+}
+
 // The port stays open; the second file is sent whole, not mixed with the first.
 TEST_F(FlashdeckWindow, SecondUpdateReusesThePort)
 {
     startLoader();
     makeWindow();
-    update(writeHexFile(intelHexFile(patternImage(), 0, 0xF700), "first.hex"));
+    update(writeHexFile(firmwareFile(patternImage()), "first.hex"));
     EXPECT_EQ(log().last(), "Prüfsumme OK");
 
     QByteArray second(0x10000, char(0xFF));
@@ -143,7 +195,7 @@ TEST_F(FlashdeckWindow, PulledCableEndsTheTransferWithAnError)
 {
     startLoader({"--silent"});
     makeWindow();
-    m_hexFile = writeHexFile(":00000001FF\n");
+    m_hexFile = writeHexFile(erasedFile());
     button()->click();
     ASSERT_FALSE(button()->isEnabled());
     m_line->pull();
@@ -156,7 +208,7 @@ TEST_F(FlashdeckWindow, PortThatCannotBeOpenedShowsAnError)
 {
     makeWindow();
     m_line->pull();
-    m_hexFile = writeHexFile(":00000001FF\n");
+    m_hexFile = writeHexFile(erasedFile());
     button()->click();
     ASSERT_TRUE(errorBox());
     EXPECT_TRUE(errorBox()->text().startsWith(m_line->programEnd()));

@@ -23,7 +23,7 @@ struct LoadCase
     const char *name;
     QByteArray text;
     std::vector<Byte> expected;  // checked only when the file is accepted
-    const char *error = nullptr; // part of the message when the file is refused
+    const char *error = nullptr; // the message after the file name when the file is refused
 };
 
 QByteArray bytesFrom(int first, int count)
@@ -50,38 +50,50 @@ std::vector<Byte> operator+(std::vector<Byte> a, const std::vector<Byte> &b)
 
 const QByteArray sixteenAt0200 = intelHexRecord(0, 0x0200, bytesFrom(0x30, 16));
 
+QByteArray ended(const QByteArray &text)
+{
+    return text + "\n" + endRecord + "\n";
+}
+
+// The first half of a whole file, as a cut download leaves it.
+QByteArray firstHalfOfAFile()
+{
+    const QByteArray whole = intelHexFile(QByteArray(0x10000, 'x'), 0x0200, 0xF680);
+    return whole.left(whole.indexOf('\n', whole.size() / 2) + 1);
+}
+
 const LoadCase loadCases[] = {
     {"SixteenBytesAt0200", sixteenAt0200 + "\r\n" + endRecord + "\r\n",
      run(0x0200, 0x30, 16) + std::vector<Byte>{{0x01FF, 0xFF}, {0x0210, 0xFF}}},
-    {"KnownRecords", knownRecordAt0100 + "\n" + knownRecordAt0010 + "\n" + endRecord + "\n",
-     std::vector<Byte>{{0x0100, 0x21}, {0x010F, 0x01}, {0x0010, 'a'}, {0x001A, 'p'}}},
-    {"SeveralAddresses",
-     intelHexRecord(0, 0x0000, bytesFrom(1, 4)) + "\n" +
-         intelHexRecord(0, 0xF67C, bytesFrom(0x90, 4)) + "\n" +
-         intelHexRecord(0, 0xFFF0, bytesFrom(0xA0, 16)) + "\n" + endRecord,
-     run(0x0000, 1, 4) + run(0xF67C, 0x90, 4) + run(0xFFF0, 0xA0, 16)},
-    {"DataWithoutEndRecordIsKept", sixteenAt0200, run(0x0200, 0x30, 16)},
-    {"EndRecordEndsTheFile", endRecord + "\n" + sixteenAt0200 + "\n",
-     std::vector<Byte>{{0x0200, 0xFF}}},
+    // The format's own example records, moved by a segment record into the sent part.
+    {"KnownRecords",
+     ":020000020100FB\n" + knownRecordAt0100 + "\n" + knownRecordAt0010 + "\n" + endRecord + "\n",
+     std::vector<Byte>{{0x1100, 0x21}, {0x110F, 0x01}, {0x1010, 'a'}, {0x101A, 'p'}}},
+    {"FirstAndLastSentBytes",
+     ended(intelHexRecord(0, 0x0200, bytesFrom(1, 4)) + "\n" +
+           intelHexRecord(0, 0x8000, bytesFrom(0x60, 2)) + "\n" +
+           intelHexRecord(0, 0xF67C, bytesFrom(0x90, 4))),
+     run(0x0200, 1, 4) + run(0x8000, 0x60, 2) + run(0xF67C, 0x90, 4)},
     {"LineEndsCrLfAndCr",
      intelHexRecord(0, 0x0300, "\x11") + "\r" + intelHexRecord(0, 0x0301, "\x22") + "\r\n" +
-         intelHexRecord(0, 0x0302, "\x33") + "\n",
+         intelHexRecord(0, 0x0302, "\x33") + "\n" + endRecord + "\r",
      std::vector<Byte>{{0x0300, 0x11}, {0x0301, 0x22}, {0x0302, 0x33}}},
     {"BlankLinesAndTrailingSpaceSkipped", "\n" + sixteenAt0200 + "  \r\n\r\n" + endRecord,
      run(0x0200, 0x30, 16)},
     {"ZeroSegmentAndStartRecords",
-     intelHexRecord(2, 0, QByteArray(2, 0)) + "\n" +
-         intelHexRecord(3, 0, QByteArray::fromHex("00000200")) + "\n" + sixteenAt0200 + "\n" +
-         intelHexRecord(5, 0, QByteArray::fromHex("00000200")),
+     ended(intelHexRecord(2, 0, QByteArray(2, 0)) + "\n" +
+           intelHexRecord(3, 0, QByteArray::fromHex("00000200")) + "\n" + sixteenAt0200 + "\n" +
+           intelHexRecord(5, 0, QByteArray::fromHex("00000200"))),
      run(0x0200, 0x30, 16)},
     {"SegmentMovesAddresses",
-     intelHexRecord(2, 0, QByteArray::fromHex("0100")) + "\n" + intelHexRecord(0, 0x0004, "\x5A"),
+     ended(intelHexRecord(2, 0, QByteArray::fromHex("0100")) + "\n" +
+           intelHexRecord(0, 0x0004, "\x5A")),
      std::vector<Byte>{{0x1004, 0x5A}, {0x0004, 0xFF}}},
     {"LinearRecordReplacesTheSegmentBase",
-     intelHexRecord(2, 0, QByteArray::fromHex("0100")) + "\n" +
-         intelHexRecord(4, 0, QByteArray::fromHex("0000")) + "\n" +
-         intelHexRecord(0, 0x0004, "\x5A"),
-     std::vector<Byte>{{0x0004, 0x5A}, {0x1004, 0xFF}}},
+     ended(intelHexRecord(2, 0, QByteArray::fromHex("0100")) + "\n" +
+           intelHexRecord(4, 0, QByteArray::fromHex("0000")) + "\n" +
+           intelHexRecord(0, 0x0204, "\x5A")),
+     std::vector<Byte>{{0x0204, 0x5A}, {0x1204, 0xFF}}},
     {"SegmentBaseAddsToEveryLaterRecord",
      intelHexRecord(2, 0, QByteArray::fromHex("0F00")) + "\n" +
          intelHexRecord(0, 0x0600, bytesFrom(0x40, 16)) + "\n" +
@@ -92,76 +104,108 @@ const LoadCase loadCases[] = {
      run(0x0200, 0x30, 16) + std::vector<Byte>{{0x0300, 0xFF}}},
     {"TextAfterTheEndRecordIsNotRead", sixteenAt0200 + "\n" + endRecord + "\nsigned: xyz\n",
      run(0x0200, 0x30, 16)},
-    {"EmptyFile", "", std::vector<Byte>{{0x0200, 0xFF}, {0xF67F, 0xFF}}},
+    // Two records for one address are harmless while they agree.
+    {"SameBytesTwice", ended(sixteenAt0200 + "\n" + intelHexRecord(0, 0x0208, bytesFrom(0x38, 8))),
+     run(0x0200, 0x30, 16)},
+    {"EmptyRecordOutsideTheSentPart", ended(intelHexRecord(0, 0xFFF0, {}) + "\n" + sixteenAt0200),
+     run(0x0200, 0x30, 16)},
+    {"DataWithoutEndRecord",
+     sixteenAt0200,
+     {},
+     ": Endedatensatz fehlt, die Datei ist unvollständig"},
+    {"FirstHalfOfAFile",
+     firstHalfOfAFile(),
+     {},
+     ": Endedatensatz fehlt, die Datei ist unvollständig"},
+    {"EmptyFile", "", {}, ": keine Daten"},
+    {"OnlyTheEndRecord", endRecord + "\r\n", {}, ": keine Daten"},
+    {"OnlyEmptyDataRecords", ended(intelHexRecord(0, 0x0200, {})), {}, ": keine Daten"},
+    {"EndRecordBeforeTheData", endRecord + "\n" + sixteenAt0200 + "\n", {}, ": keine Daten"},
+    {"RecordBelowTheSentPart",
+     ended(sixteenAt0200 + "\n" + intelHexRecord(0, 0x01FF, "\x01")),
+     {},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
+    {"RecordThatEndsPastTheSentPart",
+     ended(intelHexRecord(0, 0xF67D, bytesFrom(0, 4))),
+     {},
+     ", Zeile 1: Adresse außerhalb des Programmspeichers (0200..F67F)"},
+    {"KnownRecordBelowTheSentPart",
+     ended(knownRecordAt0100),
+     {},
+     ", Zeile 1: Adresse außerhalb des Programmspeichers (0200..F67F)"},
+    {"TwoValuesForOneAddress",
+     ended(sixteenAt0200 + "\n\n" + intelHexRecord(0, 0x020E, "\x3E\x40")),
+     {},
+     ", Zeile 3: Adresse 020F hat schon in Zeile 1 einen anderen Wert"},
     {"BadChecksum",
      sixteenAt0200 + "\n" + ":10021000000102030405060708090A0B0C0D0E0F00\n" + endRecord,
      {},
-     "Zeile 2: Prüfsumme falsch"},
+     ", Zeile 2: Prüfsumme falsch"},
     {"ShortRecord",
      sixteenAt0200.left(sixteenAt0200.size() - 4) + "\n",
      {},
-     "Zeile 1: Datensatz unvollständig"},
-    {"RecordWithoutFields", ":00000\n", {}, "Zeile 1: Datensatz unvollständig"},
+     ", Zeile 1: Datensatz unvollständig"},
+    {"RecordWithoutFields", ":00000\n", {}, ", Zeile 1: Datensatz unvollständig"},
     {"LongRecord",
      intelHexRecord(0, 0x0200, "\x01").insert(9, "00") + "\n",
      {},
-     "Zeile 1: Datensatz zu lang"},
+     ", Zeile 1: Datensatz zu lang"},
     {"LowerCaseCount",
      "\n\n" + sixteenAt0200.left(1) + "0a" + sixteenAt0200.mid(3),
      {},
-     "Zeile 3: ungültiges Zeichen \"a\""},
+     ", Zeile 3: ungültiges Zeichen \"a\""},
     {"LowerCaseAddress",
      ":1002a000" + sixteenAt0200.mid(9),
      {},
-     "Zeile 1: ungültiges Zeichen \"a\""},
+     ", Zeile 1: ungültiges Zeichen \"a\""},
     {"BadCharacterInTheData",
      sixteenAt0200.left(15) + "G" + sixteenAt0200.mid(16),
      {},
-     "Zeile 1: ungültiges Zeichen \"G\""},
+     ", Zeile 1: ungültiges Zeichen \"G\""},
     {"BlankInsideARecord",
      sixteenAt0200.left(9) + " " + sixteenAt0200.mid(9),
      {},
-     "Zeile 1: ungültiges Zeichen \" \""},
-    {"MissingColon", sixteenAt0200.mid(1), {}, "Zeile 1: kein Intel-HEX-Datensatz"},
+     ", Zeile 1: ungültiges Zeichen \" \""},
+    {"MissingColon", sixteenAt0200.mid(1), {}, ", Zeile 1: kein Intel-HEX-Datensatz"},
     {"MissingColonOnALaterLine",
      sixteenAt0200 + "\n" + intelHexRecord(0, 0x0210, "\x01").mid(1) + "\n" + endRecord,
      {},
-     "Zeile 2: kein Intel-HEX-Datensatz"},
+     ", Zeile 2: kein Intel-HEX-Datensatz"},
     {"BeyondTheImage",
      intelHexRecord(0, 0xFFF8, bytesFrom(0, 16)),
      {},
-     "Zeile 1: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 1: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"LinearBaseLeavesTheImage",
      intelHexRecord(4, 0, QByteArray::fromHex("0001")) + "\n" + intelHexRecord(0, 0, "\x01"),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"SegmentBaseLeavesTheImage",
      intelHexRecord(2, 0, QByteArray::fromHex("1000")) + "\n" + intelHexRecord(0, 0, "\x01"),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"SegmentBaseAndAddressPassTheImageEnd",
      intelHexRecord(2, 0, QByteArray::fromHex("0F00")) + "\n" +
          intelHexRecord(0, 0x0FF8, bytesFrom(0, 16)),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"AddressRecordOfWrongLength",
      intelHexRecord(4, 0, QByteArray::fromHex("000000")),
      {},
-     "Zeile 1: Datensatz mit falscher Länge"},
+     ", Zeile 1: Datensatz mit falscher Länge"},
     // A base of 2 GiB or more must not wrap round to an address before the image.
     {"HighLinearBaseLeavesTheImage",
      intelHexRecord(4, 0, QByteArray::fromHex("8000")) + "\n" + intelHexRecord(0, 0, "\x01"),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"HighestLinearBaseLeavesTheImage",
      intelHexRecord(4, 0, QByteArray::fromHex("FFFF")) + "\n" + intelHexRecord(0, 0xFFFF, "\x01"),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
     {"HighestSegmentLeavesTheImage",
      intelHexRecord(2, 0, QByteArray::fromHex("FFFF")) + "\n" + intelHexRecord(0, 0x0010, "\x01"),
      {},
-     "Zeile 2: Adresse außerhalb des Speicherabbilds"},
-    {"UnknownType", intelHexRecord(6, 0, {}), {}, "Zeile 1: unbekannter Datensatztyp 6"},
+     ", Zeile 2: Adresse außerhalb des Programmspeichers (0200..F67F)"},
+    {"UnknownType", intelHexRecord(6, 0, {}), {}, ", Zeile 1: unbekannter Datensatztyp 6"},
 };
 
 class HexLoad : public testing::TestWithParam<LoadCase>
@@ -174,7 +218,7 @@ TEST_P(HexLoad, StoresOrRefuses)
     const HexLoadResult result = reader.SetText(c.text, QStringLiteral("/fw/test.hex"));
     if (c.error) {
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, QStringLiteral("test.hex, ") + QString::fromUtf8(c.error));
+        EXPECT_EQ(result.error, QStringLiteral("test.hex") + QString::fromUtf8(c.error));
         EXPECT_EQ(reader.GetByte(0x0200), THexFileToInt::noFile);
         return;
     }
@@ -215,8 +259,8 @@ TEST(HexFileToInt, ReadsTheFileAndNamesItOnFailure)
 TEST(HexFileToInt, NextFileReplacesTheWholeImage)
 {
     THexFileToInt reader;
-    ASSERT_TRUE(reader.SetText(sixteenAt0200, {}).ok);
-    ASSERT_TRUE(reader.SetText(intelHexRecord(0, 0x0300, "\x77"), {}).ok);
+    ASSERT_TRUE(reader.SetText(ended(sixteenAt0200), {}).ok);
+    ASSERT_TRUE(reader.SetText(ended(intelHexRecord(0, 0x0300, "\x77")), {}).ok);
     EXPECT_EQ(reader.GetByte(0x0200), 0xFF);
     EXPECT_EQ(reader.GetByte(0x0300), 0x77);
 }
@@ -224,7 +268,7 @@ TEST(HexFileToInt, NextFileReplacesTheWholeImage)
 TEST(HexFileToInt, RefusedFileKeepsThePreviousImage)
 {
     THexFileToInt reader;
-    ASSERT_TRUE(reader.SetText(sixteenAt0200, QStringLiteral("good.hex")).ok);
+    ASSERT_TRUE(reader.SetText(ended(sixteenAt0200), QStringLiteral("good.hex")).ok);
     EXPECT_FALSE(reader.SetText(intelHexRecord(0, 0x0200, "\x01") + "\n:zz", {}).ok);
     EXPECT_EQ(reader.GetByte(0x0200), 0x30);
     EXPECT_EQ(reader.fileName(), QStringLiteral("good.hex"));

@@ -16,7 +16,7 @@ TEST_P(SlowBootLoader, EveryBlockWaitsForItsOwnAcknowledgement)
     makeWindow();
     const QByteArray image = patternImage();
     const QByteArray sent = image.mid(firstSent, endSent - firstSent);
-    update(writeHexFile(intelHexFile(image, 0, 0xF700)), slowFinishTimeoutMs);
+    update(writeHexFile(firmwareFile(image)), slowFinishTimeoutMs);
 
     const QByteArray raw = m_loader->raw();
     EXPECT_GE(raw.indexOf('O'), 4) << "the loader answered the first \"US\" within one tick";
