@@ -21,6 +21,12 @@ struct AddressCase
     bool valid = true;
 };
 
+// Addresses of 254 and 255 characters, the longest local part and host labels that are valid.
+const std::string longestAddress = std::string(64, 'a') + "@" + std::string(63, 'b') + "." +
+                                   std::string(63, 'c') + "." + std::string(57, 'd') + ".org";
+const std::string tooLongAddress = std::string(64, 'a') + "@" + std::string(63, 'b') + "." +
+                                   std::string(63, 'c') + "." + std::string(58, 'd') + ".org";
+
 class AddressList : public testing::TestWithParam<AddressCase>
 {};
 
@@ -53,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"a@-example.org", {}, false}, AddressCase{"a@exa_mple.org", {}, false},
         AddressCase{"ä@example.org", {}, false}, AddressCase{"Name <a@example.org", {}, false},
         AddressCase{"a@example.org>\r\nRCPT TO:<x@evil.example>", {}, false},
-        AddressCase{"a@example.org\nBcc: x@evil.example", {}, false}));
+        AddressCase{"a@example.org\nBcc: x@evil.example", {}, false},
+        AddressCase{longestAddress.c_str(), {{{}, QByteArray::fromStdString(longestAddress)}}},
+        AddressCase{tooLongAddress.c_str(), {}, false},
+        AddressCase{"a..b@example.org", {}, false}));
 
 TEST(MailHeader, DisplayNamesAreQuotedOrEncodedAsNeeded)
 {

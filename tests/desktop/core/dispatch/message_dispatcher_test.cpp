@@ -1,5 +1,6 @@
 #include "desktop/core/dispatch/message_dispatcher.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,14 +66,27 @@ TEST_F(MessageDispatcherTest, BatchWithoutDeviceChangeStartsNoRefresh)
     EXPECT_FALSE(devices.Modified());
 }
 
+// A change every 20 ms, far more often than the refresh interval: the refresh must still come
+// about one interval after the first change, while the stream goes on. A timer that every change
+// restarted would wait until the stream ends, here not before the 10 s bound.
 TEST_F(MessageDispatcherTest, StreamOfChangesCannotPutTheGridRefreshOff)
 {
-    dispatcher.SetRefreshDataGridInterval(300);
-    dispatcher.ProcessServiceMessages({"0,Update,Memory,1"});
-    QTest::qWait(150);
-    dispatcher.ProcessServiceMessages({"0,Update,Memory,2"});
-    // Not restarted: fewer than 300 ms remain after the 150 ms that passed.
-    EXPECT_TRUE(gridTimer.wait(5000));
+    constexpr int intervalMs = 1000;
+    constexpr int streamBoundMs = 10000;
+    dispatcher.SetRefreshDataGridInterval(intervalMs);
+    QElapsedTimer stream;
+    qint64 refreshedAtMs = -1;
+    QObject::connect(&dispatcher, &TMessageDispatcher::RefreshDataGrid,
+                     [&] { refreshedAtMs = stream.elapsed(); });
+    stream.start();
+    for (int change = 1; refreshedAtMs < 0 && stream.elapsed() < streamBoundMs; ++change) {
+        dispatcher.ProcessServiceMessages({QStringLiteral("0,Update,Memory,%1").arg(change)});
+        QTest::qWait(20);
+    }
+    ASSERT_GE(refreshedAtMs, 0) << "no grid refresh during " << stream.elapsed()
+                                << " ms of changes";
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(refreshedAtMs, intervalMs * 95 / 100);
     EXPECT_EQ(gridTimer.size(), 1);
 }
 

@@ -142,6 +142,10 @@ TEST(VersionCompare, OffersOnlyNewerVersions)
         {"x", "1.0", false},
         {"1.0", "", true},
         {"1..0", "0.1", false},
+        // Nine digits per part at most, and only the ASCII digits.
+        {"999999999", "1", true},
+        {"1000000000", "1", false},
+        {"2.\xD9\xA2", "1", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isNewerVersion(QString::fromUtf8(c.offered), QString::fromUtf8(c.installed)),
