@@ -25,7 +25,9 @@ function(veridane_test name)
   if("sanitize" IN_LIST ARG_LABELS)
     add_dependencies(sanitized_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # Test names are the cases' own names (every parameterised suite names its cases), never a
+  # dump of the parameter's bytes, so that they stay the same from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS NO_PRETTY_VALUES)
   # gtest_discover_tests flattens list-valued PROPERTIES, so the labels and the environment are
   # set by a script that ctest reads after the discovered tests.
   set(environment "VERIDANE_TEST_INI=${VERIDANE_TEST_INI};VERIDANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VERIDANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")

@@ -229,7 +229,9 @@ TEST_P(SettingsEditorRoad, AnEditedSetPointReachesTheControllersMemory)
 INSTANTIATE_TEST_SUITE_P(Layouts, SettingsEditorRoad,
                          ::testing::Values(LayoutCase{"veridaneI V28 DE", 6394},
                                            LayoutCase{"veridane V26 DE", 6266}),
-                         [](const auto &info) { return std::to_string(info.param.imageSize); });
+                         [](const auto &info) {
+                             return "Image" + std::to_string(info.param.imageSize);
+                         });
 
 TEST_F(SettingsEditorWithService, LabelsOfOneDeviceNeverLandOnTheOther)
 {

@@ -1,6 +1,7 @@
 // The emoncms export: the items of a device, the request address, and the requests as a
 // stand-in server on loopback receives them over http and over https with a test CA.
 
+#include "case_name.h"
 #include "emoncms_recorder.h"
 #include "qt_printing.h"
 #include "service/emoncms_export.h"
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://10.0.0.5:8080//",
                 "http://10.0.0.5:8080/input/bulk?apikey=k%2By%261&data=%5B4%2C31%2C7.2%5D"},
         UrlCase{"ftp://emon.example.org", nullptr}, UrlCase{"file:///etc", nullptr},
-        UrlCase{"emon.example.org", nullptr}, UrlCase{"", nullptr}));
+        UrlCase{"emon.example.org", nullptr}, UrlCase{"", nullptr}),
+    [](const auto &info) { return caseName(std::string_view(info.param.base)); });
 
 class EmoncmsExportTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The spreadsheet of a history download, read back with openpyxl, and where a client's file
 // name may lead.
 
+#include "case_name.h"
 #include "qt_printing.h"
 #include "service/history_file.h"
 
@@ -145,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dir/", nullptr}, NameCase{".", nullptr},
                       NameCase{"Ver\nlauf.xlsx", nullptr}, NameCase{"", nullptr},
                       // Qt reads a leading ':' as a resource path.
-                      NameCase{":", ":"}, NameCase{":Verlauf.xlsx", ":Verlauf.xlsx"}));
+                      NameCase{":", ":"}, NameCase{":Verlauf.xlsx", ":Verlauf.xlsx"}),
+    [](const auto &info) { return caseName(std::string_view(info.param.client)); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "qt_printing.h"
 #include "service/history_lines.h"
 
@@ -37,7 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"1.2. 03:04", QDate(2026, 3, 15), std::nullopt},
         YearCase{"14.1x. 10:15", QDate(2026, 3, 15), std::nullopt},
         YearCase{"14. 1. 10:15", QDate(2026, 3, 15), std::nullopt},
-        YearCase{"14.0", QDate(2026, 3, 15), std::nullopt}));
+        YearCase{"14.0", QDate(2026, 3, 15), std::nullopt}),
+    [](const auto &info) {
+        return caseName(std::string_view(info.param.stamp)) + "_on_" +
+               info.param.today.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    });
 
 struct CheckCase
 {
@@ -63,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"E1 (Te ) 25.3   \xc2\xb0"
                                 "C",
                                 false},
-                      CheckCase{"", false}));
+                      CheckCase{"", false}),
+    [](const auto &info) { return caseName(std::string_view(info.param.line)); });
 
 TEST(HistoryLine, ReadsValuesWithNoneForXAndInputsNotTaken)
 {

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "shared/mail_address.h"
 #include "shared/mail_content.h"
 #include "shared/mail_error.h"
@@ -61,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"a@example.org>\r\nRCPT TO:<x@evil.example>", {}, false},
         AddressCase{"a@example.org\nBcc: x@evil.example", {}, false},
         AddressCase{longestAddress.c_str(), {{{}, QByteArray::fromStdString(longestAddress)}}},
-        AddressCase{tooLongAddress.c_str(), {}, false},
-        AddressCase{"a..b@example.org", {}, false}));
+        AddressCase{tooLongAddress.c_str(), {}, false}, AddressCase{"a..b@example.org", {}, false}),
+    [](const auto &info) { return caseName(std::string_view(info.param.text)); });
 
 TEST(MailHeader, DisplayNamesAreQuotedOrEncodedAsNeeded)
 {

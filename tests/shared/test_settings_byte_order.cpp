@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "settings_image_test_data.h"
 #include "shared/settings_byte_order.h"
 
@@ -90,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Blocks, SinglesPerBlockTest,
                                          BlockCount{"Futterpause", 3531, 3563, 0},
                                          BlockCount{"FutterpauseGE", 3563, 3576, 3},
                                          BlockCount{"Lichtfunktion", 3576, 6264, 288},
-                                         BlockCount{"Schalthysterese", 6264, 6392, 32}));
+                                         BlockCount{"Schalthysterese", 6264, 6392, 32}),
+                         [](const auto &info) {
+                             return caseName(std::string_view(info.param.block));
+                         });
 
 TEST(SingleTables, NamedSinglesAreListed)
 {

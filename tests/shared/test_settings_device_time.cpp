@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "shared/settings_device_time.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceClockCase{60400, 7322, "31.03.2024 02:02:02"},
                     DeviceClockCase{NaN, 0, nullptr}, DeviceClockCase{60000, NaN, nullptr},
                     DeviceClockCase{Infinity, 0, nullptr}, DeviceClockCase{-Infinity, 0, nullptr},
-                    DeviceClockCase{1e30f, 0, nullptr}, DeviceClockCase{0, -1e38f, nullptr}));
+                    DeviceClockCase{1e30f, 0, nullptr}, DeviceClockCase{0, -1e38f, nullptr}),
+    [](const auto &info) {
+        return "Day_" + caseName(QString::number(info.param.datum)) + "_Second_" +
+               caseName(QString::number(info.param.uhrzeit));
+    });
 
 TEST(ModifiedJulianDay, CountsFrom17November1858)
 {

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "settings_image_test_data.h"
 #include "shared/settings_hex_text.h"
 
@@ -76,13 +77,13 @@ TEST_P(HexPairTest, DecodesLeniently)
     EXPECT_EQ(bytes, c.expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, HexPairTest,
-                         testing::Values(PairCase{"G1", {0}}, PairCase{"0a", {10}},
-                                         PairCase{"0A", {10}}, PairCase{"fF", {255}},
-                                         PairCase{"1G", {0}}, PairCase{"  ", {0}},
-                                         PairCase{"+1", {0}}, PairCase{"\xC3\x84", {0}},
-                                         PairCase{"01G102", {1, 0, 2}}, PairCase{"010", {1, 0}},
-                                         PairCase{"7", {0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, HexPairTest,
+    testing::Values(PairCase{"G1", {0}}, PairCase{"0a", {10}}, PairCase{"0A", {10}},
+                    PairCase{"fF", {255}}, PairCase{"1G", {0}}, PairCase{"  ", {0}},
+                    PairCase{"+1", {0}}, PairCase{"\xC3\x84", {0}}, PairCase{"01G102", {1, 0, 2}},
+                    PairCase{"010", {1, 0}}, PairCase{"7", {0}}),
+    [](const auto &info) { return caseName(std::string_view(info.param.text)); });
 
 TEST(HexText, OverLongSocketTextChangesOnlyTheTable)
 {
@@ -166,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, StrictHexTest,
                                          StrictCase{"bad pair", "00G17f", 3, false},
                                          StrictCase{"blank", "00 B7f", 3, false},
                                          StrictCase{"empty for no bytes", "", 0, true},
-                                         StrictCase{"negative size", "", -1, false}));
+                                         StrictCase{"negative size", "", -1, false}),
+                         [](const auto &info) {
+                             return caseName(std::string_view(info.param.name));
+                         });
 
 TEST(StrictHex, LayoutTexts)
 {

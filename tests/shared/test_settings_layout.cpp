@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "shared/settings_layout.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{2, 99, SettingsLayout::V27I}, LayoutCase{1, 26, SettingsLayout::V26},
                     LayoutCase{1, 27, std::nullopt}, LayoutCase{1, 25, std::nullopt},
                     LayoutCase{2, 26, std::nullopt}, LayoutCase{0, 26, std::nullopt},
-                    LayoutCase{3, 27, std::nullopt}, LayoutCase{4, 30, std::nullopt}));
+                    LayoutCase{3, 27, std::nullopt}, LayoutCase{4, 30, std::nullopt}),
+    [](const auto &info) {
+        return "Typ" + std::to_string(info.param.fwTyp) + "_Version" +
+               std::to_string(info.param.fwVersion);
+    });
 
 TEST(SettingsLayout, SizesAndTextLengths)
 {
@@ -112,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"socket entry 1", tDosen::EntryOffset(1), 7},
                     OffsetCase{"socket entry 16", tDosen::EntryOffset(16), 112},
                     OffsetCase{"socket entry 17", tDosen::EntryOffset(17), std::nullopt},
-                    OffsetCase{"socket entry -1", tDosen::EntryOffset(-1), std::nullopt}));
+                    OffsetCase{"socket entry -1", tDosen::EntryOffset(-1), std::nullopt}),
+    [](const auto &info) { return caseName(std::string_view(info.param.name)); });
 
 TEST(PackedRecord, StartsZeroFilled)
 {

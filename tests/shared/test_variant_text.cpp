@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "shared/variant_printing.h"
 #include "shared/variant_text.h"
 
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"---", std::nullopt}, ParseCase{"+-5", std::nullopt},
                     ParseCase{"1e", std::nullopt}, ParseCase{"INF", std::nullopt},
                     ParseCase{"nan", std::nullopt}, ParseCase{"1e400", std::nullopt},
-                    ParseCase{"\xd9\xa1", std::nullopt}));
+                    ParseCase{"\xd9\xa1", std::nullopt}),
+    [](const auto &info) { return caseName(std::string_view(info.param.text)); });
 
 TEST(ParseInteger, TakesOnlyWholeDecimalTexts)
 {
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"29.02.2023", std::nullopt}, DateCase{"01.02.2024 24:00:00", std::nullopt},
         DateCase{"01.02.2024 10:11:12 ", std::nullopt}, DateCase{"2024-02-01", std::nullopt},
         DateCase{"01.02.24", std::nullopt}, DateCase{"01/02/2024", std::nullopt},
-        DateCase{"", std::nullopt}, DateCase{"+-", std::nullopt}));
+        DateCase{"", std::nullopt}, DateCase{"+-", std::nullopt}),
+    [](const auto &info) { return caseName(std::string_view(info.param.text)); });
 
 TEST(DateTimeText, LeavesTheTimeOutAtMidnight)
 {

@@ -1,5 +1,6 @@
 // The transfer's handshake and block pacing against a scripted line: the test plays the boot
 // loader byte by byte and decides when each answer arrives.
+#include "case_name.h"
 #include "run_until.h"
 #include "updater/firmware_transfer.h"
 #include "updater/hex_file_to_int.h"
@@ -220,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"xO", 0, "O", false, "O"}, AnswerCase{"OOK", 1, "", false, ""},
                     AnswerCase{"K", 0, "", true, ""}, AnswerCase{"kx", 0, "", true, "x"},
                     AnswerCase{"OKK", 1, "", true, ""}, AnswerCase{"OxK", 0, "", true, ""},
-                    AnswerCase{"KOK", 1, "", true, "OK"}, AnswerCase{"OKOKKO", 2, "O", true, "O"}));
+                    AnswerCase{"KOK", 1, "", true, "OK"}, AnswerCase{"OKOKKO", 2, "O", true, "O"}),
+    [](const auto &info) { return caseName(std::string_view(info.param.received)); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "updater/hex_file_to_int.h"
 #include "updater/intel_hex_writer.h"
 
@@ -288,12 +289,12 @@ TEST_P(HexToInt, ValueOfUpperCaseDigits)
     EXPECT_EQ(THexFileToInt::HexToInt(QString::fromLatin1(GetParam().text)), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, HexToInt,
-                         testing::Values(HexCase{"", 0}, HexCase{"0", 0}, HexCase{"9", 9},
-                                         HexCase{"A", 10}, HexCase{"FF", 255},
-                                         HexCase{"F67F", 0xF67F}, HexCase{"0200", 0x200},
-                                         HexCase{"FFFFFFF", 0xFFFFFFF}, HexCase{"ff", -1},
-                                         HexCase{"1a", -1}, HexCase{"G0", -1}, HexCase{" 1", -1},
-                                         HexCase{"FFFFFFFF", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HexToInt,
+    testing::Values(HexCase{"", 0}, HexCase{"0", 0}, HexCase{"9", 9}, HexCase{"A", 10},
+                    HexCase{"FF", 255}, HexCase{"F67F", 0xF67F}, HexCase{"0200", 0x200},
+                    HexCase{"FFFFFFF", 0xFFFFFFF}, HexCase{"ff", -1}, HexCase{"1a", -1},
+                    HexCase{"G0", -1}, HexCase{" 1", -1}, HexCase{"FFFFFFFF", -1}),
+    [](const auto &info) { return caseName(std::string_view(info.param.text)); });
 
 } // namespace

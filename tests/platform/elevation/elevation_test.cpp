@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "platform/elevation/elevation.h"
 #include "platform/elevation/elevation_texts.h"
 #include "trusted_folder.h"
@@ -72,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{false, 126, "", cancelled}, CodeCase{false, 127, "", accessDenied},
                       CodeCase{false, 0, "", generalFailure},
                       CodeCase{false, 1, "VERIDANE_ELEVATE_RESULT=x\n", generalFailure},
-                      CodeCase{true, 0, "", generalFailure}));
+                      CodeCase{true, 0, "", generalFailure}),
+    [](const auto &info) {
+        return (info.param.crashed ? std::string("Crashed")
+                                   : "Exit" + std::to_string(info.param.exitCode)) +
+               "_" + caseName(std::string_view(info.param.output));
+    });
 
 TEST(ErrorText, HasOwnTextsAndANumberedFallback)
 {

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "platform/logging/line_format.h"
 
 #include <QDateTime>
@@ -34,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormatCase{spdlog::level::debug, "\n", "17.12.2026 04:05:06.007, debug, am starten\n"},
         FormatCase{spdlog::level::info, "\r\n", "17.12.2026 04:05:06.007, info, am starten\r\n"},
-        FormatCase{spdlog::level::err, "\r\n", "17.12.2026 04:05:06.007, error, am starten\r\n"}));
+        FormatCase{spdlog::level::err, "\r\n", "17.12.2026 04:05:06.007, error, am starten\r\n"}),
+    [](const auto &info) {
+        return std::string(spdlog::level::to_string_view(info.param.level).data()) + "_" +
+               (info.param.lineEnd == "\n" ? "LF" : "CRLF");
+    });
 
 } // namespace

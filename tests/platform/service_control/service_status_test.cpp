@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "platform/service_control/service_status.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"not-found", "inactive", service_status::notAvailable},
                       UnitCase{"error", "inactive", service_status::notAvailable},
                       UnitCase{"masked", "inactive", service_status::notAvailable},
-                      UnitCase{"", "", service_status::notAvailable}));
+                      UnitCase{"", "", service_status::notAvailable}),
+    [](const auto &info) {
+        return caseName(std::string(info.param.loadState) + " " + info.param.activeState);
+    });
 
 TEST(ServiceName, IsComparedWithoutRegardToCase)
 {

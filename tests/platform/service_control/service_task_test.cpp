@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "platform/service_control/service_control.h"
 #include "platform/service_control/service_status.h"
 #include "platform/service_control/service_task.h"
@@ -61,6 +62,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceTask,
                                            TaskCase{notAvailable, "/stop_service", 0, ""},
                                            TaskCase{running, "/START_SERVICE", 31, ""},
                                            TaskCase{running, "/stop_service ", 31, ""},
-                                           TaskCase{stopped, "", 31, ""}));
+                                           TaskCase{stopped, "", 31, ""}),
+                         [](const auto &info) {
+                             const int state = info.param.state;
+                             const char *stateName = state == running        ? "Running"
+                                                     : state == stopped      ? "Stopped"
+                                                     : state == startPending ? "StartPending"
+                                                                             : "NotAvailable";
+                             return caseName(std::string_view(info.param.task)) + "_when_" +
+                                    stateName;
+                         });
 
 } // namespace

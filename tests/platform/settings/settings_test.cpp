@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "platform/settings/program_folder.h"
 #include "platform/settings/serial_port_path.h"
 #include "platform/settings/settings.h"
@@ -105,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting{"Log", "Port=65536",
                                "[Log] Port: \"65536\" is not a port number (1 to 65535)"},
                     BadSetting{"Log", "BindAddress=localhost",
-                               "[Log] BindAddress: \"localhost\" is not an IP address"}));
+                               "[Log] BindAddress: \"localhost\" is not an IP address"}),
+    [](const auto &info) {
+        return caseName(std::string(info.param.group) + " " + info.param.line);
+    });
 
 // The report mailboxes: written and read back as they were, the password in the form it was
 // given (the caller protects it).

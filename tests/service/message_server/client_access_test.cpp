@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "service/message_server/client_access.h"
 
 #include <QNetworkInterface>
@@ -38,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessCase{"fd00::/8", "fd12:3456::1", true},
                     AccessCase{"fd00::/8", "fe80::1", false},
                     AccessCase{"fd00::/8", "10.0.0.1", false}, AccessCase{"::1", "::1", true},
-                    AccessCase{"127.0.0.1", "::1", false}));
+                    AccessCase{"127.0.0.1", "::1", false}),
+    [](const auto &info) {
+        return caseName(std::string_view(info.param.peer)) + "_in_" +
+               caseName(std::string_view(info.param.setting));
+    });
 
 TEST(AllowedClientsSetting, UnreadableEntriesAreReportedAndAdmitNobody)
 {

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "loopback_socket.h"
 #include "msg_test_client.h"
 #include "platform/posix/unique_fd.h"
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, DeliveredTexts,
                                          QString(999, u'x'),
                                          // The length counts bytes: 333 characters of 3 bytes.
                                          QString(333, u'€'),
-                                         QString::fromUtf8("0,SaveMemo,Zähler µ \U0001D11E;")));
+                                         QString::fromUtf8("0,SaveMemo,Zähler µ \U0001D11E;")),
+                         [](const auto &info) { return caseName(info.param); });
 
 TEST_F(MsgServer, AnnouncedLengthOf1000IsLoggedAndClosesTheConnection)
 {
@@ -596,6 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConnectionTimeouts,
                                          TimeoutCase{5000, 20000, 4800},
                                          TimeoutCase{5001, 5001, 1200},
                                          TimeoutCase{30000, 30000, 7200},
-                                         TimeoutCase{6000, 6000, 1440}));
+                                         TimeoutCase{6000, 6000, 1440}),
+                         [](const auto &info) { return "Set" + std::to_string(info.param.set); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "tools/sim/controller/control_interpreter.h"
 #include "tools/sim/controller/serial_device_link.h"
 #include "tools/sim/controller/tcp_device_link.h"
@@ -56,16 +57,16 @@ TEST_P(RejectedCommand, RepliesErrAndChangesNothing)
     EXPECT_EQ(simulator.settings().image(), SettingsMemory(state().firmware).image());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RejectedCommand,
-                         ::testing::Values("INPUT 10 VALUE 1", "INPUT x VALUE 1",
-                                           "INPUT 1 VALUE abc", "INPUT 1 VALUE 12345678",
-                                           "INPUT 1 TEXT 12345678", "INPUT 1 STATUS ++",
-                                           "INPUT 1 STATUS", "INPUT 1 CODE T", "INPUT 1 COLOUR red",
-                                           "MODE FAST", "DATE tomorrow", "MEMORY 101", "MEMORY 5 4",
-                                           "MEMORY a b", "INTERVAL 0", "PAUSE -1", "RAW 0",
-                                           "RAW zz", "SETTINGS POKE 0", "SETTINGS POKE x 00",
-                                           "SETTINGS POKE -1 00", "SETTINGS POKE 6393 0000",
-                                           "SETTINGS POKE 0 0G", "SETTINGS DISPLAYFIRST x", "FOO", ""));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedCommand,
+    ::testing::Values("INPUT 10 VALUE 1", "INPUT x VALUE 1", "INPUT 1 VALUE abc",
+                      "INPUT 1 VALUE 12345678", "INPUT 1 TEXT 12345678", "INPUT 1 STATUS ++",
+                      "INPUT 1 STATUS", "INPUT 1 CODE T", "INPUT 1 COLOUR red", "MODE FAST",
+                      "DATE tomorrow", "MEMORY 101", "MEMORY 5 4", "MEMORY a b", "INTERVAL 0",
+                      "PAUSE -1", "RAW 0", "RAW zz", "SETTINGS POKE 0", "SETTINGS POKE x 00",
+                      "SETTINGS POKE -1 00", "SETTINGS POKE 6393 0000", "SETTINGS POKE 0 0G",
+                      "SETTINGS DISPLAYFIRST x", "FOO", ""),
+    [](const auto &info) { return caseName(std::string_view(info.param)); });
 
 TEST_F(ControlInterpreterTest, PokeChangesExactlyItsBytesOfTheSettingsImage)
 {

@@ -1,9 +1,10 @@
 // sim_controller as a program, driven through its control channel and read on the other end
 // of its link by a plain reader: over loopback TCP and over a socat pseudo-terminal pair.
+#include "case_name.h"
 #include "controller_sim.h"
 #include "plain_link.h"
-#include "test_environment.h"
 #include "serial_line_pair.h"
+#include "test_environment.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -367,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommandLine,
                                            "--serial /nonexistent/COM3.sim", "--tcp 0 --input 1",
                                            "--tcp 0 --input 12:1", "--tcp 0 --interval 0",
                                            "--tcp 0 --memory 120", "--tcp 0 --pause x",
-                                           "--tcp 0 --bogus 1", "--tcp"));
+                                           "--tcp 0 --bogus 1", "--tcp"),
+                         [](const auto &info) { return caseName(std::string_view(info.param)); });
 
 } // namespace

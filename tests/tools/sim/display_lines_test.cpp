@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "tools/sim/controller/display_lines.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{4, {"Te", '*', "----", ""}, "E4 (Te*)   ----"},
                       InputCase{8, {"Lf", ' ', "1234.56", "uS"}, "E8 (Lf )1234.56uS"},
                       // Fields wider than the display are cut to it.
-                      InputCase{5, {"Sensor", ' ', "12345678", "x"}, "E5 (Se )1234567x"}));
+                      InputCase{5, {"Sensor", ' ', "12345678", "x"}, "E5 (Se )1234567x"}),
+    [](const auto &info) {
+        return caseName(
+            std::string_view(info.param.line.constData(), std::size_t(info.param.line.size())));
+    });
 
 TEST(DisplayLines, BlockShowsDateLineThenInputsInNumberOrder)
 {

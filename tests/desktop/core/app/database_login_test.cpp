@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "desktop/core/app/database_login.h"
 
 #include <QDir>
@@ -44,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatabaseChoiceTest,
                              // One file of another name is not taken.
                              ChoiceCase{{"Aquarium.fdb"}, "VeriDane.FDB", 0},
                              ChoiceCase{{"a.fdb", "b.FDB"}, "", 2},
-                             ChoiceCase{{"a.fdb", "b.fdb", "c.fdb", "notes.txt"}, "", 3}));
+                             ChoiceCase{{"a.fdb", "b.fdb", "c.fdb", "notes.txt"}, "", 3}),
+                         [](const auto &info) {
+                             return info.param.files.isEmpty()
+                                        ? std::string("NoFiles")
+                                        : caseName(info.param.files.join(u' '));
+                         });
 
 TEST(DatabaseLoginTest, ConnectionLinesNeverCarryThePassword)
 {

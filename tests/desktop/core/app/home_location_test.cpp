@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "desktop/core/app/home_location.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HomeLocationTest,
                                            LocationCase{"/mnt/srv/local/v", true, ""},
                                            LocationCase{"/mnt/nas/bin", false, "nas.local"},
                                            LocationCase{"/mnt/my share/v", false, "fe80::1"},
-                                           LocationCase{"/mnt/ssh/v", false, "pumpe"}));
+                                           LocationCase{"/mnt/ssh/v", false, "pumpe"}),
+                         [](const auto &info) { return caseName(info.param.folder); });
 
 TEST(MountInfoTest, BrokenLinesAreSkippedAndEscapesUndone)
 {

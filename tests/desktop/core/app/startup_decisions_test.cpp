@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "desktop/core/app/startup_decisions.h"
 
 #include <QRegularExpression>
@@ -60,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "https://example.org/Whats-new.html"},
                       PageCase{"1.0.0 Build 1", "1.0.0 Build 1", "DE", "https://example.org/", ""},
                       PageCase{"", "1.0.0 Build 1", "DE", "", ""},
-                      PageCase{"", "1.0.0 Build 1", "DE", "no address", ""}));
+                      PageCase{"", "1.0.0 Build 1", "DE", "no address", ""}),
+    [](const auto &info) {
+        return caseName(info.param.language + u' ' + info.param.previous + u' ' + info.param.base);
+    });
 
 TEST(StartupDecisionsTest, VersionText)
 {

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "db/connection_settings.h"
 #include "db/schema.h"
 #include "desktop/core/database/schema_upgrade.h"
@@ -222,7 +223,10 @@ TEST_P(UpgradeFromVersion, ReachesTheFreshSchemaAndKeepsTheData)
               8);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(0, 8),
+                         [](const auto &info) {
+                             return "FromVersion" + std::to_string(info.param);
+                         });
 
 TEST(SchemaUpgrade, AFailingStepKeepsTheVersionBelowItAndARerunCompletes)
 {

@@ -72,6 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirmwareCase{"veridane V26 DE", SettingsLayout::V26, 1, 26},
                       FirmwareCase{"veridaneI V27 DE", SettingsLayout::V27I, 2, 27},
                       FirmwareCase{"veridaneI V28 EN", SettingsLayout::V27I, 2, 28}),
-    [](const auto &info) { return std::to_string(info.param.fwVersion); });
+    [](const auto &info) { return "Version" + std::to_string(info.param.fwVersion); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "shared/settings_hex_text.h"
 #include "shared/settings_snapshot_codec.h"
 #include "snapshot_fixture.h"
@@ -46,7 +47,11 @@ TEST_P(SnapshotRoundTrip, UneditedSnapshotEncodesToTheSameTexts)
 INSTANTIATE_TEST_SUITE_P(Layouts, SnapshotRoundTrip,
                          ::testing::Values(LayoutCase{SettingsLayout::V26, 1, 26},
                                            LayoutCase{SettingsLayout::V27I, 2, 27},
-                                           LayoutCase{SettingsLayout::V27I, 2, 28}));
+                                           LayoutCase{SettingsLayout::V27I, 2, 28}),
+                         [](const auto &info) {
+                             return "Typ" + std::to_string(info.param.fwTyp) + "_Version" +
+                                    std::to_string(info.param.fwVersion);
+                         });
 
 // Erased memory reads as NaN: the editor shows 0, and an unedited save keeps the NaN bytes.
 TEST(SnapshotRoundTripNaN, UneditedNaNSinglesKeepTheirBytes)
