@@ -155,11 +155,12 @@ TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
     EXPECT_EQ(messages.mid(from),
               QStringList{"-1,ShowMessageError,Gerät ist beschäftigt! Veridane-ID: 1;"});
     EXPECT_EQ(logged(QStringLiteral("StartDownload ID:0: refused while a transfer runs")), 1);
-    ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
+    // The running download ends at the display, without "END": as an error.
+    ASSERT_TRUE(waitFor("0,Update,Action,Fehler,3;", 30000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return messages.mid(from).count("0,Update,DownloadFinished;") == 2; }, 10000));
     const QStringList got = downloadMessages(from);
-    EXPECT_LT(got.indexOf("0,Update,Action,Fertig,6;"), got.indexOf("0,Update,DownloadFinished;"));
+    EXPECT_LT(got.indexOf("0,Update,Action,Fehler,3;"), got.indexOf("0,Update,DownloadFinished;"));
 }
 
 TEST_F(HistoryDownloadTest, ANameThatIsNoFileNameIsRefusedAndStartsNothing)
