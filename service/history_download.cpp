@@ -107,6 +107,11 @@ void HistoryDownload::HistoryStep(service::RVeridane &device, const QString &lin
     } else if (isDisplayLine(line)) {
         if (device.DownloadErrorCount < displayLineLimit) {
             ++device.DownloadErrorCount;
+        } else if (device.DeviceTyp != 0) {
+            // A sensor unit keeps no history: a download of every device ends on it empty.
+            device.Download = false;
+            tiTimeout_.setInterval(endDelayMs);
+            shell_.log(QStringLiteral("ID:%1, CheckReceivedText, Import Error END").arg(position_));
         } else {
             // The device is back at its display without "END": its history is not known to be
             // complete, and a user told "Fertig" might clear its memory.

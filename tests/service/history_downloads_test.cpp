@@ -252,6 +252,20 @@ TEST_F(HistoryDownloadsTest, AHistoryWithoutEndIsAnErrorAndNothingOfItIsStored)
     }
 }
 
+// A sensor unit has no history: a download of every device ends on it as an empty one.
+TEST_F(HistoryDownloadsTest, ASensorUnitInADownloadOfEveryDeviceEndsEmptyNotAsAnError)
+{
+    devices.list.Change(1).DeviceTyp = 2;
+    histories->StartDownload(-1, std::nullopt);
+    receive(1, QStringList(12, QStringLiteral("E1 (O3 ) 0.065  ")));
+    EXPECT_FALSE(devices.list[1].Download);
+    ASSERT_TRUE(waitForSent(QStringLiteral("1,Update,DownloadFinished;")));
+    EXPECT_TRUE(
+        sent.contains(QStringLiteral("1,Update,Action,%1,6;").arg(HistoryTexts::finished())));
+    EXPECT_FALSE(sent.contains(QStringLiteral("-1,ShowMessageError,%1;")
+                                   .arg(clientSafe(HistoryTexts::downloadFailed(5)))));
+}
+
 TEST_F(HistoryDownloadsTest, AFileGoesIntoTheExportFolderWhichIsMadeOnlyItself)
 {
     struct Case
