@@ -398,9 +398,10 @@ void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString
             }
         } else {
             devices_.list.SetVeridane(position, device);
-            if (device.DeviceTyp == 0)
-                RestartWatchdog(position);
         }
+        // Armed for a sensor unit too: a converter that takes the connection and never
+        // answers goes offline after the watchdog's time.
+        RestartWatchdog(position);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("IPPortConnect"));
         objects.tiReconnect->stop();
@@ -427,11 +428,8 @@ void DeviceLinks::ipwIPPortDisconnected(int position, int statusCode, const QStr
     TakeOffline(position, device);
     if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
         objects.ipPort->abort();
-    clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
-                                QStringLiteral("IPPortDisconnect"));
     objects.tiReconnect->start();
-    if (mails_.StateMailsAllowed())
-        mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
+    ReportOutage(position, device);
 }
 
 void DeviceLinks::ipwIPPortError(int position, int errorCode, const QString &description)
@@ -529,10 +527,23 @@ void DeviceLinks::tiCheckReceivingDataTimer(int position)
 {
     WriteMsg(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
     service::RVeridane device = devices_.list[position];
+    const bool wasOffline = device.State.text() == ServiceTexts::offline();
     device.VeridaneVersion = QString();
     SetOffline(device);
     devices_.list.SetVeridane(position, device);
+    // The clients and the mail hear of a silent device as of a dropped link; the close that
+    // follows finds it offline already and tells nobody again.
+    if (!wasOffline)
+        ReportOutage(position, device);
     ReconnectTimer(position);
+}
+
+void DeviceLinks::ReportOutage(int position, const service::RVeridane &device)
+{
+    clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
+                                QStringLiteral("IPPortDisconnect"));
+    if (mails_.StateMailsAllowed())
+        mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
 }
 
 void DeviceLinks::RestartWatchdog(int position)

@@ -95,6 +95,8 @@ private:
     void LinkWriteFailed(int position);
     void DropDeviceQueues(int position);
     void TakeOffline(int position, service::RVeridane &device);
+    // "IPPortDisconnect" to the clients and the offline mail of a device that went offline.
+    void ReportOutage(int position, const service::RVeridane &device);
 
     void WriteMsg(const QString &text) { debugLog_.write(text); }
     template<typename Make>

@@ -6,6 +6,7 @@
 #include "service/client_text.h"
 #include "service/display_line.h"
 #include "service/firmware_text.h"
+#include "service/history_download.h"
 #include "service/memory_answer.h"
 #include "service/service_texts.h"
 
@@ -216,9 +217,14 @@ void DeviceProtocol::ClearMemory(int position)
         if (position >= 0 && i != position)
             continue;
         WriteMsg(QStringLiteral("ClearMemory ID:%1").arg(position));
-        // Letters sent into a running transfer would end up in the device's memory.
-        if (devices_.DeviceBusy(i)) {
+        // Letters sent into a running transfer would end up in the device's memory; and until
+        // a downloaded history is committed, the device's memory is its only copy.
+        const HistoryDownload *history = devices_.objects.at(size_t(i))->history.get();
+        if (devices_.DeviceBusy(i) || (history && history->running())) {
             WriteMsg(QStringLiteral("ClearMemory ID:%1: refused while a transfer runs").arg(i));
+            clientLink_.SendCmdToClient(-1, QStringLiteral("ShowMessageError"),
+                                        clientSafe(ServiceTexts::deviceBusy(int(
+                                            devices_.list[i].VeridaneID.integer().value_or(0)))));
             continue;
         }
         service::RVeridane device = devices_.list[i];

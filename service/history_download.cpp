@@ -15,6 +15,10 @@ constexpr int receiveTimeoutMs = 15000;
 constexpr int endDelayMs = 1000;
 // Display lines after "DS" tolerated before the device counts as not sending its history.
 constexpr int displayLineLimit = 11;
+// More than a controller's memory holds, with a wide margin: a device that never sends "END"
+// would otherwise grow the service without end.
+constexpr qsizetype maxHistoryLines = 200000;
+constexpr qsizetype maxHistoryChars = 16 * 1024 * 1024;
 
 bool isDisplayLine(const QString &line)
 {
@@ -64,6 +68,7 @@ void HistoryDownload::StartDownload(service::RVeridane &device, const QString &f
         device.Line = 0;
         device.Started = false;
         DownLoaded.clear();
+        collectedChars_ = 0;
         device.Download = true;
         running_ = true;
         deviceKey_ = int(device.VeridaneID.integer().value_or(0));
@@ -102,13 +107,30 @@ void HistoryDownload::HistoryStep(service::RVeridane &device, const QString &lin
     } else if (isDisplayLine(line)) {
         if (device.DownloadErrorCount < displayLineLimit) {
             ++device.DownloadErrorCount;
-        } else {
+        } else if (device.DeviceTyp != 0) {
+            // A sensor unit keeps no history: a download of every device ends on it empty.
             device.Download = false;
             tiTimeout_.setInterval(endDelayMs);
             shell_.log(QStringLiteral("ID:%1, CheckReceivedText, Import Error END").arg(position_));
+        } else {
+            // The device is back at its display without "END": its history is not known to be
+            // complete, and a user told "Fertig" might clear its memory.
+            EndUnfinished(device, QStringLiteral("ID:%1, CheckReceivedText, Import Error END: "
+                                                 "no END from the device")
+                                      .arg(position_));
+            return;
         }
     } else {
         DownLoaded.append(line);
+        collectedChars_ += line.size();
+        if (DownLoaded.size() > maxHistoryLines || collectedChars_ > maxHistoryChars) {
+            EndUnfinished(device, QStringLiteral("ID:%1, CheckReceivedText: more than %2 lines "
+                                                 "or %3 characters without END, download ended")
+                                      .arg(position_)
+                                      .arg(maxHistoryLines)
+                                      .arg(maxHistoryChars));
+            return;
+        }
     }
     device.ActionLine = device.Line;
     if (device.Line % 10 == 0)
@@ -314,18 +336,37 @@ void HistoryDownload::FinishDownload()
 
 void HistoryDownload::FailDownload(const QString &text)
 {
+    service::RVeridane device = devices_[position_];
+    FailDownload(device, text);
+    devices_.SetVeridane(position_, device);
+    shell_.ended();
+}
+
+void HistoryDownload::FailDownload(service::RVeridane &device, const QString &text)
+{
     tiTimeout_.stop();
     DownLoaded.clear();
+    collectedChars_ = 0;
     kept_.clear();
     fileRows_.clear();
     storing_ = false;
     running_ = false;
-    service::RVeridane device = devices_[position_];
     device.Download = false;
     setAction(device, HistoryTexts::error(), 3);
     shell_.send(position_, QStringLiteral("Update"), QStringLiteral("DownloadFinished"));
-    devices_.SetVeridane(position_, device);
     shell_.send(-1, QStringLiteral("ShowMessageError"), clientSafe(text));
+}
+
+void HistoryDownload::EndUnfinished(service::RVeridane &device, const QString &reason)
+{
+    shell_.warn(reason);
+    try {
+        shell_.abortTransfer();
+    } catch (const std::exception &e) {
+        shell_.log(QStringLiteral("ID:%1, %2").arg(position_).arg(QString::fromUtf8(e.what())));
+    }
+    // Nothing of it is stored: half a history told as an error is still half imported.
+    FailDownload(device, HistoryTexts::downloadFailed(deviceKey_));
     shell_.ended();
 }
 

@@ -92,6 +92,10 @@ private:
     void RowsCommitted();
     void FinishDownload();
     void FailDownload(const QString &text);
+    // The same on the record the caller holds and writes back.
+    void FailDownload(service::RVeridane &device, const QString &text);
+    // The device sent no "END" (back at its display, or more than it can hold): the error end.
+    void EndUnfinished(service::RVeridane &device, const QString &reason);
     void WriteFile();
     void FileWritten();
     void setAction(service::RVeridane &device, const QString &text, int code);
@@ -101,6 +105,7 @@ private:
     QTimer &tiTimeout_;
     Shell shell_;
     QStringList DownLoaded;
+    qsizetype collectedChars_ = 0;
     QStringList kept_; // lines the checking pass kept so far
     bool running_ = false;
     // The storing pass.

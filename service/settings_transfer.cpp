@@ -8,6 +8,7 @@
 #include "shared/settings_layout.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace settings_transfer {
 
@@ -113,11 +114,39 @@ SerialChunk takeSerialChunk(QString &buffer)
     return chunk;
 }
 
-SettingsTransfer::SettingsTransfer(service::RVeridane &device, int key, bool tcp)
+SettingsTransfer::SettingsTransfer(service::RVeridane &device, int key, bool tcp, qint64 nowMs)
     : device_(device)
     , key_(key)
     , tcp_(tcp)
+    , nowMs_(nowMs)
 {}
+
+qint64 SettingsTransfer::steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool SettingsTransfer::commandGivenUp(Steps &steps, char letter)
+{
+    if (device_.TransferTries < maxCommandTries &&
+        nowMs_ - device_.TransferSince < commandTakenMs) {
+        ++device_.TransferTries;
+        return false;
+    }
+    const QString why = QStringLiteral("ID:%1, transfer ended: the device did not take D%2 "
+                                       "(%3 tries in %4 s)")
+                            .arg(key_)
+                            .arg(QLatin1Char(letter))
+                            .arg(device_.TransferTries)
+                            .arg((nowMs_ - device_.TransferSince) / 1000);
+    if (device_.UploadConfig)
+        uploadFailed(steps, why);
+    else
+        downloadFailed(steps, why);
+    return true;
+}
 
 void SettingsTransfer::actionMessages(Steps &steps, const QString &action, int code)
 {
@@ -148,6 +177,8 @@ Steps SettingsTransfer::startDownload()
 {
     Steps steps;
     device_.DownloadConfig = true;
+    device_.TransferSince = nowMs_;
+    device_.TransferTries = 1;
     device_.Action = ServiceTexts::configReceiving();
     requestDownload(steps, QStringLiteral("Start Download: %1").arg(key_));
     return steps;
@@ -157,6 +188,8 @@ Steps SettingsTransfer::startUpload(const QByteArray &controlData, const QByteAr
 {
     Steps steps;
     device_.UploadConfig = true;
+    device_.TransferSince = nowMs_;
+    device_.TransferTries = 1;
     device_.SendData = false;
     device_.Line = 0;
     device_.ActionLine = 0;
@@ -183,6 +216,8 @@ Steps SettingsTransfer::receivedText(bool lineFlag, const QString &text, bool co
 Steps SettingsTransfer::restartDownload()
 {
     Steps steps;
+    if (commandGivenUp(steps, 'R'))
+        return steps;
     actionMessages(steps, ServiceTexts::configReceiving(), 7);
     requestDownload(steps, QStringLiteral("HandleReceivedText Start Download: %1").arg(key_));
     return steps;
@@ -210,12 +245,24 @@ Steps SettingsTransfer::processingReceivedData(const QByteArray &chunk)
         ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,%1").arg(count)});
     steps.push_back(ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"),
                                   QString::number(count)});
+    // Only the new text and the tail a marker cut in two may have left are searched.
+    constexpr qsizetype markerTail = sizeof("SOCKET END") - 2;
+    const qsizetype from = std::max<qsizetype>(0, device_.ReceivingData.size() - markerTail);
     device_.ReceivingData += chunk;
-    const auto texts = cutDownload(device_.ReceivingData);
-    if (!texts) {
+    if (!upper(device_.ReceivingData.mid(from)).contains("SOCKET END")) {
+        if (device_.ReceivingData.size() > maxDownloadText ||
+            nowMs_ - device_.TransferSince > maxDownloadMs) {
+            downloadFailed(steps, QStringLiteral("ID:%1, download ended: %2 characters in %3 s "
+                                                 "without SOCKET END")
+                                      .arg(key_)
+                                      .arg(device_.ReceivingData.size())
+                                      .arg((nowMs_ - device_.TransferSince) / 1000));
+            return steps;
+        }
         steps.push_back(TransferTimer{downloadChunkMs});
         return steps;
     }
+    const auto texts = cutDownload(device_.ReceivingData);
     steps.push_back(
         ClientMessage{false, QStringLiteral("RefreshProgressPropertyEditor"), QStringLiteral("0")});
     device_.DataRAM = texts->dataRam;
@@ -280,6 +327,8 @@ Steps SettingsTransfer::snapshotEnded(const StoreSnapshot &row, bool stored, boo
 Steps SettingsTransfer::restartUpload()
 {
     Steps steps;
+    if (commandGivenUp(steps, 'G'))
+        return steps;
     device_.UploadConfig = true;
     device_.Line = 0;
     device_.ActionLine = 0;
@@ -458,21 +507,36 @@ Steps SettingsTransfer::timedOut()
     if (device_.UploadConfig) {
         uploadFailed(steps, QStringLiteral("TimeoutUpload ID:%1").arg(key_));
     } else if (device_.DownloadConfig) {
-        device_.DownloadConfig = false;
-        device_.ReceivingData.clear();
-        marker(steps, EolSplitter::crLf());
-        steps.push_back(ClientMessage{true, QStringLiteral("ShowMessageError"),
-                                      ServiceTexts::downloadFailed(key_)});
-        steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
-        device_.Action = Variant();
-        device_.ActionLine = Variant();
-        steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
-        steps.push_back(
-            ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
-        steps.push_back(DebugText{QStringLiteral("TimeoutDownload ID:%1").arg(key_)});
+        downloadFailed(steps, QStringLiteral("TimeoutDownload ID:%1").arg(key_));
     }
     return steps;
+}
+
+Steps SettingsTransfer::cancelled()
+{
+    Steps steps;
+    const QString why = QStringLiteral("ID:%1, transfer ended: the device is unloaded").arg(key_);
+    if (device_.UploadConfig)
+        uploadFailed(steps, why);
+    else if (device_.DownloadConfig)
+        downloadFailed(steps, why);
+    return steps;
+}
+
+void SettingsTransfer::downloadFailed(Steps &steps, const QString &debugText)
+{
+    device_.DownloadConfig = false;
+    device_.ReceivingData.clear();
+    steps.push_back(TransferTimer{0});
+    marker(steps, EolSplitter::crLf());
+    steps.push_back(ClientMessage{true, QStringLiteral("ShowMessageError"),
+                                  ServiceTexts::downloadFailed(key_)});
+    steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
+    device_.Action = Variant();
+    device_.ActionLine = Variant();
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
+    steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
+    steps.push_back(DebugText{debugText});
 }
 
 } // namespace settings_transfer

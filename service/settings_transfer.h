@@ -72,6 +72,15 @@ using Steps = std::vector<Step>;
 
 constexpr int uploadAcknowledgeMs = 3000;
 constexpr int downloadChunkMs = 15000;
+// A device that goes on showing its display has not taken "DR" or "DG": the command is sent
+// again at most this often, and for at most this long.
+constexpr int maxCommandTries = 10;
+constexpr qint64 commandTakenMs = 30000;
+// The largest image and socket table as hex text (12788 + 238 characters) with room for the
+// markers and line ends, doubled: more is no settings memory.
+constexpr qsizetype maxDownloadText = 2 * (12788 + 238 + 200);
+// A whole download, however slowly its text drips in (it takes about 14 s at 9600 baud).
+constexpr qint64 maxDownloadMs = 120000;
 constexpr char acknowledgement = '\x06';
 
 // The two texts cut out of a download.
@@ -113,8 +122,11 @@ SerialChunk takeSerialChunk(QString &buffer);
 class SettingsTransfer
 {
 public:
-    // `key`: the device's database key; `tcp`: the device is linked over TCP.
-    SettingsTransfer(service::RVeridane &device, int key, bool tcp);
+    // `key`: the device's database key; `tcp`: the device is linked over TCP; `nowMs`: a
+    // steady clock's time in ms.
+    SettingsTransfer(service::RVeridane &device, int key, bool tcp, qint64 nowMs = steadyNowMs());
+
+    static qint64 steadyNowMs();
 
     Steps startDownload();
     Steps startUpload(const QByteArray &controlData, const QByteArray &socketData);
@@ -126,6 +138,8 @@ public:
     Steps beginSending();
     // The transfer timer ran out.
     Steps timedOut();
+    // The device goes away (a reload or a stop): a running transfer ends with the error.
+    Steps cancelled();
     // The row of a finished download was stored, or not; `tried`: it went to the database.
     Steps snapshotEnded(const StoreSnapshot &row, bool stored, bool tried = true);
 
@@ -141,6 +155,11 @@ private:
     void forgetUploadText();
     // The upload ends without the device's verdict.
     void uploadFailed(Steps &steps, const QString &debugText);
+    // The download ends without a snapshot.
+    void downloadFailed(Steps &steps, const QString &debugText);
+    // Counts one more try of the transfer's command ("DR" or "DG"); once it was sent too often,
+    // or first sent too long ago, ends the transfer with the error instead and answers true.
+    bool commandGivenUp(Steps &steps, char letter);
     Steps processingReceivedData(const QByteArray &chunk);
     Steps restartDownload();
     Steps restartUpload();
@@ -152,6 +171,7 @@ private:
     service::RVeridane &device_;
     int key_;
     bool tcp_;
+    qint64 nowMs_;
 };
 
 } // namespace settings_transfer

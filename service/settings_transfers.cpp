@@ -114,6 +114,16 @@ void SettingsTransfers::TimeoutUpload(int position)
     devices_.list.SetVeridane(position, device);
 }
 
+void SettingsTransfers::CancelTransfer(int position)
+{
+    if (position >= devices_.list.Count() || !devices_.DeviceBusy(position))
+        return;
+    service::RVeridane device = devices_.list[position];
+    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).cancelled());
+    devices_.list.SetVeridane(position, device);
+}
+
 void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &device,
                                          const Steps &steps)
 {

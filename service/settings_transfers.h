@@ -55,6 +55,8 @@ public:
     void StartPendingUpload(int position);
     // The device's transfer timer ran out.
     void TimeoutUpload(int position);
+    // The device is unloaded: the clients hear that its running transfer ended unfinished.
+    void CancelTransfer(int position);
 
 private:
     void RefuseSettingsTransfer(const QString &text);

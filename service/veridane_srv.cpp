@@ -326,6 +326,8 @@ void TVeriDane_Srv::FreeDevice(int position)
     DeviceObjects &objects = *devices_.objects[size_t(position)];
     if (objects.history)
         objects.history->CancelDownload();
+    if (position < devices_.list.Count())
+        transfers_.CancelTransfer(position);
     for (QTimer *timer : {objects.tiReconnect.get(), objects.tiTimeout.get(),
                           objects.tiTimeoutUpload.get(), objects.tiDataSave.get(),
                           objects.tiCheckReceivingData.get(), objects.tiCorvikUpdate.get()})

@@ -110,6 +110,10 @@ struct RVeridane
     QByteArray SendingData;
     QByteArray ReceivingData;
     qint32 SendIndex = 0;
+    // A settings transfer: when it was asked for (steady clock, ms) and how often its command
+    // went out.
+    qint64 TransferSince = 0;
+    qint32 TransferTries = 0;
     QDateTime RecTime; // unused
 
     bool operator==(const RVeridane &) const = default;

@@ -18,9 +18,13 @@ TEST_F(DeviceService, WatchdogDropsASilentConnectionAfterTwoMinutes)
     ASSERT_TRUE(service->waitForLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0"), 130000));
     EXPECT_GE(silent.elapsed(), 119000);
     EXPECT_TRUE(waitForRows({{0, 0, true}}));
-    // Closed and connected again; no client message and no mail of its own.
+    // The clients and the mail hear of it as of a dropped link, once: the close that follows
+    // finds the device offline already.
+    ASSERT_TRUE(waitFor("0,Update,IPPortDisconnect;", 5000));
+    EXPECT_TRUE(service->waitForLine(mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
+                                              QStringLiteral("Veridane Riff ist Offline"))));
     ASSERT_TRUE(service->waitForLine(QStringLiteral("ReconnectTimer ID:0")));
     ASSERT_TRUE(waitFor("0,Update,IPPortConnect;", 10000));
-    EXPECT_EQ(count("0,Update,IPPortDisconnect;"), 0);
-    EXPECT_FALSE(service->hasLine(QStringLiteral("ist Offline")));
+    EXPECT_EQ(count("0,Update,IPPortDisconnect;"), 1);
+    EXPECT_EQ(service->output().count(QStringLiteral("ist Offline")), 1);
 }

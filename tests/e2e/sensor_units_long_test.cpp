@@ -121,4 +121,36 @@ TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgai
     EXPECT_EQ(unit.lines().filter(QStringLiteral("request ")).size(), unit.count(request));
 }
 
+// A converter that takes the connection and never answers: the watchdog is armed by the
+// connection itself, so the sensor does not stay "Online" without a value.
+TEST_F(SensorUnits, OzoneSensorThatNeverAnswersGoesOfflineAfterTwoMinutes)
+{
+    SensorUnitSim unit({"--ozone-tcp", "0"});
+    ASSERT_TRUE(unit.isReady());
+    ASSERT_TRUE(unit.send(QStringLiteral("ANSWER OFF")));
+    folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"), unit.port(), true,
+                     2);
+    addInputs(2);
+    startServiceOnly();
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("ipwIPPortConnected 0"), 15000));
+    QElapsedTimer connected;
+    connected.start();
+    // Online with the connect (polls go out only then), which may come before the client.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.count(request) >= 1; }, 15000));
+
+    ASSERT_TRUE(waitFor("0,Update,IPPortDisconnect;", 140000)) << service->output().toStdString();
+    EXPECT_GE(connected.elapsed(), 115000);
+    EXPECT_TRUE(service->hasLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0")));
+    EXPECT_TRUE(service->waitForLine(mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
+                                              QStringLiteral("Veridane Ozon ist Offline"))));
+    // Its come row was written (the connection made again may have closed it since).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<device_e2e::SensorRow> rows = sensorRows();
+            return !rows.isEmpty() && rows[0].input == 0 && rows[0].type == 0;
+        },
+        5000));
+    EXPECT_FALSE(messages().contains("0,Update,Value,1,0.065;"));
+}
+
 } // namespace

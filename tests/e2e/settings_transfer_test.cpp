@@ -68,13 +68,16 @@ protected:
 
     void insertSnapshot(const QDateTime &at, const QByteArray &control, const QByteArray &socket)
     {
-        fb::Transaction tr = folder.database().begin();
-        tr.execute(
-            QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (VERIDANE_ID, GESPEICHERT_AM, "
-                           "FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, SOCKET_DATA, "
-                           "BEMERKUNGEN, STATUS) VALUES (1, ?, 'x', 2, 28, ?, ?, 'edit', 1)"),
-            {at, control, socket});
-        tr.commit();
+        folder.addSnapshot(1, at, control, socket);
+    }
+
+    // A download asked of a controller that has gone silent.
+    void startDownloadFromASilentDevice()
+    {
+        startController(QStringLiteral("veridaneI V28 EN"));
+        ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
+        client.sendText(QStringLiteral("1,DownloadConfig,;"));
+        ASSERT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;"));
     }
 
     // The simulator's settings memory: image hex text and socket hex text.
@@ -311,10 +314,7 @@ namespace {
 
 TEST_F(SettingsTransfer, DownloadWithoutAnAnswerEndsAfterFifteenSeconds)
 {
-    startController(QStringLiteral("veridaneI V28 EN"));
-    ASSERT_TRUE(sim->set(QStringLiteral("MODE SILENT")));
-    client.sendText(QStringLiteral("1,DownloadConfig,;"));
-    ASSERT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;"));
+    ASSERT_NO_FATAL_FAILURE(startDownloadFromASilentDevice());
     QElapsedTimer waited;
     waited.start();
     ASSERT_TRUE(waitFor("-1,ShowMessageError,Fehler beim Download! Veridane-ID: 1;", 30000))
@@ -371,6 +371,22 @@ TEST_F(SettingsTransfer, StrayTextInPlaceOfAnUploadAnswerEndsTheUploadAndFreesTh
     client.sendText(QStringLiteral("1,DownloadConfig,;"));
     EXPECT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;", 10000));
     EXPECT_EQ(messages().filter(QStringLiteral("beschäftigt")).size(), 0);
+}
+
+// A reload of the configuration takes the device away in the middle of its download: the
+// clients hear the error at once, not never.
+TEST_F(SettingsTransfer, AReloadDuringADownloadEndsItWithTheError)
+{
+    ASSERT_NO_FATAL_FAILURE(startDownloadFromASilentDevice());
+    QElapsedTimer waited;
+    waited.start();
+    client.sendText(QStringLiteral("-1,ClearProperty,;"));
+    ASSERT_TRUE(waitFor("-1,ShowMessageError,Fehler beim Download! Veridane-ID: 1;", 10000))
+        << service->output().toStdString();
+    EXPECT_LT(waited.elapsed(), 10000);
+    EXPECT_TRUE(waitFor(finish, 5000));
+    client.sendText(QStringLiteral("-1,CheckProperty,;"));
+    EXPECT_TRUE(service->waitForLine(QStringLiteral("CreateProperties"), 20000));
 }
 
 } // namespace

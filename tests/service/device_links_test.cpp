@@ -358,8 +358,8 @@ TEST_F(DeviceLinksTest, ASensorUnitIsOnlineAsSoonAsItsConnectionIsMade)
     EXPECT_EQ(state(p), ServiceTexts::online());
     EXPECT_EQ(events, QStringList{"sensor 10 0 go 0"});
     EXPECT_EQ(mailsSent, QStringList{mail(ServiceTexts::sensorUnitOnlineMailText("Riff0"))});
-    // A sensor unit's silence is its poll's business, not the watchdog's.
-    EXPECT_FALSE(devices.Objects(p).tiCheckReceivingData->isActive());
+    // Armed by the connection: a converter that never answers is taken offline by it.
+    EXPECT_TRUE(devices.Objects(p).tiCheckReceivingData->isActive());
     EXPECT_FALSE(devices.Objects(p).tiReconnect->isActive());
 }
 
@@ -477,7 +477,7 @@ TEST_F(DeviceLinksTest, ALostLinkTakesAnOnlineDeviceOfflineOnceAndIsRetried)
     }
 }
 
-TEST_F(DeviceLinksTest, TheWatchdogDropsASilentLinkWithoutMessageOrMailAndLinksAgain)
+TEST_F(DeviceLinksTest, TheWatchdogDropsASilentLinkTellsTheClientsAndMailsOnceAndLinksAgain)
 {
     const int p = addDevice(Link::Tcp);
     ASSERT_TRUE(open(p));
@@ -493,12 +493,15 @@ TEST_F(DeviceLinksTest, TheWatchdogDropsASilentLinkWithoutMessageOrMailAndLinksA
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return messages.count(QStringLiteral("0,Update,IPPortConnect;")) == 2; }, 5000));
-    EXPECT_FALSE(messages.contains(QStringLiteral("0,Update,IPPortDisconnect;")));
-    EXPECT_TRUE(mailsSent.isEmpty());
-    // Still silent: the watchdog fires again, and the outage keeps its one row.
+    // Told as a dropped link is, once: the close that follows finds the device offline.
+    EXPECT_EQ(messages.count(QStringLiteral("0,Update,IPPortDisconnect;")), 1);
+    EXPECT_EQ(mailsSent, QStringList{mail(ServiceTexts::deviceOfflineMailText("Riff0"))});
+    // Still silent: the watchdog fires again, and the outage keeps its one row, message and mail.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return logged(QStringLiteral("tiCheckReceivingDataTimer: ID:0")) >= 2; }, 5000));
     EXPECT_EQ(events, QStringList{"sensor 10 0 come 0"});
+    EXPECT_EQ(messages.count(QStringLiteral("0,Update,IPPortDisconnect;")), 1);
+    EXPECT_EQ(mailsSent.size(), 1);
 }
 
 TEST_F(DeviceLinksTest, BytesThatCameWhileAHandlerRanAreReadWhenTheyMayBe)

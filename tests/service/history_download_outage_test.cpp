@@ -45,15 +45,7 @@ protected:
             [&] { return logged(QStringLiteral("Database: not answering")) > 0; }, 30000));
     }
 
-    int storedCount()
-    {
-        fb::Transaction tr = folder.database().begin();
-        const int n = tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG "
-                                                   "WHERE VERIDANE_ID = 1"))
-                          .toInt();
-        tr.commit();
-        return n;
-    }
+    int storedCount() { return folder.historyRowCount(1); }
 
     bool heard(const QString &message) const { return messages.contains(message); }
 
@@ -70,6 +62,19 @@ TEST_F(HistoryDownloadOutage, TheDownloadStaysOpenUntilItsRowsLandThenEndsWithFe
     EXPECT_FALSE(heard("0,Update,DownloadFinished;"));
     EXPECT_TRUE(module->VeridaneList()[0].Action.toText() == QStringLiteral("Importieren"));
 
+    // Until the rows are committed the controller's memory is their only copy: "DL" is refused
+    // as any request on a busy device is.
+    const auto clearMemoryTaken = [&] {
+        for (const QString &c : sim->command(QStringLiteral("COMMANDS")).mid(1))
+            if (c.section(QLatin1Char(' '), 1, 1) == QLatin1String("L"))
+                return true;
+        return false;
+    };
+    module->Protocol().ClearMemory(0);
+    EXPECT_TRUE(heard("-1,ShowMessageError,Gerät ist beschäftigt! Veridane-ID: 1;"));
+    QTest::qWait(1500);
+    EXPECT_FALSE(clearMemoryTaken());
+
     int storedAtFertig = -1;
     QObject::connect(&module->ClientLink(), &ServiceClientLink::clientMessage,
                      [&](const QString &text) {
@@ -80,6 +85,9 @@ TEST_F(HistoryDownloadOutage, TheDownloadStaysOpenUntilItsRowsLandThenEndsWithFe
     ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 90000));
     EXPECT_EQ(storedAtFertig, 2000);
     EXPECT_FALSE(heard("0,Update,Action,Fehler,3;"));
+    // Committed: now the memory may be cleared.
+    module->Protocol().ClearMemory(0);
+    EXPECT_TRUE(QTest::qWaitFor(clearMemoryTaken, 10000));
 }
 
 TEST_F(HistoryDownloadOutage, AStopDuringTheOutageTellsTheClientsTheErrorNotFertig)

@@ -89,18 +89,19 @@ TEST_F(HistoryDownloadTest, StoresEachGoodLineAndTellsTheClientsEveryStep)
         EXPECT_EQ(r[5].toString(), QStringLiteral("Messung"));
 }
 
-TEST_F(HistoryDownloadTest, ADeviceThatKeepsShowingItsDisplayEndsAtTheTwelfthDisplayLine)
+// Without "END" the history is not known to be whole: the error, never "Fertig".
+TEST_F(HistoryDownloadTest, ADeviceThatKeepsShowingItsDisplayEndsAtTheTwelfthDisplayLineAsAnError)
 {
     startController();
     ASSERT_TRUE(sim->set(QStringLiteral("HISTORY ENDING DISPLAY")));
     const qsizetype from = messages.size();
     module->Histories().StartDownload(0, std::nullopt);
-    ASSERT_TRUE(waitFor("0,Update,ActionLine,;", 30000));
+    ASSERT_TRUE(waitFor("0,Update,DownloadFinished;", 30000));
     EXPECT_EQ(logged(QStringLiteral("ID:0, CheckReceivedText, Import Error END")), 1);
     const QStringList got = downloadMessages(from);
-    EXPECT_TRUE(got.contains("0,Update,Action,Fertig,6;"));
-    EXPECT_TRUE(got.contains("0,Update,DownloadFinished;"));
-    EXPECT_FALSE(got.contains("0,Update,Action,Fehler,3;"));
+    EXPECT_TRUE(got.contains("0,Update,Action,Fehler,3;")) << got.join(' ').toStdString();
+    EXPECT_TRUE(got.contains("-1,ShowMessageError,Fehler beim Download! Veridane-ID: 1;"));
+    EXPECT_FALSE(got.contains("0,Update,Action,Fertig,6;"));
     EXPECT_TRUE(storedRows().isEmpty());
 }
 
@@ -154,11 +155,12 @@ TEST_F(HistoryDownloadTest, ASecondRequestWhileOneRunsIsRefusedAndAnswered)
     EXPECT_EQ(messages.mid(from),
               QStringList{"-1,ShowMessageError,Gerät ist beschäftigt! Veridane-ID: 1;"});
     EXPECT_EQ(logged(QStringLiteral("StartDownload ID:0: refused while a transfer runs")), 1);
-    ASSERT_TRUE(waitFor("0,Update,Action,Fertig,6;", 30000));
+    // The running download ends at the display, without "END": as an error.
+    ASSERT_TRUE(waitFor("0,Update,Action,Fehler,3;", 30000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return messages.mid(from).count("0,Update,DownloadFinished;") == 2; }, 10000));
     const QStringList got = downloadMessages(from);
-    EXPECT_LT(got.indexOf("0,Update,Action,Fertig,6;"), got.indexOf("0,Update,DownloadFinished;"));
+    EXPECT_LT(got.indexOf("0,Update,Action,Fehler,3;"), got.indexOf("0,Update,DownloadFinished;"));
 }
 
 TEST_F(HistoryDownloadTest, ANameThatIsNoFileNameIsRefusedAndStartsNothing)

@@ -198,6 +198,74 @@ TEST_F(HistoryDownloadsTest, RowsWithoutADatabaseEndTheDownloadWithTheError)
     EXPECT_FALSE(devices.Objects(0).history->running());
 }
 
+// Only a history that ended with "END" is "Fertig"; any other end is the error, with nothing
+// stored, so that no user clears the controller's memory believing its history is kept.
+TEST_F(HistoryDownloadsTest, AHistoryWithoutEndIsAnErrorAndNothingOfItIsStored)
+{
+    const QString display = QStringLiteral("E1 (Te ) 20.0   C");
+    const QString line = historyLines.at(1);
+    struct Case
+    {
+        const char *name;
+        QStringList lines;
+        // The line whose arrival ends the download.
+        int endsAt;
+    };
+    const Case cases[] = {
+        {"the device ignored DS", QStringList(12, display), 12},
+        {"back at the display after some lines", QStringList(3, line) + QStringList(12, display),
+         15},
+        // A device that never stops: more lines than a controller holds.
+        {"never ends", QStringList(200001, line) + QStringList(100, line), 200001},
+    };
+    for (const Case &c : cases) {
+        load(folder.filePath(QStringLiteral("Export")));
+        histories->StartDownload(0, std::nullopt);
+        sent.clear();
+        calls.clear();
+        int endedAt = 0;
+        for (int i = 0; i < c.lines.size() && endedAt == 0; ++i) {
+            receive(0, {c.lines.at(i)});
+            if (!devices.list[0].Download)
+                endedAt = i + 1;
+        }
+        EXPECT_EQ(endedAt, c.endsAt) << c.name;
+        ASSERT_TRUE(waitForSent(QStringLiteral("0,Update,DownloadFinished;"))) << c.name;
+        QTest::qWait(1200); // the 1 s after an end would have started the storing
+        EXPECT_TRUE(
+            sent.contains(QStringLiteral("0,Update,Action,%1,3;").arg(HistoryTexts::error())))
+            << c.name;
+        EXPECT_TRUE(sent.contains(QStringLiteral("-1,ShowMessageError,%1;")
+                                      .arg(clientSafe(HistoryTexts::downloadFailed(4)))))
+            << c.name;
+        EXPECT_FALSE(
+            sent.contains(QStringLiteral("0,Update,Action,%1,6;").arg(HistoryTexts::finished())))
+            << c.name;
+        EXPECT_FALSE(
+            sent.contains(QStringLiteral("0,Update,Action,%1,4;").arg(HistoryTexts::extracting())))
+            << c.name;
+        EXPECT_TRUE(logged().filter(QStringLiteral("SaveDownload")).isEmpty()) << c.name;
+        // The serial device is told to stop.
+        EXPECT_TRUE(calls.contains(QStringLiteral("bytes 0 00 0"))) << c.name;
+        EXPECT_FALSE(devices.Objects(0).history->running()) << c.name;
+        EXPECT_FALSE(devices.Objects(0).tiTimeout->isActive()) << c.name;
+    }
+}
+
+// A sensor unit has no history: a download of every device ends on it as an empty one.
+TEST_F(HistoryDownloadsTest, ASensorUnitInADownloadOfEveryDeviceEndsEmptyNotAsAnError)
+{
+    devices.list.Change(1).DeviceTyp = 2;
+    histories->StartDownload(-1, std::nullopt);
+    receive(1, QStringList(12, QStringLiteral("E1 (O3 ) 0.065  ")));
+    EXPECT_FALSE(devices.list[1].Download);
+    ASSERT_TRUE(waitForSent(QStringLiteral("1,Update,DownloadFinished;")));
+    EXPECT_TRUE(
+        sent.contains(QStringLiteral("1,Update,Action,%1,6;").arg(HistoryTexts::finished())));
+    EXPECT_FALSE(sent.contains(QStringLiteral("-1,ShowMessageError,%1;")
+                                   .arg(clientSafe(HistoryTexts::downloadFailed(5)))));
+}
+
 TEST_F(HistoryDownloadsTest, AFileGoesIntoTheExportFolderWhichIsMadeOnlyItself)
 {
     struct Case

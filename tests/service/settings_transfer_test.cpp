@@ -257,6 +257,129 @@ TEST(SettingsTransferSteps, WrongVerdictAndTimeOuts)
     EXPECT_TRUE(transfer.timedOut().size() == 1u); // nothing runs: only the timer stops
 }
 
+// A device that goes on showing its display has not taken the command: it is sent again, but
+// only so often and so long, then the transfer ends with the error and the device is free.
+TEST(SettingsTransferSteps, ACommandTheDeviceDoesNotTakeEndsTheTransferWithTheError)
+{
+    const QString display = QStringLiteral("E1 (Te ) 20.0 C");
+    struct Case
+    {
+        const char *name;
+        bool upload;
+        qint64 stepMs; // time between the display lines
+        int commands;  // "DR" or "DG" sent in all
+    };
+    const Case cases[] = {
+        {"DR, display every second", false, 1000, maxCommandTries},
+        {"DG, display every second", true, 1000, maxCommandTries},
+        {"DR, display every 5 s", false, 5000, 6},
+        {"DG, display every 5 s", true, 5000, 6},
+    };
+    for (const Case &c : cases) {
+        service::RVeridane d = controller();
+        qint64 now = 1000000;
+        Steps all = c.upload ? SettingsTransfer(d, 5, true, now).startUpload(v27Image, sockets)
+                             : SettingsTransfer(d, 5, true, now).startDownload();
+        Steps last;
+        for (int i = 0; i < 100 && (d.DownloadConfig || d.UploadConfig); ++i) {
+            now += c.stepMs;
+            last = SettingsTransfer(d, 5, true, now).receivedText(true, display);
+            all.insert(all.end(), last.begin(), last.end());
+        }
+        EXPECT_EQ(int(only<DeviceCommand>(all).size()), c.commands) << c.name;
+        EXPECT_FALSE(d.DownloadConfig || d.UploadConfig) << c.name;
+        const auto messages = only<ClientMessage>(last);
+        ASSERT_GE(messages.size(), 2u) << c.name;
+        EXPECT_EQ(messages[0].command, QStringLiteral("ShowMessageError")) << c.name;
+        EXPECT_EQ(messages[0].data, c.upload
+                                        ? QStringLiteral("Fehler beim Upload! Veridane-ID: 5")
+                                        : QStringLiteral("Fehler beim Download! Veridane-ID: 5"))
+            << c.name;
+        EXPECT_EQ(messages[1], (ClientMessage{true, "FinishCommunication", {}})) << c.name;
+        EXPECT_EQ(only<LinkMarker>(last).back().marker, QByteArray("\r\n")) << c.name;
+        EXPECT_EQ(only<TransferTimer>(last).back().intervalMs, 0) << c.name;
+    }
+}
+
+// The settings text has a largest size and a download a longest time: a device that never
+// sends "SOCKET END" is ended with the error, and a marker cut between two chunks still ends it.
+TEST(SettingsTransferSteps, ADownloadWithoutSocketEndIsBoundedBySizeAndTime)
+{
+    struct Case
+    {
+        const char *name;
+        QString chunk;
+        qint64 stepMs;
+        bool stored;
+        int chunksAtMost;
+    };
+    const QString part = QString::fromLatin1(QByteArray(1000, 'A'));
+    const QString whole = "DATA RAM\r\n" + QString::fromLatin1(v27Image) +
+                          "\r\nEND RAM\r\nSOCKET DATA\r\n" + QString::fromLatin1(sockets) +
+                          "\r\nsocket end\r\n";
+    const Case cases[] = {
+        {"endless hex text", part, 10, false, 2 * (12788 + 238 + 200) / 1000 + 1},
+        {"a drip within the chunk time-out", QStringLiteral("A"), 14000, false,
+         int(maxDownloadMs / 14000) + 1},
+        {"the whole text in pieces of 7, marker cut", QString(), 10, true, 0},
+    };
+    for (const Case &c : cases) {
+        service::RVeridane d = controller();
+        qint64 now = 5000;
+        SettingsTransfer(d, 5, true, now).startDownload();
+        SettingsTransfer(d, 5, true, now).receivedText(true, QStringLiteral("DATA RAM\r\n"));
+        int chunks = 0;
+        Steps last;
+        for (qsizetype at = 0; d.DownloadConfig && chunks < 100000; ++chunks) {
+            QString chunk = c.chunk;
+            if (chunk.isEmpty()) {
+                chunk = whole.mid(at + 10, 7);
+                at += 7;
+            }
+            now += c.stepMs;
+            last = SettingsTransfer(d, 5, true, now).receivedText(true, chunk);
+        }
+        EXPECT_FALSE(d.DownloadConfig) << c.name;
+        EXPECT_TRUE(d.ReceivingData.isEmpty()) << c.name;
+        if (c.stored) {
+            ASSERT_EQ(only<StoreSnapshot>(last).size(), 1u) << c.name;
+            EXPECT_EQ(only<StoreSnapshot>(last)[0].status, 0) << c.name;
+            continue;
+        }
+        EXPECT_LE(chunks, c.chunksAtMost) << c.name;
+        EXPECT_TRUE(only<StoreSnapshot>(last).empty()) << c.name;
+        const auto messages = only<ClientMessage>(last);
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                              ClientMessage{true, "ShowMessageError",
+                                            "Fehler beim Download! Veridane-ID: 5"}) !=
+                    messages.end())
+            << c.name;
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                              ClientMessage{true, "FinishCommunication", {}}) != messages.end())
+            << c.name;
+    }
+}
+
+// A reload takes the device away in the middle of its transfer: the clients hear the error.
+TEST(SettingsTransferSteps, ATransferOfADeviceThatIsUnloadedEndsWithTheError)
+{
+    service::RVeridane d = controller();
+    SettingsTransfer transfer(d, 5, true);
+    EXPECT_TRUE(transfer.cancelled().empty());
+    transfer.startDownload();
+    auto messages = only<ClientMessage>(transfer.cancelled());
+    EXPECT_EQ(messages.at(0),
+              (ClientMessage{true, "ShowMessageError", "Fehler beim Download! Veridane-ID: 5"}));
+    EXPECT_EQ(messages.at(1), (ClientMessage{true, "FinishCommunication", {}}));
+    EXPECT_FALSE(d.DownloadConfig);
+    transfer.startUpload(v27Image, sockets);
+    messages = only<ClientMessage>(transfer.cancelled());
+    EXPECT_EQ(messages.at(0),
+              (ClientMessage{false, "ShowMessageError", "Fehler beim Upload! Veridane-ID: 5"}));
+    EXPECT_EQ(messages.at(1), (ClientMessage{true, "FinishCommunication", {}}));
+    EXPECT_FALSE(d.UploadConfig);
+}
+
 } // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include "db/connection_settings.h"
 #include "db/program_options.h"
 #include "db/schema.h"
+#include "platform/firebird/transaction.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -93,6 +94,29 @@ QStringList ProgramFolderFixture::loggingTexts()
     for (const fb::Row &row : tr.query(QStringLiteral("SELECT MELDUNG FROM LOGGING ORDER BY ID")))
         texts << row.at(0).toString();
     return texts;
+}
+
+void ProgramFolderFixture::addSnapshot(int device, const QDateTime &at, const QByteArray &control,
+                                       const QByteArray &socket)
+{
+    fb::Transaction tr = database_->begin();
+    tr.execute(QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (VERIDANE_ID, GESPEICHERT_AM, "
+                              "FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, SOCKET_DATA, "
+                              "BEMERKUNGEN, STATUS) VALUES (?, ?, 'x', 2, 28, ?, ?, 'edit', 1)"),
+               {device, at, control, socket});
+    tr.commit();
+}
+
+int ProgramFolderFixture::historyRowCount(int device)
+{
+    fb::Transaction tr = database_->begin();
+    const int n =
+        tr.queryValue(
+              QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ?"),
+              {device})
+            .toInt();
+    tr.commit();
+    return n;
 }
 
 } // namespace testing_support

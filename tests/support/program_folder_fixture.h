@@ -4,6 +4,7 @@
 #include "platform/settings/settings.h"
 #include "qt_printing.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -36,6 +37,11 @@ public:
     void setOption(int id, const QString &value);
     // LOGGING.MELDUNG in insertion order.
     QStringList loggingTexts();
+    // A settings snapshot of a V28 controller as the editor saves it (STATUS 1).
+    void addSnapshot(int device, const QDateTime &at, const QByteArray &control,
+                     const QByteArray &socket);
+    // Rows of KURVENAUFZEICHNUNG of the device.
+    int historyRowCount(int device);
 
 private:
     QTemporaryDir dir_;
