@@ -83,7 +83,6 @@ public:
     KeptMessages &meMsg() { return meMsg_; }
     QTimer &tiStartup() { return tiStartup_; }
     QTimer &tiMonitoring() { return tiMonitoring_; }
-    QTimer &tiReloadRetry() { return tiReloadRetry_; }
     static constexpr std::chrono::milliseconds reloadRetry{10000};
     ServiceDatabase &Database() { return database_; }
     // Every message of the service goes out through the client link's SendCmdToClient.
