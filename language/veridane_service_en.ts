@@ -118,6 +118,10 @@
         <translation>The database cannot be reached</translation>
     </message>
     <message>
+        <source>Im Programmordner liegen %1 Datenbankdateien und keine heißt Veridane.FDB. Der Dienst arbeitet ohne Datenbank und überwacht keine Geräte.</source>
+        <translation>%1 database files lie in the program folder and none is named Veridane.FDB. The service works without a database and monitors no devices.</translation>
+    </message>
+    <message>
         <source>Gerät ist beschäftigt! Veridane-ID: %1</source>
         <translation>Device is busy! Veridane ID: %1</translation>
     </message>

@@ -27,6 +27,7 @@ struct DatabaseWorker::Shared
         quint64 id = 0;
         std::function<void(fb::Transaction &)> query;
         Clock::time_point deadline;
+        bool retried = false;
     };
 
     struct Event
@@ -86,7 +87,8 @@ struct DatabaseWorker::Shared
     std::optional<Clock::time_point> busySince; // a call on the link is running
     bool aborted = false;                       // ... and was cut off
     Clock::time_point retryAt{};
-    quint64 isolateThrough = 0; // rows up to this one are written one at a time
+    Clock::time_point readRetryAt{}; // a read that lost the link waits for this
+    quint64 isolateThrough = 0;      // rows up to this one are written one at a time
     std::deque<Event> events;
     DatabaseWorker *owner = nullptr; // cleared when the owner stops
     bool notifyPending = false;
@@ -364,12 +366,15 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
     Shared &s = *shared;
     std::unique_lock lock(s.mutex);
     const auto workToDo = [&] {
-        return s.stopping || !s.reads.empty() ||
+        return s.stopping || (!s.reads.empty() && Clock::now() >= s.readRetryAt) ||
                (!s.outbox.isEmpty() && Clock::now() >= s.retryAt) ||
                (s.closeRequested && s.outbox.isEmpty());
     };
+    // Set by a call whose link broke in transit (or was cut), not refused by the server.
+    bool lostInTransit = false;
     // Runs one call on the link with the lock released; false when it failed.
     const auto call = [&](const std::function<void()> &f, QString &error, bool &linkLost) {
+        lostInTransit = false;
         s.busySince = Clock::now();
         s.aborted = false;
         lock.unlock();
@@ -379,6 +384,7 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
             f();
         } catch (const fb::Error &e) {
             error = e.message();
+            lostInTransit = e.connectionLost();
             // A failed attach leaves no attachment: that is the link too.
             linkLost = e.connectionLost() || !s.database.isOpen();
         } catch (const std::exception &e) {
@@ -387,6 +393,7 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
         s.open = s.database.isOpen();
         lock.lock();
         linkLost = linkLost || (s.aborted && !error.isEmpty());
+        lostInTransit = lostInTransit || (s.aborted && !error.isEmpty());
         s.busySince.reset();
         return error.isEmpty();
     };
@@ -396,7 +403,11 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
     qsizetype batchLimit = s.settings.batch;
     for (;;) {
         while (!workToDo()) {
-            if (!s.outbox.isEmpty())
+            if (!s.reads.empty() && !s.outbox.isEmpty())
+                s.changed.wait_until(lock, std::min(s.readRetryAt, s.retryAt));
+            else if (!s.reads.empty())
+                s.changed.wait_until(lock, s.readRetryAt);
+            else if (!s.outbox.isEmpty())
                 s.changed.wait_until(lock, s.retryAt);
             else
                 s.changed.wait(lock);
@@ -411,6 +422,7 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
             s.reads.pop_front();
             if (Clock::now() >= read.deadline)
                 continue; // its owner has stopped waiting
+            const bool wasOpen = s.database.isOpen();
             const bool ok = call(
                 [&] {
                     fb::Transaction tr = s.database.begin(s.options(true));
@@ -419,8 +431,23 @@ void DatabaseWorker::run(std::shared_ptr<Shared> shared)
                 },
                 error, linkLost);
             if (linkLost) {
-                s.events.push_back({Shared::Event::LinkFailed, 0, 0, error});
-                s.retryAt = Clock::now() + s.settings.retry;
+                // As a row does, the read waits for the link instead of failing with it: at
+                // once when only the old attachment was dead (a server restart or a network cut
+                // since the last call), else after the pause; its owner's time-out bounds it.
+                // A server that refuses (no such file, a wrong password) is answered at once.
+                const bool again = lostInTransit && Clock::now() < read.deadline;
+                const bool atOnce = again && wasOpen && !read.retried;
+                read.retried = true;
+                if (!atOnce) {
+                    s.events.push_back({Shared::Event::LinkFailed, 0, 0, error});
+                    s.retryAt = Clock::now() + s.settings.retry;
+                }
+                if (again) {
+                    s.readRetryAt = atOnce ? Clock::now() : s.retryAt;
+                    s.reads.push_front(std::move(read));
+                    s.notifyOwner();
+                    continue;
+                }
             } else if (ok) {
                 s.events.push_back({Shared::Event::LinkOk, 0, 0, {}});
             }

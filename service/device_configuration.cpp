@@ -30,6 +30,17 @@ QString deviceRowProblem(const DeviceRow &row)
         return QStringLiteral("COMPORT %1 is not a port number").arg(row.COMPORT);
     if (row.UPDATE_INTERVAL < 0)
         return QStringLiteral("UPDATE_INTERVAL %1 is negative").arg(row.UPDATE_INTERVAL);
+    if (row.UPDATE_INTERVAL > maxUpdateIntervalSeconds)
+        return QStringLiteral("UPDATE_INTERVAL %1 is above %2 seconds")
+            .arg(row.UPDATE_INTERVAL)
+            .arg(maxUpdateIntervalSeconds);
+    return {};
+}
+
+QString deviceLinkProblem(const DeviceRow &row)
+{
+    if (linkKindOf(row) == LinkKind::Tcp && (row.PORT < 0 || row.PORT > 65535))
+        return QStringLiteral("PORT %1 is not a port number").arg(row.PORT);
     return {};
 }
 

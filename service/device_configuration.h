@@ -55,5 +55,10 @@ ConfigurationRows readConfiguration(fb::Transaction &transaction);
 void applyInputRows(const fb::Rows &rows, service::RVeridane &device,
                     const std::function<void(const QString &)> &report);
 
+// The longest recording interval whose milliseconds fit a timer.
+constexpr int maxUpdateIntervalSeconds = 2147483;
+
 // Why a device row cannot be loaded, or an empty text.
 QString deviceRowProblem(const DeviceRow &row);
+// Why a loaded device's link stays closed although the row names one, or an empty text.
+QString deviceLinkProblem(const DeviceRow &row);

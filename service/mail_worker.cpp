@@ -2,20 +2,29 @@
 
 #include "shared/mail_error.h"
 
+#include <utility>
+
 namespace {
 
-MailOutcome deliver(MailJob &job, std::stop_token stop)
+MailOutcome deliver(MailJob &job, const std::stop_token &stop)
 {
-    MailOutcome outcome{job.recipient, job.subject, false, {}};
+    MailOutcome outcome{job.recipient, job.subject, false, {}, false};
     try {
-        job.mail.SendEmail(job.kind, std::move(stop));
+        job.mail.SendEmail(job.kind, stop);
         outcome.sent = true;
     } catch (const MailError &e) {
         outcome.error = e.message();
     } catch (const std::exception &e) {
         outcome.error = QString::fromUtf8(e.what());
     }
+    outcome.givenUp = !outcome.sent && stop.stop_requested();
     return outcome;
+}
+
+MailOutcome givenUp(const MailJob &job)
+{
+    return {job.recipient, job.subject, false,
+            QStringLiteral("not sent before the service stopped"), true};
 }
 
 } // namespace
@@ -34,8 +43,10 @@ void MailWorker::post(MailJob job)
 {
     {
         const std::lock_guard lock(mutex_);
-        if (thread_.get_stop_token().stop_requested())
+        if (thread_.get_stop_token().stop_requested()) {
+            outcomes_.push_back(givenUp(job));
             return;
+        }
         queue_.push_back(std::move(job));
     }
     changed_.notify_all();
@@ -51,6 +62,21 @@ void MailWorker::stop(std::chrono::milliseconds grace)
     }
     thread_.request_stop();
     thread_.join();
+    giveUpQueued();
+}
+
+void MailWorker::giveUpQueued()
+{
+    const std::lock_guard lock(mutex_);
+    for (const MailJob &job : queue_)
+        outcomes_.push_back(givenUp(job));
+    queue_.clear();
+}
+
+std::vector<MailOutcome> MailWorker::takeOutcomes()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(outcomes_, {});
 }
 
 void MailWorker::run(std::stop_token stop)
@@ -66,11 +92,13 @@ void MailWorker::run(std::stop_token stop)
             queue_.pop_front();
             busy_ = true;
         }
-        emit finished(deliver(job, stop));
+        MailOutcome outcome = deliver(job, stop);
         {
             const std::lock_guard lock(mutex_);
+            outcomes_.push_back(std::move(outcome));
             busy_ = false;
         }
         changed_.notify_all();
+        emit outcomesReady();
     }
 }

@@ -33,15 +33,15 @@ void ProgramProperties::ReadProgramProperties(const fb::Rows &rows)
                     throw SecretError(secretsProblem_.toStdString());
                 value = secrets_->reveal(value);
             } catch (const SecretError &e) {
-                log_.write(QStringLiteral("CheckProperty, option %1 not read: %2")
-                               .arg(id)
-                               .arg(QString::fromUtf8(e.what())));
+                log_.warn(QStringLiteral("CheckProperty, option %1 not read: %2")
+                              .arg(id)
+                              .arg(QString::fromUtf8(e.what())));
                 continue;
             }
         }
         if (db::isProtectedOption(db::OptionId(id)))
             mask_.add(value);
         if (const QString error = applyOption(options_, id, value); !error.isEmpty())
-            log_.write(QStringLiteral("CheckProperty, option %1 not read: %2").arg(id).arg(error));
+            log_.warn(QStringLiteral("CheckProperty, option %1 not read: %2").arg(id).arg(error));
     }
 }

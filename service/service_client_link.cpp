@@ -44,6 +44,16 @@ void ServiceClientLink::SetupMessageServer(int port, const QString &allowedClien
                      .arg(entry));
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgConnect, this,
             &ServiceClientLink::TcpMsgServerMsgConnect);
+    connect(
+        &TcpMsgServer_, &TTcpMsgServer::OnMsgConnected, this,
+        [this](const QString &, quint64 connection) {
+            if (!connectNotice_)
+                return;
+            const QString message = QStringLiteral("-1,ShowMessageError,%1;").arg(connectNotice_());
+            WriteMsg(
+                QStringLiteral("SendCmdToClient connection %1: %2").arg(connection).arg(message));
+            TcpMsgServer_.SendMessageTo(connection, message);
+        });
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgData, this,
             &ServiceClientLink::TcpMsgServerMsgData);
     connect(&TcpMsgServer_, &TTcpMsgServer::OnMsgDisconnect, this,

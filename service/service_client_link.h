@@ -45,6 +45,10 @@ public:
     // Hands over what is queued, then closes every connection.
     void StopMessageServer();
 
+    // Once set, every client gets "-1,ShowMessageError,<text>;" once, right after it connects:
+    // why the service does no device work. The text is made then, in the current language.
+    void SetConnectNotice(std::function<QString()> text) { connectNotice_ = std::move(text); }
+
     // Every message of the service goes out through here.
     void SendCmdToClient(int device, const QString &command, const QString &data);
     void TcpMsgServerMsgConnect(const QString &remoteIP);
@@ -76,4 +80,5 @@ private:
         TcpMsgServer_.BroadcastMessages(messages);
     }};
     QHash<quint64, ClientTextBuffer> TCPReceivedStr_;
+    std::function<QString()> connectNotice_;
 };

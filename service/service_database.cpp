@@ -24,6 +24,7 @@ void ServiceDatabase::SetupDatabaseParameters(const DatabaseSettings &settings)
 {
     settings_ = settings;
     databaseFile_ = serviceDatabaseFile(programFolder_, settings.file);
+    unchosenFiles_ = databaseFile_.isEmpty() ? databaseFilesIn(programFolder_) : QStringList();
     const fb::ConnectionParams params = ConnectionParams();
     log_.write(QStringLiteral("Config FireDAC"));
     for (const QString &p : fb::connectionDefinitionLines(params, SecretMask::mask()))
@@ -101,9 +102,10 @@ void ServiceDatabase::ReadConfiguration(ConfigurationRead done)
 {
     if (!dbWorker_) {
         done(std::nullopt, false,
-             QStringLiteral("several database files lie in %1 and [Database] File names none of "
-                            "them")
-                 .arg(programFolder_));
+             QStringLiteral("%1 database files lie in %2 and none is named %3 or by "
+                            "[Database] File")
+                 .arg(unchosenFiles_.size())
+                 .arg(programFolder_, fixedDatabaseName));
         return;
     }
     // Set on the worker once the database is open; read here after the answer or the time-out.

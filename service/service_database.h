@@ -28,6 +28,9 @@ public:
     // Finds the database file and starts the workers for it; without a file there are none.
     void SetupDatabaseParameters(const DatabaseSettings &settings);
     QString DatabaseFile() const { return databaseFile_; }
+    // The database files of the program folder when there are several and none is chosen
+    // (then there is no database); else empty.
+    QStringList UnchosenDatabaseFiles() const { return unchosenFiles_; }
     fb::ConnectionParams ConnectionParams() const;
 
     // Queues a row for the database worker; without a database it is only logged.
@@ -64,6 +67,7 @@ private:
     QString computerName_;
     DatabaseSettings settings_;
     QString databaseFile_;
+    QStringList unchosenFiles_;
     std::unique_ptr<DatabaseWorker> dbWorker_;
     std::unique_ptr<DatabaseWorker> historyDb_;
     ComeGoLog comeGoLog_;

@@ -21,7 +21,8 @@ TSSLEmail serviceMail(const ServiceOptions &options, const QString &caFile,
 ServiceMailer::ServiceMailer(QObject *parent)
     : QObject(parent)
 {
-    connect(&worker_, &MailWorker::finished, this, &ServiceMailer::report, Qt::QueuedConnection);
+    connect(&worker_, &MailWorker::outcomesReady, this, &ServiceMailer::takeOutcomes,
+            Qt::QueuedConnection);
 }
 
 void ServiceMailer::Sendmail(const ServiceOptions &options, const QString &caFile,
@@ -34,6 +35,26 @@ void ServiceMailer::Sendmail(const ServiceOptions &options, const QString &caFil
                   recipient, subject});
 }
 
+void ServiceMailer::takeOutcomes()
+{
+    for (const MailOutcome &outcome : worker_.takeOutcomes())
+        report(outcome);
+}
+
+void ServiceMailer::Stop(std::chrono::milliseconds grace)
+{
+    worker_.stop(grace);
+    int givenUp = 0;
+    for (const MailOutcome &outcome : worker_.takeOutcomes()) {
+        givenUp += outcome.givenUp ? 1 : 0;
+        report(outcome);
+    }
+    if (givenUp > 0)
+        emit warningLine(QStringLiteral("Sendmail: the service stopped with %1 mails not sent; "
+                                        "each is logged as failed")
+                             .arg(givenUp));
+}
+
 void ServiceMailer::report(const MailOutcome &outcome)
 {
     --pending_;
@@ -42,7 +63,13 @@ void ServiceMailer::report(const MailOutcome &outcome)
         emit loggingRow(QStringLiteral("%1: %2, %3")
                             .arg(ServiceTexts::eMail(), outcome.recipient, outcome.subject));
     } else {
-        emit debugLine(QStringLiteral("Sendmail: %1").arg(outcome.error));
+        const QString line = QStringLiteral("Sendmail: %1").arg(outcome.error);
+        // An alarm mail that did not go out is something its operator must learn.
+        if (outcome.givenUp)
+            emit debugLine(line);
+        else
+            emit warningLine(QStringLiteral("Sendmail: not sent to %1 (%2): %3")
+                                 .arg(outcome.recipient, outcome.subject, outcome.error));
         emit loggingRow(QStringLiteral("%1 %2: %3, %4")
                             .arg(ServiceTexts::eMail(), ServiceTexts::sendFailed(),
                                  outcome.recipient, outcome.subject));

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <chrono>
 #include <functional>
 
 // The sender of one service mail: the SMTP settings of the program options (login only when
@@ -30,6 +31,9 @@ public:
                   const QString &subject, const QString &body);
     // Mails handed to the worker whose result has not come back yet.
     int pendingMails() const { return pending_; }
+    // The service stops: the queued mails get at most `grace` to go out, and every mail not
+    // sent by then is reported now, each as failed, with one warning line naming how many.
+    void Stop(std::chrono::milliseconds grace = MailWorker::shutdownGrace);
 
     QDateTime now() const { return clock_(); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -38,11 +42,14 @@ public:
 
 signals:
     void debugLine(const QString &text);
+    // A mail that failed, and why: for the journal too.
+    void warningLine(const QString &text);
     void loggingRow(const QString &text);
     // After the rows of one mail.
     void mailReported(bool sent);
 
 private:
+    void takeOutcomes();
     void report(const MailOutcome &outcome);
 
     Clock clock_ = [] {

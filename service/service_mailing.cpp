@@ -17,6 +17,7 @@ ServiceMailing::ServiceMailing(const ServiceOptions &options,
     connect(&tiSecond_, &QTimer::timeout, this, &ServiceMailing::tiSecondTimer);
     connect(&tiSuspendEMail_, &QTimer::timeout, this, &ServiceMailing::tiSuspendEMailTimer);
     connect(&mailer_, &ServiceMailer::debugLine, this, &ServiceMailing::debugLine);
+    connect(&mailer_, &ServiceMailer::warningLine, this, &ServiceMailing::warningLine);
     connect(&mailer_, &ServiceMailer::loggingRow, this, &ServiceMailing::loggingRow);
 }
 

@@ -42,6 +42,7 @@ public:
 
 signals:
     void debugLine(const QString &text);
+    void warningLine(const QString &text);
     void loggingRow(const QString &text);
 
 private:

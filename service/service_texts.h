@@ -34,6 +34,12 @@ public:
         return tr("Gerät ist beschäftigt! Veridane-ID: %1").arg(key);
     }
     static QString databaseUnavailable() { return tr("Die Datenbank ist nicht erreichbar"); }
+    static QString severalDatabaseFiles(qsizetype count)
+    {
+        return tr("Im Programmordner liegen %1 Datenbankdateien und keine heißt Veridane.FDB. "
+                  "Der Dienst arbeitet ohne Datenbank und überwacht keine Geräte.")
+            .arg(count);
+    }
     static QString settingsDownloaded()
     {
         return tr("Die Einstellungen wurden erfolgreich zum PC übertragen!");

@@ -2,6 +2,7 @@
 
 #include "platform/firebird/connection_lines.h"
 #include "platform/settings/serial_port_path.h"
+#include "service/database_file.h"
 #include "service/sensor_unit_lines.h"
 #include "service/service_texts.h"
 
@@ -26,9 +27,14 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
 {
     tiStartup_.setInterval(5000);
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
+    tiReloadRetry_.setSingleShot(true);
+    tiReloadRetry_.setInterval(reloadRetry);
+    connect(&tiReloadRetry_, &QTimer::timeout, this, &TVeriDane_Srv::ReadAndApplyConfiguration);
     connect(&tiMonitoring_, &QTimer::timeout, this,
             [this] { emoncms_.tiMonitoringUpdateTimer(devices_.list, ServiceTexts::online()); });
     connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
+    connect(&mails_, &ServiceMailing::warningLine, this,
+            [this](const QString &line) { debugLog_.warn(line); });
     connect(&mails_, &ServiceMailing::loggingRow, &database_, &ServiceDatabase::AddLogging);
     connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
@@ -69,6 +75,10 @@ void TVeriDane_Srv::tiStartupTimer()
 {
     WriteMsg(QStringLiteral("tiStartup: Einstellungen laden"));
     tiStartup_.stop();
+    if (const QStringList files = database_.UnchosenDatabaseFiles(); !files.isEmpty()) {
+        StayWithoutDatabase(files);
+        return;
+    }
     const quint64 load = ++configurationLoad_;
     database_.ReadConfiguration(
         [this, load](std::optional<ConfigurationRows> rows, bool opened, const QString &error) {
@@ -84,10 +94,25 @@ void TVeriDane_Srv::tiStartupTimer()
                 return;
             }
             mails_.tiSecond().start();
-            BeginCreateProperties();
-            FinishCreateProperties(rows, error);
+            AnnounceLoad();
+            ApplyConfiguration(rows, error);
             WriteMsg(QStringLiteral("tiStartup: erfolgreich gestartet"));
         });
+}
+
+void TVeriDane_Srv::StayWithoutDatabase(const QStringList &files)
+{
+    debugLog_.error(QStringLiteral("tiStartup: %1 database files lie in %2 and none is named %3: "
+                                   "the service works without a database and monitors no "
+                                   "device until one is left or chosen and it is restarted")
+                        .arg(files.size())
+                        .arg(env_.programFolder, fixedDatabaseName));
+    // The clients learn why they see no device.
+    clientLink_.SetConnectNotice(
+        [count = files.size()] { return ServiceTexts::severalDatabaseFiles(count); });
+    if (!clientLink_.StartMessageServer())
+        WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
+    emit propertiesLoaded(false);
 }
 
 void TVeriDane_Srv::ServiceStop()
@@ -113,6 +138,8 @@ void TVeriDane_Srv::DoShutdown()
     // rows all land ends with "Fertig", any other with the error.
     database_.StopHistoryDatabase();
     ClearProperty();
+    // Every mail queued ends as sent or as its failure row, while the database still takes rows.
+    mails_.Mailer().Stop();
     database_.StopDatabase();
     WriteMsg(QStringLiteral("Shutdown"));
     meMsg_.SaveKeptMessagesAtShutdown(env_.ExceptionFolder());
@@ -131,19 +158,17 @@ QString ServiceEnvironment::ExceptionFolder() const
 
 void TVeriDane_Srv::CreateProperties()
 {
-    BeginCreateProperties();
-    const quint64 load = ++configurationLoad_;
-    database_.ReadConfiguration(
-        [this, load](std::optional<ConfigurationRows> rows, bool, const QString &error) {
-            if (load == configurationLoad_)
-                FinishCreateProperties(rows, error);
-        });
+    if (!database_.Database()) {
+        WriteMsg(QStringLiteral("CreateProperties: no database, nothing to load"));
+        emit propertiesLoaded(false);
+        return;
+    }
+    AnnounceLoad();
+    ReadAndApplyConfiguration();
 }
 
-void TVeriDane_Srv::BeginCreateProperties()
+void TVeriDane_Srv::AnnounceLoad()
 {
-    if (devices_.list.Count() > 0 || devices_.components.Count() > 0)
-        ClearProperty(); // a second load must not link any device twice
     mails_.OpenMailSuppressionWindow();
     WriteMsg(QStringLiteral("CreateProperties"));
     for (const QString &p :
@@ -152,13 +177,38 @@ void TVeriDane_Srv::BeginCreateProperties()
     database_.AddLogging(ServiceTexts::serviceStarted());
 }
 
-void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows> &rows,
-                                           const QString &error)
+void TVeriDane_Srv::ReadAndApplyConfiguration()
 {
-    if (rows)
-        CheckProperty(*rows);
-    else
-        debugLog_.error(QStringLiteral("Exception: Create Properties: %1").arg(error));
+    tiReloadRetry_.stop();
+    const quint64 load = ++configurationLoad_;
+    database_.ReadConfiguration(
+        [this, load](std::optional<ConfigurationRows> rows, bool, const QString &error) {
+            if (load == configurationLoad_)
+                ApplyConfiguration(rows, error);
+        });
+}
+
+void TVeriDane_Srv::ApplyConfiguration(const std::optional<ConfigurationRows> &rows,
+                                       const QString &error)
+{
+    if (!rows) {
+        // The devices in hand stay linked and monitored: a reload that cannot read must not
+        // leave fewer devices than the database holds.
+        debugLog_.error(QStringLiteral("Exception: Create Properties: %1; the %2 devices loaded "
+                                       "stay, the configuration is read again in %3 s")
+                            .arg(error)
+                            .arg(devices_.list.Count())
+                            .arg(reloadRetry.count() / 1000));
+        if (database_.Database())
+            tiReloadRetry_.start();
+        StartServiceTimers();
+        emit propertiesLoaded(false);
+        return;
+    }
+    if (devices_.list.Count() > 0 || devices_.components.Count() > 0)
+        ClearProperty(); // a second load must not link any device twice
+    mails_.OpenMailSuppressionWindow();
+    CheckProperty(*rows);
     const bool monitoring = options_.Mon_Active && !options_.Mon_ApiKey.isEmpty() &&
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
@@ -171,16 +221,21 @@ void TVeriDane_Srv::FinishCreateProperties(const std::optional<ConfigurationRows
             QStringLiteral("Monitoring Active: %1, ApiKey: %2, URL: %3")
                 .arg(trueFalse(options_.Mon_Active), SecretMask::mask(), options_.Mon_Homepage));
     }
+    StartServiceTimers();
+    WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(devices_.list.Count()));
+    mails_.ClearDailySent();
+    for (int i = 0; i < devices_.list.Count(); ++i)
+        ConnectDevice(i);
+    emit propertiesLoaded(true);
+}
+
+void TVeriDane_Srv::StartServiceTimers()
+{
     WriteMsg(QStringLiteral("VeridaneList: tiCheckReceivedText.Enabled"));
     protocol_.tiCheckReceivedText().start();
     WriteMsg(QStringLiteral("VeridaneList: TCPMsgServer.Active"));
     if (!clientLink_.StartMessageServer())
         WriteMsg(QStringLiteral("Exception: Activate TCPMsgServer"));
-    WriteMsg(QStringLiteral("VeridaneList: Before Setup Devices %1").arg(devices_.list.Count()));
-    mails_.ClearDailySent();
-    for (int i = 0; i < devices_.list.Count(); ++i)
-        ConnectDevice(i);
-    emit propertiesLoaded(rows.has_value());
 }
 
 void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)
@@ -188,12 +243,17 @@ void TVeriDane_Srv::CheckProperty(const ConfigurationRows &rows)
     WriteMsg(QStringLiteral("CheckProperty"));
     for (const DeviceRow &row : rows.devices) {
         WriteMsg(QStringLiteral("CheckProperty, Read Veridane values ID:%1").arg(row.VERIDANE_ID));
+        // A device the service does not monitor is news for its operator, not a debug line.
         if (const QString problem = deviceRowProblem(row); !problem.isEmpty()) {
-            WriteMsg(QStringLiteral("CheckProperty, device %1 not loaded: %2")
-                         .arg(row.VERIDANE_ID)
-                         .arg(problem));
+            debugLog_.warn(QStringLiteral("CheckProperty, device %1 not loaded: %2")
+                               .arg(row.VERIDANE_ID)
+                               .arg(problem));
             continue;
         }
+        if (const QString problem = deviceLinkProblem(row); !problem.isEmpty())
+            debugLog_.warn(QStringLiteral("CheckProperty, device %1 not linked: %2")
+                               .arg(row.VERIDANE_ID)
+                               .arg(problem));
         AddDevice(row, rows.inputs.value(row.VERIDANE_ID));
     }
     programProperties_.ReadProgramProperties(rows.options);
@@ -207,9 +267,9 @@ void TVeriDane_Srv::AddDevice(const DeviceRow &row, const fb::Rows &inputRows)
     service::RVeridane device =
         deviceRecordFor(row, position, ServiceTexts::offline(), ServiceTexts::ok());
     applyInputRows(inputRows, device, [&](const QString &problem) {
-        WriteMsg(QStringLiteral("CheckProperty, device %1: %2 (input skipped)")
-                     .arg(row.VERIDANE_ID)
-                     .arg(problem));
+        debugLog_.warn(QStringLiteral("CheckProperty, device %1: %2 (input skipped)")
+                           .arg(row.VERIDANE_ID)
+                           .arg(problem));
     });
     auto objects = std::make_unique<DeviceObjects>();
     service::RVeridaneComponents components;
@@ -274,7 +334,8 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     }
     case LinkKind::Tcp:
         objects.host = row.IP_ADRESSE;
-        objects.port = row.PORT;
+        // A number above the ports leaves the link closed, not cut to some other port.
+        objects.port = row.PORT > 65535 ? 0 : row.PORT;
         objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
         components.IPPort = objects.ipPort.get();
         break;
@@ -309,6 +370,7 @@ void TVeriDane_Srv::ClearProperty()
 {
     WriteMsg(QStringLiteral("ClearProperty"));
     ++configurationLoad_; // a load still on its way is not applied
+    tiReloadRetry_.stop();
     for (int i = 0; i < devices_.components.Count(); ++i)
         FreeDevice(i);
     devices_.list.Clear();

@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,6 +83,7 @@ public:
     KeptMessages &meMsg() { return meMsg_; }
     QTimer &tiStartup() { return tiStartup_; }
     QTimer &tiMonitoring() { return tiMonitoring_; }
+    static constexpr std::chrono::milliseconds reloadRetry{10000};
     ServiceDatabase &Database() { return database_; }
     // Every message of the service goes out through the client link's SendCmdToClient.
     ServiceClientLink &ClientLink() { return clientLink_; }
@@ -102,11 +104,18 @@ signals:
 
 private:
     void tiStartupTimer();
+    // Several database files and none chosen: no device work, and every client is told why.
+    void StayWithoutDatabase(const QStringList &files);
     void DoShutdown();
 
     void SetupDatabaseParameters();
-    void BeginCreateProperties();
-    void FinishCreateProperties(const std::optional<ConfigurationRows> &rows, const QString &error);
+    // The debug lines and the LOGGING row of a load.
+    void AnnounceLoad();
+    void ReadAndApplyConfiguration();
+    // Rows read: the devices are replaced and linked. None: the devices in hand stay and the
+    // rows are read again after reloadRetry.
+    void ApplyConfiguration(const std::optional<ConfigurationRows> &rows, const QString &error);
+    void StartServiceTimers();
     void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
                            service::RVeridaneComponents &components);
@@ -132,6 +141,7 @@ private:
 
     QTimer tiStartup_;
     QTimer tiMonitoring_;
+    QTimer tiReloadRetry_;
     ServiceMailing mails_{options_, devices_.list, env_.settings.mailCaFile};
 
     ServiceClientLink clientLink_{

@@ -35,6 +35,24 @@ std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &
     return std::nullopt;
 }
 
+// yes/no, on/off, true/false or 1/0, in any case; anything else is a problem, not a guess.
+std::optional<bool> readSwitch(const QSettings &ini, const char *key, QStringList &problems)
+{
+    if (!ini.contains(QLatin1String(key)))
+        return std::nullopt;
+    const QString text = ini.value(QLatin1String(key)).toString();
+    const QString word = text.trimmed().toLower();
+    for (const char *yes : {"yes", "on", "true", "1"})
+        if (word == QLatin1String(yes))
+            return true;
+    for (const char *no : {"no", "off", "false", "0"})
+        if (word == QLatin1String(no))
+            return false;
+    problems << QStringLiteral("%1: \"%2\" is not yes/no, on/off, true/false or 1/0")
+                    .arg(keyName(key), text);
+    return std::nullopt;
+}
+
 // Only the desktop's report mails use these; a port that cannot be read is 0, which fails that
 // mail and not the start of a program.
 MailAccountSettings readMailAccount(const QSettings &ini, const QString &group)
@@ -90,7 +108,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     if (!s.logBindAddress.isEmpty() && QHostAddress(s.logBindAddress).isNull())
         problems << QStringLiteral("%1: \"%2\" is not an IP address")
                         .arg(keyName("Log/BindAddress"), s.logBindAddress);
-    s.logDebug = ini.value(QLatin1String("Log/Debug"), s.logDebug).toBool();
+    s.logDebug = readSwitch(ini, "Log/Debug", problems).value_or(s.logDebug);
     s.serialPortPattern = readString(ini, "Serial/PortPattern", s.serialPortPattern);
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);

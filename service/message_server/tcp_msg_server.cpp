@@ -176,6 +176,12 @@ void TTcpMsgServer::SendMessage(const QString &msg, const QString &ip)
     }
 }
 
+void TTcpMsgServer::SendMessageTo(quint64 connection, const QString &msg)
+{
+    if (const auto found = connections_.find(connection); found != connections_.end())
+        found->second->send(msg.toUtf8());
+}
+
 QStringList TTcpMsgServer::ConnectionList() const
 {
     QStringList addresses;
@@ -217,9 +223,10 @@ void TTcpMsgServer::acceptConnection(int socket)
 
 void TTcpMsgServer::startConnection(qintptr socket, const QString &remoteIP)
 {
-    // Posted before the reader exists, so it comes before the client's first text.
-    postSignal(&TTcpMsgServer::OnMsgConnect, remoteIP);
     const quint64 id = nextId_++;
+    // Posted before the reader exists, so they come before the client's first text.
+    postSignal(&TTcpMsgServer::OnMsgConnect, remoteIP);
+    postSignal(&TTcpMsgServer::OnMsgConnected, remoteIP, id);
     msgserver::ConnectionEvents events{[this, remoteIP, id](const QString &text) {
                                            QMetaObject::invokeMethod(
                                                this,

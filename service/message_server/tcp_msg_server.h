@@ -79,6 +79,8 @@ public:
     void BroadcastMessages(const QStringList &messages);
     // The same for every connection whose address is exactly ip.
     void SendMessage(const QString &msg, const QString &ip);
+    // The same for one connection, as OnMsgConnected named it; nothing once it has ended.
+    void SendMessageTo(quint64 connection, const QString &msg);
     // The address of every connection.
     QStringList ConnectionList() const;
 
@@ -87,6 +89,8 @@ signals:
     // `connection` tells the connections apart, also two from one address.
     void OnMsgData(const QString &msg, const QString &remoteIP, quint64 connection);
     void OnMsgConnect(const QString &remoteIP);
+    // Right after OnMsgConnect, naming the connection as OnMsgData will.
+    void OnMsgConnected(const QString &remoteIP, quint64 connection);
     void OnMsgDisconnect(const QString &remoteIP, quint64 connection);
     void OnMsgError(const QString &remoteIP, const QString &error);
     // A peer outside the allowed clients connected and was closed at once.

@@ -192,3 +192,49 @@ TEST_F(DatabaseOutage, WithoutDebugTheOutageAndTheRowsLostAtTheStopReachStderr)
         << service->output().toStdString();
     EXPECT_FALSE(service->hasLine(QStringLiteral(", debug, "))) << "debug lines without --debug";
 }
+
+// A server restart or a network cut between two reads: the reload a desktop asks for after it
+// reads the database anew and the devices come back.
+TEST_F(DatabaseOutage, AReloadAfterTheDatabaseDroppedItsLinksReconnects)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+    proxy.down();
+    QTest::qWait(500);
+    proxy.up();
+    QTest::qWait(2000);
+    client.sendText(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return service->output().count(QLatin1String("VeridaneList: Before Setup Devices 1")) ==
+                   2;
+        },
+        20000))
+        << service->output().toStdString();
+    EXPECT_FALSE(service->hasLine(QStringLiteral("Exception: Create Properties")));
+    // The controller is linked again and its values reach the client.
+    showValue(QStringLiteral("21.5"), QStringLiteral("0,Update,Value,1,21.500;"));
+}
+
+// A reload while the database is away keeps the devices in hand, says so, and reads again once
+// the database is back.
+TEST_F(DatabaseOutage, AReloadThatCannotReadKeepsTheDevicesAndTriesAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+    proxy.down();
+    client.sendText(QStringLiteral("-1,CheckProperty,;"));
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("error, Exception: Create Properties"), 40000))
+        << service->output().toStdString();
+    EXPECT_TRUE(service->hasLine(QStringLiteral("the 1 devices loaded stay")));
+    // Still monitored while the database is away.
+    showValue(QStringLiteral("22.5"), QStringLiteral("0,Update,Value,1,22.500;"));
+
+    proxy.up();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return service->output().count(QLatin1String("VeridaneList: Before Setup Devices 1")) ==
+                   2;
+        },
+        40000))
+        << service->output().toStdString();
+    showValue(QStringLiteral("23.5"), QStringLiteral("0,Update,Value,1,23.500;"));
+}

@@ -6,10 +6,12 @@
 #include "test_environment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTime>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -123,6 +125,7 @@ TEST(ServiceProcess, UnreadableSettingsStopTheStartWithAClearMessage)
         {"Database/Port", "abc", "[Database] Port: \"abc\" is not a port number"},
         {"Log/Port", "0", "[Log] Port: \"0\" is not a port number"},
         {"Log/BindAddress", "loopback", "[Log] BindAddress: \"loopback\" is not an IP address"},
+        {"Log/Debug", "maybe", "[Log] Debug: \"maybe\" is not yes/no, on/off, true/false or 1/0"},
         {"MessageLink/AllowedClients", "10.0.0.0/8, 10.0.0.300",
          "[MessageLink] AllowedClients: \"10.0.0.300\" is not an address or network"},
     };
@@ -160,6 +163,147 @@ TEST(ServiceProcess, TcpDeviceWithoutAPortIsLoggedAndStaysOffline)
                          "device stays offline")})
         EXPECT_TRUE(service.hasLine(line)) << line.toStdString();
     ASSERT_TRUE(service.stop());
+}
+
+// Configuration values the service refuses leave a device or an option unmonitored: the
+// journal hears of each without --debug.
+TEST(ServiceProcess, RefusedConfigurationValuesAreWarningsWithoutDebug)
+{
+    ProgramFolderFixture folder;
+    folder.addDevice(1, QStringLiteral("Intervall"), 0, QString(), 0, true, 0, -5);
+    folder.addDevice(2, QStringLiteral("Schnittstelle"), -3, QString(), 0);
+    folder.addDevice(3, QStringLiteral("Eingang"), 0, QString(), 0);
+    folder.addDevice(4, QStringLiteral("Netz"), 0, QStringLiteral("127.0.0.1"), -7);
+    {
+        fb::Transaction tr = folder.database().begin();
+        tr.execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET EINGANG_ID = 9, AKTIV = TRUE "
+                                  "WHERE VERIDANE_ID = 3 AND EINGANG_ID = 8"));
+        tr.commit();
+    }
+    folder.setOption(5, QStringLiteral("fünfundzwanzig"));
+    folder.setOption(21, QStringLiteral("morgens"));
+    folder.setOption(33, QStringLiteral("oft"));
+    ServiceProcess service(folder.path());
+    service.setDebugLines(false);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("Listening on port"), 20000))
+        << service.output().toStdString();
+    for (const QString &line : {
+             QStringLiteral("warning, CheckProperty, device 1 not loaded: UPDATE_INTERVAL -5"),
+             QStringLiteral("warning, CheckProperty, device 2 not loaded: COMPORT -3"),
+             QStringLiteral("warning, CheckProperty, device 3: input number 9 is outside 1..8"),
+             QStringLiteral("warning, CheckProperty, device 4 not linked: PORT -7"),
+             QStringLiteral("warning, CheckProperty, option 5 not read"),
+             QStringLiteral("warning, CheckProperty, option 21 not read"),
+             QStringLiteral("warning, CheckProperty, option 33 not read"),
+         })
+        EXPECT_TRUE(service.hasLine(line)) << line.toStdString();
+    EXPECT_FALSE(service.hasLine(QStringLiteral(", debug, "))) << "debug lines without --debug";
+    ASSERT_TRUE(service.stop());
+}
+
+// "no" and "off" in the settings file keep the debug lines off the journal.
+TEST(ServiceProcess, DebugSetToNoOrOffWritesNoDebugLines)
+{
+    for (const QString &word : {QStringLiteral("no"), QStringLiteral("off")}) {
+        SCOPED_TRACE(word.toStdString());
+        ProgramFolderFixture folder;
+        folder.saveSettings();
+        QSettings(folder.filePath(VeridaneSettings::fileName()), QSettings::IniFormat)
+            .setValue(QStringLiteral("Log/Debug"), word);
+        ServiceProcess service(folder.path());
+        service.setDebugLines(false);
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.waitForLine(QStringLiteral("Listening on port"), 20000))
+            << service.output().toStdString();
+        ASSERT_TRUE(service.stop());
+        EXPECT_FALSE(service.hasLine(QStringLiteral(", debug, ")))
+            << service.output().toStdString();
+    }
+}
+
+namespace {
+
+const QString mailRecipient = QStringLiteral("wart@veridane.test");
+
+// Daily mails of the first `slotCount` slots due in the current minute, to a server on loopback at
+// `port` (no login). Waits first so that the minute outlasts the service's start.
+void setDailyMailsDueNow(ProgramFolderFixture &folder, quint16 port, int slotCount)
+{
+    while (QTime::currentTime().second() > 40)
+        QTest::qWait(500);
+    folder.setOption(2, mailRecipient);
+    folder.setOption(3, QStringLiteral("dienst@veridane.test"));
+    folder.setOption(4, QStringLiteral("127.0.0.1"));
+    folder.setOption(5, QString::number(port));
+    folder.setOption(8, QStringLiteral("False"));
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    for (int slot = 0; slot < slotCount; ++slot) {
+        folder.setOption(20 + 2 * slot, QStringLiteral("True"));
+        folder.setOption(21 + 2 * slot, now);
+    }
+}
+
+const QString dailyFailedRow =
+    QStringLiteral("E-Mail Senden Fehlgeschlagen: wart@veridane.test, Veridane Messwerte");
+
+} // namespace
+
+// A mail that fails tells the journal why, without --debug: an operator learns that an alarm
+// did not go out.
+TEST(ServiceProcess, AFailedMailIsAWarningWithItsReason)
+{
+    ProgramFolderFixture folder;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    setDailyMailsDueNow(folder, closedPort, 1);
+    ServiceProcess service(folder.path());
+    service.setDebugLines(false);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(
+        QStringLiteral("warning, Sendmail: not sent to %1 (Veridane Messwerte): ")
+            .arg(mailRecipient),
+        30000))
+        << service.output().toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return folder.loggingTexts().contains(dailyFailedRow); }, 10000));
+    ASSERT_TRUE(service.stop());
+}
+
+// A stop while the mail server accepts and never greets: each mail queued ends as its failure
+// row, one warning line counts them, and the stop stays bounded.
+TEST(ServiceProcess, MailsQueuedAtTheStopEndAsFailureRows)
+{
+    ProgramFolderFixture folder;
+    QTcpServer silentMailServer; // accepts, never greets
+    ASSERT_TRUE(silentMailServer.listen(QHostAddress::LocalHost));
+    setDailyMailsDueNow(folder, silentMailServer.serverPort(), 4);
+    ServiceProcess service(folder.path());
+    service.setDebugLines(false);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return silentMailServer.hasPendingConnections() ||
+                   silentMailServer.waitForNewConnection(0);
+        },
+        30000))
+        << service.output().toStdString();
+
+    QElapsedTimer stopping;
+    stopping.start();
+    ASSERT_TRUE(service.stop(30000)) << service.output().toStdString();
+    EXPECT_LT(stopping.elapsed(), 20000);
+    EXPECT_EQ(service.exitCode(), 0);
+    const QStringList rows = folder.loggingTexts();
+    EXPECT_EQ(rows.count(dailyFailedRow), 4) << rows.join('\n').toStdString();
+    EXPECT_EQ(service.output().count(
+                  QLatin1String("warning, Sendmail: the service stopped with 4 mails not sent")),
+              1)
+        << service.output().toStdString();
 }
 
 // A fatal signal of the running service leaves one crash report in Exception/ and still ends
@@ -228,6 +372,65 @@ TEST(ServiceProcess, WithoutADatabaseFileItStaysUpWithoutDevices)
     ASSERT_TRUE(service.waitForLine(QStringLiteral("error, tiStartup: Exception Open Database")))
         << service.output().toStdString();
     QTest::qWait(500);
+    EXPECT_TRUE(service.isRunning());
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.exitCode(), 0);
+}
+
+// An archive copy beside the database: the file of the fixed name is the database.
+TEST(ServiceProcess, BesideASecondDatabaseFileItOpensTheOneOfTheFixedName)
+{
+    ProgramFolderFixture folder;
+    folder.addDevice(1, QStringLiteral("Riff"), 0, QString(), 0);
+    QFile archive(folder.filePath(QStringLiteral("Veridane_Archiv_2025.fdb")));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.close();
+    ServiceProcess service(folder.path());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.waitForLine(started)) << service.output().toStdString();
+    EXPECT_TRUE(service.hasLine(QStringLiteral("VeridaneList: Before Setup Devices 1")));
+    ASSERT_TRUE(service.stop());
+    EXPECT_TRUE(folder.loggingTexts().contains(
+        QStringLiteral("Vyk-Veridane-Visual Dienst wurde gestartet")));
+}
+
+// Several database files and none of the fixed name: no device work, one error line, and every
+// client learns why as soon as it connects.
+TEST(ServiceProcess, WithSeveralDatabaseFilesAndNoneOfTheFixedNameClientsLearnWhy)
+{
+    ProgramFolderFixture folder(false);
+    for (const QString &name : {QStringLiteral("Teich.fdb"), QStringLiteral("Riff.FDB")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ServiceProcess service(folder.path());
+    service.setDebugLines(false);
+    ASSERT_TRUE(service.start());
+    const QString errorLine =
+        QStringLiteral("error, tiStartup: 2 database files lie in %1 and none is named "
+                       "Veridane.FDB")
+            .arg(folder.path());
+    ASSERT_TRUE(service.waitForLine(errorLine, 20000)) << service.output().toStdString();
+    const auto port = quint16(folder.settings().messageLinkPort);
+    ASSERT_TRUE(service.waitForLine(QStringLiteral("Listening on port %1").arg(port)))
+        << service.output().toStdString();
+
+    const QString notice = QStringLiteral(
+        "-1,ShowMessageError,Im Programmordner liegen 2 Datenbankdateien und keine heißt "
+        "Veridane.FDB. Der Dienst arbeitet ohne Datenbank und überwacht keine Geräte.;");
+    MsgTestClient first;
+    ASSERT_TRUE(first.connectTo(port));
+    ASSERT_TRUE(first.waitForTextCount(1, 10000));
+    EXPECT_EQ(first.texts(), QStringList{notice});
+    MsgTestClient second;
+    ASSERT_TRUE(second.connectTo(port));
+    ASSERT_TRUE(second.waitForTextCount(1, 10000));
+    EXPECT_EQ(second.texts(), QStringList{notice});
+    // A reload asked for does no device work.
+    second.sendText(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
+    QTest::qWait(1000);
+    EXPECT_EQ(first.texts(), QStringList{notice}); // once per client, not at every connect
+    EXPECT_EQ(service.output().count(QLatin1String("database files lie in")), 1);
     EXPECT_TRUE(service.isRunning());
     ASSERT_TRUE(service.stop());
     EXPECT_EQ(service.exitCode(), 0);

@@ -21,6 +21,15 @@ TEST(DatabaseFile, ChosenByTheNumberOfDatabaseFilesInTheFolder)
         {"two, none configured", {"a.fdb", "B.FDB"}, "", ""},
         {"two, one configured", {"a.fdb", "b.Fdb"}, "b.Fdb", "b.Fdb"},
         {"one and a non-database", {"a.fdb", "a.fdb.bak"}, "", "Veridane.FDB"},
+        {"the fixed name beside an archive copy",
+         {"Veridane.FDB", "Veridane_2025.fdb"},
+         "",
+         "Veridane.FDB"},
+        {"the fixed name in other case among three",
+         {"a.fdb", "VERIDANE.fdb", "b.FDB"},
+         "",
+         "VERIDANE.fdb"},
+        {"the configured file before the fixed name", {"Veridane.FDB", "b.fdb"}, "b.fdb", "b.fdb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

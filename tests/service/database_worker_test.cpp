@@ -124,6 +124,29 @@ protected:
         return out;
     }
 
+    struct CountRead
+    {
+        std::optional<int> count;
+        QString error;
+        bool answered = false;
+    };
+
+    // Counts the devices on the worker; `read` holds the answer once it is back.
+    void readCount(CountRead &read)
+    {
+        read.answered = false;
+        worker->read<int>(
+            QStringLiteral("count"),
+            [](fb::Transaction &tr) {
+                return tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM VERIDANE")).toInt();
+            },
+            [&read](std::optional<int> result, const QString &e) {
+                read.count = result;
+                read.error = e;
+                read.answered = true;
+            });
+    }
+
     // Opens the worker's link before the proxy goes silent, so that the silence hits a call.
     // On a loaded machine the first write can outlast the short silence; the outage it makes
     // is over once the row is written, and its lines must not be taken for the test's own.
@@ -217,41 +240,65 @@ TEST_F(DatabaseWorkerTest, ARowTheDatabaseRefusesIsGivenUpAloneAndLogged)
 TEST_F(DatabaseWorkerTest, ReadsAnswerOrFailWithoutHoldingUpTheCaller)
 {
     makeWorker();
-    std::optional<int> count;
-    QString error;
-    bool answered = false;
-    const auto readCount = [&] {
-        answered = false;
-        worker->read<int>(
-            QStringLiteral("count"),
-            [](fb::Transaction &tr) {
-                return tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM VERIDANE")).toInt();
-            },
-            [&](std::optional<int> result, const QString &e) {
-                count = result;
-                error = e;
-                answered = true;
-            });
-    };
-    readCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
-    EXPECT_EQ(count, 1);
-    EXPECT_TRUE(error.isEmpty());
+    CountRead read;
+    readCount(read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 10000));
+    EXPECT_EQ(read.count, 1);
+    EXPECT_TRUE(read.error.isEmpty());
 
     proxy.pause();
     QElapsedTimer waited;
     waited.start();
-    readCount();
-    EXPECT_FALSE(answered); // never answered on the spot
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 15000));
-    EXPECT_FALSE(count.has_value());
-    EXPECT_FALSE(error.isEmpty());
+    readCount(read);
+    EXPECT_FALSE(read.answered); // never answered on the spot
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 15000));
+    EXPECT_FALSE(read.count.has_value());
+    EXPECT_FALSE(read.error.isEmpty());
     EXPECT_LE(waited.elapsed(), 10000);
 
     proxy.resume();
-    readCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 15000));
-    EXPECT_EQ(count, 1);
+    readCount(read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 15000));
+    EXPECT_EQ(read.count, 1);
+}
+
+// A server restart or a network cut between two reads: the next read attaches again, as a
+// row's write does, instead of failing with the old link.
+TEST_F(DatabaseWorkerTest, AReadAfterTheLinksWereDroppedReconnects)
+{
+    makeWorker(patient());
+    CountRead read;
+    readCount(read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 10000));
+    ASSERT_EQ(read.count, 1);
+
+    // Dropped and back before the read.
+    proxy.down();
+    QTest::qWait(500); // the proxy has closed every link
+    proxy.up();
+    readCount(read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 10000));
+    EXPECT_EQ(read.count, 1);
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// A link that goes silent under a read: the read is cut and tried again, and answers once the
+// database does, within its time-out.
+TEST_F(DatabaseWorkerTest, AReadWaitsOutASilentLinkWithinItsTimeOut)
+{
+    makeWorker();
+    ASSERT_NO_FATAL_FAILURE(openTheLink());
+    proxy.pause();
+    CountRead read;
+    readCount(read);
+    // Past the silence that cuts the first try.
+    ASSERT_TRUE(waitForLine(QStringLiteral("Database: not answering"), 3000));
+    EXPECT_FALSE(read.answered) << read.error.toStdString();
+    proxy.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.answered; }, 10000));
+    EXPECT_EQ(read.count, 1);
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
 }
 
 TEST_F(DatabaseWorkerTest, StopWritesWhatIsQueuedWhileTheDatabaseAnswers)

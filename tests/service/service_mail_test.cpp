@@ -7,7 +7,9 @@
 #include "test_certificates.h"
 #include "test_environment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -279,4 +281,47 @@ TEST_F(ServiceMails, DeviceWorkGoesOnWhileTheMailServerStalls)
     elapsed.restart();
     module.reset();
     EXPECT_LT(elapsed.elapsed(), MailWorker::shutdownGrace.count() + 3000);
+}
+
+// A stop while the mail server accepts and never greets: every mail queued ends as its failure
+// row, written while the database still takes rows, and one warning line counts them.
+TEST_F(ServiceMails, MailsQueuedAtTheStopEndAsFailureRowsWithOneWarning)
+{
+    QTcpServer silentMailServer; // accepts, never greets
+    ASSERT_TRUE(silentMailServer.listen(QHostAddress::LocalHost));
+    setMailOptions(silentMailServer.serverPort(), true);
+    auto module = startModule();
+    module->Mails().SendEventMail(false, QStringLiteral("Riff: ALARM Temperatur"));
+    module->Mails().SendEventMail(true, QStringLiteral("Riff: Warnung pH"));
+    module->Mails().SendEventMail(false, QStringLiteral("Teich: ALARM Sauerstoff"));
+    module->Mails().SendEventMail(true, QStringLiteral("Teich: Warnung Temperatur"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return silentMailServer.hasPendingConnections() ||
+                   silentMailServer.waitForNewConnection(0);
+        },
+        10000));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    module->ServiceStop();
+    // The mails' grace and the rows' grace, with room for a loaded machine.
+    EXPECT_LT(stopping.elapsed(),
+              MailWorker::shutdownGrace.count() + ServiceDatabase::stopGrace.count() + 5000);
+
+    const QStringList rows = folder.loggingTexts();
+    const QString warningRow = QStringLiteral(
+        "E-Mail Senden Fehlgeschlagen: wart@veridane.test, Warnung Vyk-Veridane-Visual");
+    EXPECT_EQ(rows.count(failedRow), 2) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.count(warningRow), 2) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Vyk-Veridane-Visual Dienst wurde beendet")));
+    // The stop saves the kept lines: the warning is among them, once.
+    const QDir exception(folder.filePath(QStringLiteral("Exception")));
+    const QStringList saved = exception.entryList({QStringLiteral("Veridane_Srv_*.log")});
+    ASSERT_EQ(saved.size(), 1);
+    QFile file(exception.filePath(saved.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("Sendmail: the service stopped with 4 mails not sent")), 1)
+        << text.toStdString();
 }

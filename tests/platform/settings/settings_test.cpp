@@ -89,27 +89,64 @@ TEST_P(UnreadableSettings, AreNamedAndLeaveTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, UnreadableSettings,
-    testing::Values(BadSetting{"MessageLink", "Port=abc",
-                               "[MessageLink] Port: \"abc\" is not a port number (1 to 65535)"},
-                    BadSetting{"MessageLink", "Port=70000",
-                               "[MessageLink] Port: \"70000\" is not a port number (1 to 65535)"},
-                    BadSetting{"MessageLink", "Port=-5",
-                               "[MessageLink] Port: \"-5\" is not a port number (1 to 65535)"},
-                    BadSetting{"MessageLink", "Port=0",
-                               "[MessageLink] Port: \"0\" is not a port number (1 to 65535)"},
-                    BadSetting{"MessageLink", "Port=",
-                               "[MessageLink] Port: \"\" is not a port number (1 to 65535)"},
-                    BadSetting{"MessageLink", "Port=21000x",
-                               "[MessageLink] Port: \"21000x\" is not a port number (1 to 65535)"},
-                    BadSetting{"Database", "Port=abc",
-                               "[Database] Port: \"abc\" is not a port number (1 to 65535)"},
-                    BadSetting{"Log", "Port=65536",
-                               "[Log] Port: \"65536\" is not a port number (1 to 65535)"},
-                    BadSetting{"Log", "BindAddress=localhost",
-                               "[Log] BindAddress: \"localhost\" is not an IP address"}),
+    testing::Values(
+        BadSetting{"MessageLink", "Port=abc",
+                   "[MessageLink] Port: \"abc\" is not a port number (1 to 65535)"},
+        BadSetting{"MessageLink", "Port=70000",
+                   "[MessageLink] Port: \"70000\" is not a port number (1 to 65535)"},
+        BadSetting{"MessageLink", "Port=-5",
+                   "[MessageLink] Port: \"-5\" is not a port number (1 to 65535)"},
+        BadSetting{"MessageLink", "Port=0",
+                   "[MessageLink] Port: \"0\" is not a port number (1 to 65535)"},
+        BadSetting{"MessageLink",
+                   "Port=", "[MessageLink] Port: \"\" is not a port number (1 to 65535)"},
+        BadSetting{"MessageLink", "Port=21000x",
+                   "[MessageLink] Port: \"21000x\" is not a port number (1 to 65535)"},
+        BadSetting{"Database", "Port=abc",
+                   "[Database] Port: \"abc\" is not a port number (1 to 65535)"},
+        BadSetting{"Log", "Port=65536", "[Log] Port: \"65536\" is not a port number (1 to 65535)"},
+        BadSetting{"Log", "BindAddress=localhost",
+                   "[Log] BindAddress: \"localhost\" is not an IP address"},
+        BadSetting{"Log", "Debug=maybe",
+                   "[Log] Debug: \"maybe\" is not yes/no, on/off, true/false or 1/0"},
+        BadSetting{"Log", "Debug=", "[Log] Debug: \"\" is not yes/no, on/off, true/false or 1/0"},
+        BadSetting{"Log", "Debug=2",
+                   "[Log] Debug: \"2\" is not yes/no, on/off, true/false or 1/0"}),
     [](const auto &info) {
         return caseName(std::string(info.param.group) + " " + info.param.line);
     });
+
+// The debug switch reads the words an operator writes; "no" and "off" keep the journal quiet.
+TEST(Settings, DebugSwitchReadsYesNoOnOffTrueFalseOneZero)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"yes", true},  {"Yes", true},  {"on", true},     {"ON", true},     {"true", true},
+        {"True", true}, {"1", true},    {" yes ", true},  {"no", false},    {"No", false},
+        {"off", false}, {"Off", false}, {"false", false}, {"FALSE", false}, {"0", false},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Log]\nDebug=") + text + "\n");
+        f.close();
+        QStringList problems;
+        const VeridaneSettings s = VeridaneSettings::load(ini, &problems);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        EXPECT_EQ(s.logDebug, expected);
+    }
+    // As the settings file is written.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("veridane.ini"));
+    VeridaneSettings written;
+    written.logDebug = true;
+    written.save(ini);
+    QStringList problems;
+    EXPECT_TRUE(VeridaneSettings::load(ini, &problems).logDebug);
+    EXPECT_TRUE(problems.isEmpty());
+}
 
 // The report mailboxes: written and read back as they were, the password in the form it was
 // given (the caller protects it).
