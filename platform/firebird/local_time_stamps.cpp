@@ -34,8 +34,7 @@ LocalTimeStamps::LocalTimeStamps()
 bool LocalTimeStamps::agreesWithLocalTime() const
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 samples[] = {now, now - 182 * msPerDay, now + 182 * msPerDay, startOfYearMs(2000),
-                              startOfYearMs(2000) + 182 * msPerDay};
+    const qint64 samples[] = {now, now + 182 * msPerDay, startOfYearMs(2000)};
     return std::all_of(std::begin(samples), std::end(samples), [this](qint64 at) {
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(at, Qt::UTC);
         return zone_.offsetFromUtc(utc) ==
@@ -47,23 +46,25 @@ void LocalTimeStamps::cover(qint64 wall)
 {
     if (!periods_.empty() && wall - msPerDay >= coveredFrom_ && wall + msPerDay < coveredTo_)
         return;
+    // The wall clock's year and a few days on either side.
     const int year = QDateTime::fromMSecsSinceEpoch(wall, Qt::UTC).date().year();
-    qint64 from = startOfYearMs(year - 1);
-    qint64 to = startOfYearMs(year + 2);
+    qint64 from = startOfYearMs(year) - 3 * msPerDay;
+    qint64 to = startOfYearMs(year + 1) + 3 * msPerDay;
     if (!periods_.empty()) {
         from = std::min(from, coveredFrom_);
         to = std::max(to, coveredTo_);
     }
     periods_.clear();
     periods_.push_back({from, zone_.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC))});
-    // Asked a month at a time: Qt leaves out the changes after the end of a zone file's table
-    // (those of its closing rule) when one request reaches across that end.
+    // Asked a month at a time (a day overlapping at each end): Qt leaves out the changes after
+    // the end of a zone file's table (those of its closing rule) when one request reaches across
+    // that end.
     for (QDate month = QDateTime::fromMSecsSinceEpoch(from, Qt::UTC).date();
          wallMs(month, QTime(0, 0)) < to; month = month.addMonths(1)) {
         const qint64 monthEnd = std::min(to, wallMs(month.addMonths(1), QTime(0, 0)));
         for (const QTimeZone::OffsetData &change :
-             zone_.transitions(QDateTime(month, QTime(0, 0), Qt::UTC),
-                               QDateTime::fromMSecsSinceEpoch(monthEnd - 1, Qt::UTC))) {
+             zone_.transitions(QDateTime(month.addDays(-1), QTime(0, 0), Qt::UTC),
+                               QDateTime::fromMSecsSinceEpoch(monthEnd, Qt::UTC))) {
             const qint64 at = change.atUtc.toMSecsSinceEpoch();
             if (at > periods_.back().startMs &&
                 change.offsetFromUtc != periods_.back().offsetSeconds)
