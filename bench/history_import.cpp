@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -120,11 +121,16 @@ int main(int argc, char **argv)
     qint64 last = 0;
     qint64 longest = 0;
     qint64 longestStoring = 0;
+    std::map<QString, qint64> longestByStep; // by the step that ran
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
+        if (!steps.empty()) {
+            qint64 &phase = longestByStep[steps.back().first];
+            phase = std::max(phase, now - last);
+        }
         if (storing)
             longestStoring = std::max(longestStoring, now - last);
         last = now;
@@ -162,16 +168,22 @@ int main(int argc, char **argv)
     std::printf("rows per second from the start %.0f\n", rows / (storedAt / 1e9));
     std::printf("longest main-thread stall %.1f ms (goal 50), while storing %.1f ms\n",
                 longest / 1e6, longestStoring / 1e6);
+    for (const auto &[step, stall] : longestByStep)
+        std::printf("  longest stall while %-12s %.1f ms\n", qPrintable(step), stall / 1e6);
 
     module->ServiceShutdown();
 
-    // The floor, on a device of its own, while the other controllers are quiet.
+    // The floor, on a device of its own, while the other controllers are quiet: the history
+    // database worker's portions and its batches of 20 portions a transaction.
     const int floorKey = options.devices + 2;
+    constexpr int portionsPerTransaction = 20;
     folder.addDevice(floorKey, QStringLiteral("Boden"), 0, QString(), 0);
-    const double floorRate = writeValueRowsInPortions(
-        folder.database(), makeValueRows(std::max(rows, 1), floorKey), HistoryDownload::portion);
-    std::printf("write path alone (writeValueRowsEach, %d rows a transaction): %.0f rows per s\n",
-                HistoryDownload::portion, floorRate);
+    const double floorRate =
+        writeValueRowsInPortions(folder.database(), makeValueRows(std::max(rows, 1), floorKey),
+                                 HistoryDownload::portion, portionsPerTransaction);
+    std::printf("write path alone (writeValueRowsEach, %d rows a call, %d calls a transaction): "
+                "%.0f rows per s\n",
+                HistoryDownload::portion, portionsPerTransaction, floorRate);
     std::printf("import / write path: %.2f x (goal 0.8)\n", importRate / floorRate);
     QMetaObject::invokeMethod(
         &simContext, [&] { sims.clear(); }, Qt::BlockingQueuedConnection);

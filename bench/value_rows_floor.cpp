@@ -19,19 +19,22 @@ std::vector<ValueRow> makeValueRows(int count, int deviceKey)
     return rows;
 }
 
-double writeValueRowsInPortions(fb::Database &db, const std::vector<ValueRow> &rows, int portion)
+double writeValueRowsInPortions(fb::Database &db, const std::vector<ValueRow> &rows, int portion,
+                                int perTransaction)
 {
     QElapsedTimer t;
     t.start();
     for (size_t first = 0; first < rows.size();) {
-        const size_t n = std::min(size_t(portion), rows.size() - first);
         fb::Transaction tr = db.begin();
-        writeValueRowsEach(tr,
-                           std::vector<ValueRow>(rows.begin() + qsizetype(first),
-                                                 rows.begin() + qsizetype(first + n)),
-                           [](size_t, const QString &) {});
+        for (int p = 0; p < perTransaction && first < rows.size(); ++p) {
+            const size_t n = std::min(size_t(portion), rows.size() - first);
+            writeValueRowsEach(tr,
+                               std::vector<ValueRow>(rows.begin() + qsizetype(first),
+                                                     rows.begin() + qsizetype(first + n)),
+                               [](size_t, const QString &) {});
+            first += n;
+        }
         tr.commit();
-        first += n;
     }
     return double(rows.size()) / std::max(1e-9, t.nsecsElapsed() / 1e9);
 }

@@ -11,6 +11,7 @@
 // `count` rows of one device a minute apart, eight values each.
 std::vector<ValueRow> makeValueRows(int count, int deviceKey);
 
-// Writes the rows with writeValueRowsEach, `portion` rows a call and a transaction, as the
-// database worker does; returns the rows per second.
-double writeValueRowsInPortions(fb::Database &db, const std::vector<ValueRow> &rows, int portion);
+// Writes the rows with writeValueRowsEach, `portion` rows a call and `perTransaction` calls a
+// transaction, as the database worker does with its batches; returns the rows per second.
+double writeValueRowsInPortions(fb::Database &db, const std::vector<ValueRow> &rows, int portion,
+                                int perTransaction);
