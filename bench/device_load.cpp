@@ -5,11 +5,15 @@
 //   - the service's CPU seconds per thousand printed display lines (from /proc),
 //   - its peak resident memory (VmHWM),
 //   - the delay from a simulator printing a line to the client receiving its "Value" report,
-//     median and 99th percentile.
+//     median and 99th percentile;
+// then, with the service stopped and the same simulators printing on, the I/O floor: a plain
+// epoll reader of the same lines over a window of the same length, its CPU per thousand lines,
+// and the service's CPU per line as a multiple of the floor's.
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login) and VERIDANE_BIN_DIR.
 //
 //   bench_device_load [--devices 200] [--seconds 60] [--inputs 8]
 
+#include "io_floor_reader.h"
 #include "program_folder_fixture.h"
 #include "tools/sim/controller/controller_simulator.h"
 #include "tools/sim/controller/tcp_device_link.h"
@@ -56,7 +60,7 @@ Options parseOptions(const QStringList &args)
         else if (args.at(i) == QLatin1String("--inputs"))
             o.inputs = value;
     }
-    o.devices = std::clamp(o.devices, 1, 1000);
+    o.devices = std::clamp(o.devices, 1, 2000);
     o.inputs = std::clamp(o.inputs, 1, 8);
     o.seconds = std::max(o.seconds, 1);
     return o;
@@ -304,11 +308,31 @@ int main(int argc, char *argv[])
     // Reports of the last prints may still be on their way.
     serveUntil([] { return false; }, std::chrono::milliseconds(500));
     const qint64 peakKb = statusKb(pid, "VmHWM");
-    for (auto &d : devices)
-        d->printer.stop();
-
     ::kill(pid_t(pid), SIGTERM);
     service.waitForFinished(15000);
+
+    // The floor over the same simulators, which print on; their link takes the new connection.
+    std::vector<std::uint16_t> ports;
+    for (const auto &d : devices)
+        ports.push_back(std::uint16_t(d->sim->link().address().section('=', 1).toInt()));
+    IoFloorReader floor;
+    floor.start(std::move(ports));
+    if (!serveUntil([&] { return floor.connected() < 0 || floor.connected() == options.devices; },
+                    std::chrono::seconds(120)) ||
+        floor.connected() < 0) {
+        std::fprintf(stderr, "the floor reader could not connect to every simulator\n");
+        return 1;
+    }
+    serveUntil([] { return false; }, std::chrono::seconds(2));
+    const double floorCpuBefore = floor.cpuSeconds();
+    const qint64 floorLinesBefore = floor.lines();
+    serveUntil([] { return false; }, std::chrono::seconds(options.seconds));
+    const double floorCpu = floor.cpuSeconds() - floorCpuBefore;
+    const qint64 floorLines = floor.lines() - floorLinesBefore;
+    floor.stop();
+
+    for (auto &d : devices)
+        d->printer.stop();
     for (auto &d : devices)
         d->sim->link().shutDown();
     serveUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -319,6 +343,14 @@ int main(int argc, char *argv[])
     std::printf("service CPU per 1000 printed lines: %.4f s\n",
                 printedInWindow > 0 ? cpu * 1000.0 / double(printedInWindow) : 0.0);
     std::printf("service peak memory (VmHWM): %.1f MiB\n", double(peakKb) / 1024.0);
+    const double servicePerLine = printedInWindow > 0 ? cpu / double(printedInWindow) : 0.0;
+    const double floorPerLine = floorLines > 0 ? floorCpu / double(floorLines) : 0.0;
+    std::printf("I/O floor (epoll reader, same simulators): %lld lines, CPU %.2f s, per 1000 lines "
+                "%.4f s\n",
+                (long long)floorLines, floorCpu, floorPerLine * 1000.0);
+    std::printf("service CPU per line: %.2f us, floor %.2f us, ratio %.2f x\n",
+                servicePerLine * 1e6, floorPerLine * 1e6,
+                floorPerLine > 0 ? servicePerLine / floorPerLine : 0.0);
     std::printf("line to \"Value\" report: %zu samples, median %.1f ms, 99th percentile %.1f ms, "
                 "max %.1f ms\n",
                 delaysMs.size(), percentile(delaysMs, 0.5), percentile(delaysMs, 0.99),

@@ -3,16 +3,20 @@
 // controller simulators in a thread of their own on loopback TCP. Reports the rows stored per
 // second (from the end of the reception to the last row committed) and the longest stall of the
 // main thread from the start of the download to the last row, and from the start of the
-// storing ("Importieren") on.
+// storing ("Importieren") on. Then, in the same run, the floor: the same number of rows written
+// through the service's own write path alone (as bench_value_rows_write does), and the import's
+// rows per second as a share of it.
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login).
 //
 //   bench_history_import [--lines 100000] [--devices 50]
 
 #include "program_folder_fixture.h"
+#include "service/history_download.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
 #include "tools/sim/controller/controller_simulator.h"
 #include "tools/sim/controller/tcp_device_link.h"
+#include "value_rows_floor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,11 +121,16 @@ int main(int argc, char **argv)
     qint64 last = 0;
     qint64 longest = 0;
     qint64 longestStoring = 0;
+    std::map<QString, qint64> longestByStep; // by the step that ran
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
+        if (!steps.empty()) {
+            qint64 &phase = longestByStep[steps.back().first];
+            phase = std::max(phase, now - last);
+        }
         if (storing)
             longestStoring = std::max(longestStoring, now - last);
         last = now;
@@ -152,13 +162,29 @@ int main(int argc, char **argv)
     for (const auto &[action, at] : steps)
         if (action == QLatin1String("Extrahieren"))
             importFrom = at;
+    const double importRate = rows / std::max(1e-9, (storedAt - importFrom) / 1e9);
     std::printf("import %.2f s, %.0f rows per s (goal 10000)\n", (storedAt - importFrom) / 1e9,
-                rows / std::max(1e-9, (storedAt - importFrom) / 1e9));
+                importRate);
     std::printf("rows per second from the start %.0f\n", rows / (storedAt / 1e9));
     std::printf("longest main-thread stall %.1f ms (goal 50), while storing %.1f ms\n",
                 longest / 1e6, longestStoring / 1e6);
+    for (const auto &[step, stall] : longestByStep)
+        std::printf("  longest stall while %-12s %.1f ms\n", qPrintable(step), stall / 1e6);
 
     module->ServiceShutdown();
+
+    // The floor, on a device of its own, while the other controllers are quiet: the history
+    // database worker's portions and its batches of 20 portions a transaction.
+    const int floorKey = options.devices + 2;
+    constexpr int portionsPerTransaction = 20;
+    folder.addDevice(floorKey, QStringLiteral("Boden"), 0, QString(), 0);
+    const double floorRate =
+        writeValueRowsInPortions(folder.database(), makeValueRows(std::max(rows, 1), floorKey),
+                                 HistoryDownload::portion, portionsPerTransaction);
+    std::printf("write path alone (writeValueRowsEach, %d rows a call, %d calls a transaction): "
+                "%.0f rows per s\n",
+                HistoryDownload::portion, portionsPerTransaction, floorRate);
+    std::printf("import / write path: %.2f x (goal 0.8)\n", importRate / floorRate);
     QMetaObject::invokeMethod(
         &simContext, [&] { sims.clear(); }, Qt::BlockingQueuedConnection);
     simThread.quit();

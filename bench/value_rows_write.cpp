@@ -7,30 +7,13 @@
 #include "platform/firebird/transaction.h"
 #include "program_folder_fixture.h"
 #include "service/value_rows.h"
+#include "value_rows_floor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
 #include <vector>
-
-namespace {
-
-std::vector<ValueRow> makeRows(int count, int deviceKey)
-{
-    std::vector<ValueRow> rows;
-    rows.reserve(size_t(count));
-    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
-    for (int i = 0; i < count; ++i) {
-        ValueRow row{deviceKey, start.addSecs(qint64(i) * 60), {}};
-        for (size_t k = 0; k < row.inputs.size(); ++k)
-            row.inputs[k] = i * 0.01 + double(k);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,7 +28,7 @@ int main(int argc, char **argv)
     const auto run = [&](const char *name,
                          const std::function<void(const std::vector<ValueRow> &)> &write) {
         folder.addDevice(++key, QStringLiteral("Becken %1").arg(key), 0, QString(), 0);
-        const std::vector<ValueRow> rows = makeRows(total, key);
+        const std::vector<ValueRow> rows = makeValueRows(total, key);
         QElapsedTimer t;
         t.start();
         write(rows);

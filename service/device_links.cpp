@@ -5,6 +5,7 @@
 
 #include "service/come_go_event.h"
 #include "service/device_configuration.h"
+#include "service/flag_guard.h"
 #include "service/service_texts.h"
 
 #include <optional>
@@ -19,23 +20,6 @@ constexpr int pauseMargin = 20;
 
 // Text that waits for its line end is dropped beyond this.
 constexpr qsizetype lineBufferLimit = 16 * 1024;
-
-// Sets a flag for the time of a handler, and clears it however the handler ends.
-class FlagGuard
-{
-public:
-    explicit FlagGuard(bool &flag)
-        : flag_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &flag_;
-};
 
 // The status code of a connect: 0 connected, otherwise the socket error plus one.
 int connectStatus(QAbstractSocket::SocketError error)

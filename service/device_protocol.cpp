@@ -6,6 +6,7 @@
 #include "service/client_text.h"
 #include "service/display_line.h"
 #include "service/firmware_text.h"
+#include "service/flag_guard.h"
 #include "service/history_download.h"
 #include "service/memory_answer.h"
 #include "service/service_texts.h"
@@ -138,9 +139,12 @@ void DeviceProtocol::CheckFirmware(const QString &text, service::RVeridane &devi
 
 void DeviceProtocol::tiCheckReceivedTextTimer()
 {
-    tiCheckReceivedText_.stop();
+    // The timer runs on through the pass, so that one starts every 250 ms however long the
+    // last took; a pass that something inside it let the timer into is left out instead.
+    if (inPass_)
+        return;
     bool linesLeft = false;
-    if (!devices_.Receiveing) {
+    if (FlagGuard pass(inPass_); !devices_.Receiveing) {
         devices_.CheckingText = true;
         // One time for the whole pass: reading the clock is dear when every line does it.
         passTime_ = QDateTime::currentDateTime();
@@ -153,7 +157,11 @@ void DeviceProtocol::tiCheckReceivedTextTimer()
         devices_.CheckingText = false;
         links_.resumePendingReads();
     }
-    tiCheckReceivedText_.start(linesLeft ? 0 : passInterval);
+    // Lines left over: the next pass follows as soon as the other events have had their turn.
+    if (linesLeft)
+        tiCheckReceivedText_.start(0);
+    else if (!tiCheckReceivedText_.isActive() || tiCheckReceivedText_.interval() != passInterval)
+        tiCheckReceivedText_.start(passInterval);
 }
 
 bool DeviceProtocol::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now)

@@ -81,4 +81,5 @@ private:
     QTimer tiCheckReceivedText_;
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
+    bool inPass_ = false;
 };

@@ -207,6 +207,7 @@ void HistoryDownload::CheckPortion()
     for (size_t k = 0; k < take_.size(); ++k)
         take_[k] = toFile_ || device.Inputs[k].Active;
     today_ = shell_.today();
+    stampTimes_.emplace();
     fileRows_.clear();
     StorePortion();
 }
@@ -247,7 +248,8 @@ void HistoryDownload::StoreLine(const QString &line, std::vector<StoredLine> &ro
     if (next_ % 10 == 0)
         shell_.send(position_, QStringLiteral("Update"),
                     QStringLiteral("ActionLine,%1").arg(next_));
-    const std::optional<HistoryRecord> record = readHistoryLine(line, today_, take_);
+    const std::optional<HistoryRecord> record =
+        readHistoryLine(line, today_, take_, stampTimes_ ? &*stampTimes_ : nullptr);
     if (!record || !record->at.isValid()) {
         shell_.log(
             QStringLiteral("ID:%1, SaveDownload: line skipped: %2").arg(position_).arg(line));

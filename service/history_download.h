@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The history download of one device: "DS", the lines collected until "END", then each line
@@ -121,6 +122,8 @@ private:
     QString fileName_;
     std::array<bool, 8> take_{};
     QDate today_;
+    // The local zone for the stamps, read once per storing pass.
+    std::optional<fb::LocalTimeStamps> stampTimes_;
     std::vector<HistoryRecord> fileRows_;
     // The file of a download to file, written off the main thread: a large history would hold
     // it for seconds.

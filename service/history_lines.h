@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/firebird/local_time_stamps.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -32,6 +34,8 @@ struct HistoryRecord
 };
 
 // Reads a line the checking pass kept; nothing when its month is no number. `take`: which
-// inputs' fields are read.
+// inputs' fields are read. `times`, when given, turns the stamps of many lines into local time
+// with the zone read once.
 std::optional<HistoryRecord> readHistoryLine(const QString &line, const QDate &today,
-                                             const std::array<bool, 8> &take);
+                                             const std::array<bool, 8> &take,
+                                             fb::LocalTimeStamps *times = nullptr);

@@ -96,9 +96,13 @@ void SettingsTransfers::TakeTransferChunks(int position, service::RVeridane &dev
 
 void SettingsTransfers::StartPendingUpload(int position)
 {
-    service::RVeridane device = devices_.list[position];
-    if (!device.UploadConfig || !device.SendData)
+    // Asked for every device on every line pass: the record is copied only for an upload.
+    if (position < 0 || position >= devices_.list.Count())
         return;
+    const service::RVeridane &pending = devices_.list.At(position);
+    if (!pending.UploadConfig || !pending.SendData)
+        return;
+    service::RVeridane device = pending;
     const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).beginSending());
     devices_.list.SetVeridane(position, device);

@@ -152,7 +152,10 @@ QVariant MessageBuffer::value(unsigned index, const BlobContext &blobs) const
         return textValue(reinterpret_cast<const char *>(p) + 2, load<quint16>(p), f.charset);
     case SQL_TIMESTAMP: {
         const auto ts = load<ISC_TIMESTAMP>(p);
-        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        if (!localTimes_)
+            localTimes_.emplace();
+        return localTimes_->toDateTime(decodeDate(ts.timestamp_date),
+                                       decodeTime(ts.timestamp_time));
     }
     case SQL_TYPE_DATE:
         return decodeDate(load<ISC_DATE>(p));

@@ -4,10 +4,12 @@
 // the client library's field representations.
 
 #include "platform/firebird/client.h"
+#include "platform/firebird/local_time_stamps.h"
 
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fb::detail {
@@ -53,6 +55,8 @@ private:
     Ref<Firebird::IMessageMetadata> metadata_;
     std::vector<Field> fields_;
     std::vector<std::uint64_t> storage_; // 8-byte aligned, as the layout's offsets assume
+    // Made with the first time stamp read; a cache, so reading stays const.
+    mutable std::optional<fb::LocalTimeStamps> localTimes_;
 };
 
 // The input layout for these values: each parameter typed after its value (the server

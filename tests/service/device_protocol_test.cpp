@@ -5,10 +5,15 @@
 #include "service/device_protocol.h"
 #include "service/service_texts.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using service::RInputs;
 using service::RVeridane;
@@ -111,7 +116,11 @@ protected:
                              .arg(int(lineFlag))
                              .arg(text);
             },
-            [this](int position) { calls << QStringLiteral("upload %1").arg(position); },
+            [this](int position) {
+                calls << QStringLiteral("upload %1").arg(position);
+                uploadsAt.push_back(std::chrono::steady_clock::now());
+                std::this_thread::sleep_for(uploadTakes);
+            },
             [this](int deviceKey, int input, bool come, int type) {
                 calls << QStringLiteral("sensor %1 %2 %3 %4")
                              .arg(deviceKey)
@@ -142,6 +151,9 @@ protected:
     QStringList messages;
     QSet<int> refusing; // the command throws
     QSet<int> waiting;  // the same command waits already
+    // When each pass asked for a pending upload, and how long that takes.
+    std::vector<std::chrono::steady_clock::time_point> uploadsAt;
+    std::chrono::milliseconds uploadTakes{0};
 
     ServiceOptions options;
     KeptMessages kept;
@@ -388,6 +400,25 @@ TEST_F(DeviceProtocolTest, APassTakesAShareOfTheLinesAndTheNextFollowsAtOnce)
     EXPECT_EQ(protocol.tiCheckReceivedText().interval(), 0);
     protocol.tiCheckReceivedTextTimer();
     EXPECT_TRUE(queue(p).isEmpty());
+    EXPECT_EQ(protocol.tiCheckReceivedText().interval(), 250);
+}
+
+TEST_F(DeviceProtocolTest, APassStartsEvery250MsHoweverLongTheLastTook)
+{
+    using namespace std::chrono_literals;
+    add(knownController(tComputerTyp::ctVeridane, 27));
+    uploadTakes = 150ms;
+    protocol.tiCheckReceivedText().start();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (uploadsAt.size() < 6 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    protocol.tiCheckReceivedText().stop();
+    ASSERT_GE(uploadsAt.size(), 6u);
+    // A pass that waited for the end of the last would start 400 ms or more after it.
+    std::vector<std::chrono::steady_clock::duration> gaps;
+    for (size_t i = 1; i < uploadsAt.size(); ++i)
+        gaps.push_back(uploadsAt[i] - uploadsAt[i - 1]);
+    EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 330ms);
     EXPECT_EQ(protocol.tiCheckReceivedText().interval(), 250);
 }
 

@@ -1,6 +1,7 @@
 #include "case_name.h"
 #include "qt_printing.h"
 #include "service/history_lines.h"
+#include "zone_for_test.h"
 
 #include <gtest/gtest.h>
 
@@ -102,3 +103,32 @@ TEST(HistoryLine, AnImpossibleDateGivesNoInstantAndAMonthNotNumberNoRecord)
 }
 
 } // namespace
+
+TEST(HistoryLineStamps, WithTheZoneReadOnceTheyAreWhatQDateTimeReads)
+{
+    // Ordinary stamps, the repeated and the skipped hour of each zone's changes, and stamps
+    // that are no date or not of the usual shape.
+    const char *const stamps[] = {"14.12. 10:15", "29.03. 02:30", "29.03. 03:00", "25.10. 02:30",
+                                  "25.10. 03:00", "08.03. 02:30", "01.11. 01:30", "31.02. 01:00",
+                                  "14.12. 24:00", "1.12. 10:15",  "14.12. 1:15",  "14.12. 10:1"};
+    for (const char *zone : {"Europe/Berlin", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        ZoneForTest local(zone);
+        fb::LocalTimeStamps times;
+        for (const char *stamp : stamps) {
+            SCOPED_TRACE(stamp);
+            const QString line =
+                QString::fromLatin1(stamp) + QStringLiteral("\t1\tx\tx\tx\tx\tx\tx\tx");
+            const auto expected = readHistoryLine(line, QDate(2026, 12, 31), all);
+            const auto got = readHistoryLine(line, QDate(2026, 12, 31), all, &times);
+            ASSERT_EQ(got.has_value(), expected.has_value());
+            if (!expected)
+                continue;
+            EXPECT_EQ(got->at.isValid(), expected->at.isValid());
+            EXPECT_EQ(got->at, expected->at);
+            EXPECT_EQ(got->at.date(), expected->at.date());
+            EXPECT_EQ(got->at.time(), expected->at.time());
+            EXPECT_EQ(got->values, expected->values);
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// Zone-less time stamps (the database's, a device's) as local date-times.
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <vector>
+
+namespace fb {
+
+// Gives the same date-time as QDateTime(date, time) in local time (same instant, same wall
+// clock, also in the hour a daylight-saving change skips or repeats), but reads the zone's rules
+// once: local-time QDateTimes ask the C library per value, which with TZ unset checks
+// /etc/localtime on every call and costs more than the whole rest of a row. The results carry
+// the system zone, so later conversions and arithmetic need no lookup either.
+// One per reader (a result set, an import): it keeps a cache and is not shared between threads.
+class LocalTimeStamps
+{
+public:
+    LocalTimeStamps();
+
+    QDateTime toDateTime(QDate date, QTime time);
+
+private:
+    struct Period
+    {
+        qint64 startMs; // UTC
+        int offsetSeconds;
+    };
+
+    void cover(qint64 wallMs);
+    bool agreesWithLocalTime() const;
+
+    QTimeZone zone_;
+    bool usable_ = false;
+    std::vector<Period> periods_; // ascending; the first one reaches back to coveredFrom_
+    qint64 coveredFrom_ = 0;
+    qint64 coveredTo_ = 0;
+};
+
+} // namespace fb
