@@ -35,6 +35,18 @@ std::optional<int> readPort(const QSettings &ini, const char *key, QStringList &
     return std::nullopt;
 }
 
+// yes/no, on/off, true/false, 1/0 in any case; anything else is the fallback. (QVariant's own
+// reading takes every text but "0" and "false" as true, so "no" and "off" would switch on.)
+bool readYesNo(const QSettings &ini, const char *key, bool fallback)
+{
+    const QString text = ini.value(QLatin1String(key)).toString().trimmed().toLower();
+    if (text == u"yes" || text == u"on" || text == u"true" || text == u"1")
+        return true;
+    if (text == u"no" || text == u"off" || text == u"false" || text == u"0")
+        return false;
+    return fallback;
+}
+
 // Only the desktop's report mails use these; a port that cannot be read is 0, which fails that
 // mail and not the start of a program.
 MailAccountSettings readMailAccount(const QSettings &ini, const QString &group)
@@ -90,7 +102,7 @@ VeridaneSettings VeridaneSettings::load(const QString &iniPath, QStringList *pro
     if (!s.logBindAddress.isEmpty() && QHostAddress(s.logBindAddress).isNull())
         problems << QStringLiteral("%1: \"%2\" is not an IP address")
                         .arg(keyName("Log/BindAddress"), s.logBindAddress);
-    s.logDebug = ini.value(QLatin1String("Log/Debug"), s.logDebug).toBool();
+    s.logDebug = readYesNo(ini, "Log/Debug", s.logDebug);
     s.serialPortPattern = readString(ini, "Serial/PortPattern", s.serialPortPattern);
     s.exportFolder = readString(ini, "Export/Folder", s.exportFolder);
     s.keyFile = readString(ini, "Secrets/KeyFile", s.keyFile);
