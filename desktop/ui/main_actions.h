@@ -31,6 +31,9 @@ struct TStartupContext;
 struct TMainActionHooks
 {
     QString programFolder;
+    // The folder of the program file: the firmware updater lies beside it, whatever --home
+    // says. Empty: the running program's folder.
+    QString programFileFolder;
     std::function<std::optional<fb::ConnectionParams>()> database;
     std::function<int()> languageId;
     // The installation key of the protected options; null: the options dialog does not open.
