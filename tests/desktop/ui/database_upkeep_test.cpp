@@ -162,3 +162,38 @@ TEST_F(DatabaseUpkeepTest, AFailedRestoreStartsTheServiceItStoppedAgainAndSaysSo
     ASSERT_EQ(desktop.dialogs->errors.size(), 3);
     EXPECT_FALSE(desktop.dialogs->errors[2].contains("Veridane-Dienst"));
 }
+
+// The program ends after a restore; the service it stopped for the restore must run again
+// before that, or nobody watches the animals until the program is started again.
+TEST_F(DatabaseUpkeepTest, ASuccessfulRestoreStartsTheServiceAgainBeforeTheProgramEnds)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    prepare(desktop);
+    desktop.main().actions().aclDatabaseBackup()->trigger();
+    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
+    QStringList steps;
+    desktop::TMainActionHooks &hooks = desktop.main().actions().hooks();
+    hooks.stopService = [&] {
+        steps << "stop";
+        serviceStatus = 1;
+        return 0;
+    };
+    hooks.startService = [&] {
+        steps << "start";
+        serviceStatus = 4;
+        return 0;
+    };
+    hooks.endProgram = [&] {
+        steps << "end";
+    };
+    serviceStatus = 4;
+    desktop.main().actions().aclDatabaseRestore()->trigger();
+    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
+    EXPECT_EQ(steps, (QStringList{"stop", "start", "end"}));
+    EXPECT_TRUE(desktop.dialogs->informations.last().endsWith(
+        "\n\nDer Veridane-Dienst wurde wieder gestartet."))
+        << desktop.dialogs->informations.last().toStdString();
+}
