@@ -607,7 +607,9 @@ TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
     ASSERT_FALSE(closedByTheTest) << "the messages waited until the box was closed";
     EXPECT_EQ(desktop.state().VeridaneList().GetVeridane(0).Memory, Variant(42));
 
-    // One box, not one per message; the second text follows once the user closed the first.
+    // One box, not one per message, also after a tick of the service's boxes has passed while
+    // it is open; the second text follows once the user closed the first.
+    QTest::qWait(1500);
     QList<QMessageBox *> boxes = visibleBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("/nirgends/Riff.xlsx")));
