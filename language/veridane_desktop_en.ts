@@ -1359,6 +1359,10 @@
         <source>Der Veridane-Dienst konnte nicht wieder gestartet werden: %1</source>
         <translation>The Veridane service could not be started again: %1</translation>
     </message>
+    <message>
+        <source>Der Veridane-Dienst wurde wieder gestartet.</source>
+        <translation>The Veridane service was started again.</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TOptionsForm</name>
@@ -2075,7 +2079,7 @@ The update will be downloaded and checked. The program will then restart.</trans
     </message>
     <message>
         <source>Der Veridane-Dienst überwacht keine Geräte: Im Ordner %1 liegen mehrere Datenbankdateien (%2), aber keine heißt Veridane.FDB. Der Dienst öffnet nur die Datei Veridane.FDB. Bitte benennen sie die Datenbank des Dienstes so oder entfernen sie die anderen Dateien aus dem Ordner und starten sie den Dienst neu.</source>
-        <translation>The Veridane service watches no devices: the folder %1 holds several database files (%2), but none is named Veridane.FDB. The service opens only the file Veridane.FDB. Please give the service's database that name or remove the other files from the folder, and start the service again.</translation>
+        <translation>The Veridane service watches no devices: the folder %1 holds several database files (%2), but none is named Veridane.FDB. The service opens only the file Veridane.FDB. Please give the service&apos;s database that name or remove the other files from the folder, and start the service again.</translation>
     </message>
     <message>
         <source>Der Veridane-Dienst läuft, nimmt aber keine Verbindung an (Port %1). Die Geräte werden erst angezeigt, wenn er erreichbar ist.</source>

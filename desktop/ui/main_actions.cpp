@@ -432,10 +432,11 @@ void TMainActions::aclFirmwareUpdateExecute()
     QString text =
         tr("Das Programm für die Firmware-Update (%1) konnte nicht gestartet werden.").arg(updater);
     if (ranBefore && hooks_.startService) {
-        if (const int code = hooks_.startService(); code != 0)
-            text += QLatin1Char('\n') +
-                    tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")
-                        .arg(elevation::errorText(quint32(code)));
+        const int code = hooks_.startService();
+        text += QStringLiteral("\n\n") +
+                (code == 0 ? tr("Der Veridane-Dienst wurde wieder gestartet.")
+                           : tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")
+                                 .arg(elevation::errorText(quint32(code))));
     }
     if (hooks_.dialogs)
         hooks_.dialogs->error(window_, text);

@@ -341,6 +341,8 @@ TEST_F(MainActionsTest, AFirmwareUpdaterThatDoesNotStartIsNamedAndTheServiceRuns
     ASSERT_EQ(desktop.dialogs->errors.size(), 1);
     EXPECT_TRUE(desktop.dialogs->errors[0].contains(QDir(emptyFolder).filePath("Flashdeck")))
         << desktop.dialogs->errors[0].toStdString();
+    EXPECT_TRUE(
+        desktop.dialogs->errors[0].endsWith("\n\nDer Veridane-Dienst wurde wieder gestartet."));
 
     // A service that was stopped before stays as it was; a failed start is said as well.
     tasks.clear();
