@@ -50,6 +50,16 @@ protected:
         };
     }
 
+    // Starts the window with the test's hooks and backs the database up.
+    void startAndBackUp(DesktopWindow &desktop)
+    {
+        ASSERT_TRUE(desktop.start());
+        prepare(desktop);
+        desktop.main().actions().aclDatabaseBackup()->trigger();
+        ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
+            << desktop.dialogs->errors.join("; ").toStdString();
+    }
+
     bool writeCorruptBackup()
     {
         QFile bad(backupFile);
@@ -69,12 +79,7 @@ protected:
 TEST_F(DatabaseUpkeepTest, BackupAndRestoreRoundTripTheData)
 {
     DesktopWindow desktop(folder.path());
-    ASSERT_TRUE(desktop.start());
-    prepare(desktop);
-
-    desktop.main().actions().aclDatabaseBackup()->trigger();
-    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
-        << desktop.dialogs->errors.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndBackUp(desktop));
     EXPECT_EQ(desktop.dialogs->informations.value(0),
               "Das Backup " + backupFile + " wurde erfolgreich erstellt.");
     EXPECT_GT(QFileInfo(backupFile).size(), 0);
@@ -168,11 +173,7 @@ TEST_F(DatabaseUpkeepTest, AFailedRestoreStartsTheServiceItStoppedAgainAndSaysSo
 TEST_F(DatabaseUpkeepTest, ASuccessfulRestoreStartsTheServiceAgainBeforeTheProgramEnds)
 {
     DesktopWindow desktop(folder.path());
-    ASSERT_TRUE(desktop.start());
-    prepare(desktop);
-    desktop.main().actions().aclDatabaseBackup()->trigger();
-    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
-        << desktop.dialogs->errors.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndBackUp(desktop));
     QStringList steps;
     desktop::TMainActionHooks &hooks = desktop.main().actions().hooks();
     hooks.stopService = [&] {
