@@ -97,6 +97,9 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
             return int(run(startServiceTask));
         };
     }
+    hooks.serviceStarted = [&window] {
+        window.state().linkStatus().WaitForServicePort();
+    };
     hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
     hooks.endProgram = [&window] {
         window.Beenden();
@@ -433,6 +436,8 @@ void TMainActions::aclFirmwareUpdateExecute()
         tr("Das Programm für die Firmware-Update (%1) konnte nicht gestartet werden.").arg(updater);
     if (ranBefore && hooks_.startService) {
         const int code = hooks_.startService();
+        if (code == 0 && hooks_.serviceStarted)
+            hooks_.serviceStarted();
         text += QStringLiteral("\n\n") +
                 (code == 0 ? tr("Der Veridane-Dienst wurde wieder gestartet.")
                            : tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")

@@ -6,6 +6,7 @@
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
 #include "recording_mail_program.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -315,6 +316,10 @@ TEST_F(MainActionsTest, FirmwareUpdateOnlyWithTheServiceStopped)
 // monitoring, alarms and recording would stay off.
 TEST_F(MainActionsTest, AFirmwareUpdaterThatDoesNotStartIsNamedAndTheServiceRunsAgain)
 {
+    FramedPeer nobody; // a port where no service listens
+    folder.settings().messageLinkPort = nobody.port();
+    nobody.stopListening();
+    folder.saveSettings();
     DesktopWindow desktop(folder.path());
     ASSERT_TRUE(desktop.start());
     desktop::TMainActions &actions = desktop.main().actions();
@@ -338,6 +343,8 @@ TEST_F(MainActionsTest, AFirmwareUpdaterThatDoesNotStartIsNamedAndTheServiceRuns
     };
     actions.aclFirmwareUpdate()->trigger();
     EXPECT_EQ(tasks, (QStringList{"stop", "start"}));
+    // Its port is awaited, rather than the next reconnect 15 s later.
+    EXPECT_TRUE(desktop.state().linkStatus().WaitingForServicePort());
     ASSERT_EQ(desktop.dialogs->errors.size(), 1);
     EXPECT_TRUE(desktop.dialogs->errors[0].contains(QDir(emptyFolder).filePath("Flashdeck")))
         << desktop.dialogs->errors[0].toStdString();
