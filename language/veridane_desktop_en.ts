@@ -1351,6 +1351,18 @@
         <source>Der Veridane-Dienst wurde nicht beendet! Deshalb kann das Programm für die Firmware-Update nicht gestartet werden!</source>
         <translation>The Veridane service has not stopped! The firmware update program therefore cannot be started!</translation>
     </message>
+    <message>
+        <source>Das Programm für die Firmware-Update (%1) konnte nicht gestartet werden.</source>
+        <translation>The firmware update program (%1) could not be started.</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst konnte nicht wieder gestartet werden: %1</source>
+        <translation>The Veridane service could not be started again: %1</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst wurde wieder gestartet.</source>
+        <translation>The Veridane service was started again.</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TOptionsForm</name>
@@ -1469,6 +1481,17 @@
     <message>
         <source>Braucht Administratorrechte</source>
         <translation>Needs administrator rights</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::TServiceTextQueue</name>
+    <message>
+        <source>Diese Meldung kam %1-mal.</source>
+        <translation>This message came %1 times.</translation>
+    </message>
+    <message>
+        <source>%1 weitere Meldungen des Dienstes wurden ausgelassen.</source>
+        <translation>%1 further messages of the service were left out.</translation>
     </message>
 </context>
 <context>
@@ -2053,6 +2076,18 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Die Datei %1 konnte nicht geschrieben werden: %2</source>
         <translation>The file %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst überwacht keine Geräte: Im Ordner %1 liegen mehrere Datenbankdateien (%2), aber keine heißt Veridane.FDB. Der Dienst öffnet nur die Datei Veridane.FDB. Bitte benennen sie die Datenbank des Dienstes so oder entfernen sie die anderen Dateien aus dem Ordner und starten sie den Dienst neu.</source>
+        <translation>The Veridane service watches no devices: the folder %1 holds several database files (%2), but none is named Veridane.FDB. The service opens only the file Veridane.FDB. Please give the service&apos;s database that name or remove the other files from the folder, and start the service again.</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst läuft, nimmt aber keine Verbindung an (Port %1). Die Geräte werden erst angezeigt, wenn er erreichbar ist.</source>
+        <translation>The Veridane service runs but accepts no connection (port %1). The devices are shown once it can be reached.</translation>
+    </message>
+    <message>
+        <source>Die Messdaten wurden in der Datei %1 gespeichert.</source>
+        <translation>The measured data were saved in the file %1.</translation>
     </message>
 </context>
 <context>

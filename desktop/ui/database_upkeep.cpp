@@ -94,6 +94,24 @@ bool DatabaseBackup(QWidget *parent, const fb::ConnectionParams &database, TUser
     return true;
 }
 
+namespace {
+
+// Starts the service again when this restore stopped it; the sentence that says how it went,
+// or "" when there was nothing to start.
+QString serviceStartedAgain(const TDatabaseUpkeepHooks::ServiceStop &stop,
+                            const TDatabaseUpkeepHooks &hooks)
+{
+    if (!stop.stoppedHere || !hooks.startService)
+        return {};
+    const quint32 code = hooks.startService();
+    return QStringLiteral("\n\n") +
+           (code == 0 ? Texts::tr("Der Veridane-Dienst wurde wieder gestartet.")
+                      : Texts::tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")
+                            .arg(elevation::errorText(code)));
+}
+
+} // namespace
+
 bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUserDialogs &dialogs,
                      const TDatabaseUpkeepHooks &hooks)
 {
@@ -132,24 +150,18 @@ bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUse
         hooks.showProgress);
     if (!error.isEmpty()) {
         // The database is as it was: the service it was stopped for goes on watching.
-        QString text = error;
-        if (stop.stoppedHere && hooks.startService) {
-            const quint32 code = hooks.startService();
-            text += QStringLiteral("\n\n") +
-                    (code == 0 ? Texts::tr("Der Veridane-Dienst wurde wieder gestartet.")
-                               : Texts::tr("Der Veridane-Dienst konnte nicht wieder gestartet "
-                                           "werden: %1")
-                                     .arg(elevation::errorText(code)));
-        }
-        dialogs.error(parent, text);
+        dialogs.error(parent, error + serviceStartedAgain(stop, hooks));
         return false;
     }
     if (hooks.showProgress)
         hooks.showProgress(Texts::tr("Fertig"));
+    // The program ends now: the service it stopped watches the restored database meanwhile.
+    const QString started = serviceStartedAgain(stop, hooks);
     dialogs.information(parent,
                         Texts::tr("Die Datenbank (Backup: %1) wurde erfolgreich wiederhergestellt. "
                                   "Sie müssen das Programm neustarten!")
-                            .arg(file));
+                                .arg(file) +
+                            started);
     if (hooks.showProgress)
         hooks.showProgress(QString());
     if (hooks.endProgram)

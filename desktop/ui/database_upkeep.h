@@ -28,7 +28,7 @@ struct TDatabaseUpkeepHooks
         bool stoppedHere = false;
     };
     std::function<ServiceStop()> stopService;
-    // Starts the service again after a failed restore it was stopped for; the task's code.
+    // Starts the service again after a restore it was stopped for (done or failed); the code.
     std::function<quint32()> startService;
     std::function<void()> endProgram;
 };
@@ -39,7 +39,7 @@ bool DatabaseBackup(QWidget *parent, const fb::ConnectionParams &database, TUser
 
 // Restores the chosen backup into a new file beside the database and swaps it in only when the
 // restore succeeded; the service is stopped first and the program ends afterwards. A failed
-// restore leaves the database as it was and starts the service again when it stopped it.
+// restore leaves the database as it was; either way the service starts again when this stopped it.
 // Returns true on success.
 bool DatabaseRestore(QWidget *parent, const fb::ConnectionParams &database, TUserDialogs &dialogs,
                      const TDatabaseUpkeepHooks &hooks);

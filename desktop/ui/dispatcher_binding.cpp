@@ -23,6 +23,9 @@ void bindDispatcher(TfrmMain &window, TMessageDispatcher &dispatcher)
                      &TfrmMain::RefreshListViewNow);
     QObject::connect(&dispatcher, &TMessageDispatcher::RefreshDataGrid, &window,
                      &TfrmMain::tiRefreshDataGridTimer);
+    // Device words arrive: the service has its database and works.
+    QObject::connect(&dispatcher, &TMessageDispatcher::RefreshDataGrid, &window,
+                     &TfrmMain::serviceWorks);
 }
 
 } // namespace desktop

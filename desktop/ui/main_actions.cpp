@@ -97,6 +97,9 @@ TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &contex
             return int(run(startServiceTask));
         };
     }
+    hooks.serviceStarted = [&window] {
+        window.state().linkStatus().WaitForServicePort();
+    };
     hooks.supportTool = VeridaneSettings::loadFromFolder(context.programFolder).supportTool;
     hooks.endProgram = [&window] {
         window.Beenden();
@@ -409,6 +412,8 @@ void TMainActions::aclDatabaseRestoreExecute()
 
 void TMainActions::aclFirmwareUpdateExecute()
 {
+    const bool ranBefore =
+        IsServiceRunning(hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable);
     const std::optional<bool> stopped = ensureServiceStopped();
     if (!stopped)
         return; // the stop failed and said why
@@ -419,8 +424,27 @@ void TMainActions::aclFirmwareUpdateExecute()
                                      "Programm für die Firmware-Update nicht gestartet werden!"));
         return;
     }
-    // The service stays stopped; the next start of the desktop program starts it again.
-    hooks_.startProgram(firmwareUpdaterProgram(hooks_.programFolder), {});
+    // Flashdeck lies beside the program file, not in the data folder of --home.
+    const QString folder = hooks_.programFileFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath()
+                               : hooks_.programFileFolder;
+    const QString updater = firmwareUpdaterProgram(folder);
+    if (hooks_.startProgram(updater, {}))
+        return; // the service stays stopped; the next start of the desktop starts it again
+    // Nothing would watch the animals while the service stays stopped without an updater.
+    QString text =
+        tr("Das Programm für die Firmware-Update (%1) konnte nicht gestartet werden.").arg(updater);
+    if (ranBefore && hooks_.startService) {
+        const int code = hooks_.startService();
+        if (code == 0 && hooks_.serviceStarted)
+            hooks_.serviceStarted();
+        text += QStringLiteral("\n\n") +
+                (code == 0 ? tr("Der Veridane-Dienst wurde wieder gestartet.")
+                           : tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")
+                                 .arg(elevation::errorText(quint32(code))));
+    }
+    if (hooks_.dialogs)
+        hooks_.dialogs->error(window_, text);
 }
 
 void TMainActions::aclSupportExecute()

@@ -31,6 +31,9 @@ struct TStartupContext;
 struct TMainActionHooks
 {
     QString programFolder;
+    // The folder of the program file: the firmware updater lies beside it, whatever --home
+    // says. Empty: the running program's folder.
+    QString programFileFolder;
     std::function<std::optional<fb::ConnectionParams>()> database;
     std::function<int()> languageId;
     // The installation key of the protected options; null: the options dialog does not open.
@@ -45,6 +48,8 @@ struct TMainActionHooks
     std::function<int()> stopService;
     // The elevated start: its result code. Unset: the service cannot be started from here.
     std::function<int()> startService;
+    // The service was started again: the link opens as soon as its port answers.
+    std::function<void()> serviceStarted;
     // Starts a program by absolute path, never through a shell.
     std::function<bool(const QString &, const QStringList &)> startProgram;
     std::function<bool(const QUrl &)> openUrl;

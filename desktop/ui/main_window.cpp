@@ -80,6 +80,7 @@ TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
     connect(&link, &TLinkStatus::PanelStateChanged, paWinService_,
             &TLinkStatusPanel::setPanelState);
     connect(&link, &TLinkStatus::DownloadMenusEnabled, this, &TfrmMain::setDownloadMenusEnabled);
+    connect(&link, &TLinkStatus::ServicePortSilent, this, &TfrmMain::servicePortSilent);
     connect(geVeridane_, &TDeviceGrid::activeViewChanged, this,
             &TfrmMain::geVeridaneActiveTabChanged);
 
@@ -265,9 +266,13 @@ bool TfrmMain::FormCreate()
         tiCloseProgram_.start();
         closing = true;
     } else {
-        startService();
+        const bool serviceRuns = startService();
         loadDevices();
         state_->ConnectLink();
+        // A service just started listens a few seconds later: its devices show at once then,
+        // not only at the reconnect 15 s later.
+        if (serviceRuns && isVeridaneMaster_)
+            state_->linkStatus().WaitForServicePort();
     }
 
     if (language_->folderExists())
@@ -306,9 +311,19 @@ bool TfrmMain::checkSchema()
     return checkSchemaAndUpgrade(serviceStartupContext(), *state_->database(), databaseFile_);
 }
 
-void TfrmMain::startService()
+bool TfrmMain::startService()
 {
-    startServiceAtStartup(serviceStartupContext());
+    return startServiceAtStartup(serviceStartupContext());
+}
+
+void TfrmMain::servicePortSilent()
+{
+    // The folder may show the reason (the service opens no database); else the plain fact.
+    QString text = serviceDatabaseProblem(context_.programFolder, state_->settings().database.file);
+    if (text.isEmpty())
+        text = servicePortSilentText(state_->settings().messageLinkPort);
+    state_->AddDebugMessage(QStringLiteral("Service port silent: ") + text);
+    MessageList2_.add(text);
 }
 
 TProgramUpdateHooks TfrmMain::programUpdateHooks()
@@ -546,24 +561,50 @@ void TfrmMain::setDownloadMenusEnabled()
 void TfrmMain::openServiceFile(const QUrl &file, const QString &errorText)
 {
     setDownloadMenusEnabled();
-    if (!context_.openUrl || !context_.openUrl(file))
-        showOpenFileError(errorText);
+    // The service writes the file into its own export folder, whatever name the user chose:
+    // the user learns where it is.
+    const QString where = tr("Die Messdaten wurden in der Datei %1 gespeichert.")
+                              .arg(QDir::toNativeSeparators(file.toLocalFile()));
+    const auto opened = [self = QPointer<TfrmMain>(this), where, errorText](bool ok) {
+        if (!self)
+            return;
+        if (ok)
+            self->MessageList1_.add(where);
+        else
+            self->showOpenFileError(errorText);
+    };
+    if (context_.openFile)
+        context_.openFile(file.toLocalFile(), opened);
+    else
+        opened(context_.openUrl && context_.openUrl(file));
 }
 
 void TfrmMain::showOpenFileError(const QString &errorText)
 {
     setDownloadMenusEnabled();
     // Raised by a service message: the box must not hold back the messages behind it. While
-    // one is open, further ones wait among the service's error texts (one box, not a pile).
-    if (openFileErrorOpen_) {
-        MessageList2_.append(errorText);
+    // an error box is open, further texts wait among the service's error texts.
+    MessageList2_.add(errorText, true);
+    if (!errorBoxOpen_)
+        openNextErrorBox({});
+}
+
+void TfrmMain::openNextErrorBox(std::function<void()> closed)
+{
+    if (MessageList2_.isEmpty()) {
+        if (closed)
+            closed();
         return;
     }
-    openFileErrorOpen_ = true;
-    context_.dialogs->openError(this, errorText, [self = QPointer<TfrmMain>(this)] {
-        if (self)
-            self->openFileErrorOpen_ = false;
-    });
+    errorBoxOpen_ = true;
+    context_.dialogs->openError(this, MessageList2_.takeFirst(),
+                                [self = QPointer<TfrmMain>(this), closed = std::move(closed)] {
+                                    if (!self)
+                                        return;
+                                    self->errorBoxOpen_ = false;
+                                    if (closed)
+                                        closed();
+                                });
 }
 
 void TfrmMain::tiCheckMessageTimer()
@@ -578,9 +619,10 @@ void TfrmMain::tiCheckMessageTimer()
         ++checkMessageBoxesOpen_;
         context_.dialogs->openInformation(this, MessageList1_.takeFirst(), closed);
     }
-    if (!MessageList2_.isEmpty()) {
+    // An error box opened by a failed "OpenFile" counts: never two error boxes at once.
+    if (!MessageList2_.isEmpty() && !errorBoxOpen_) {
         ++checkMessageBoxesOpen_;
-        context_.dialogs->openError(this, MessageList2_.takeFirst(), closed);
+        openNextErrorBox(closed);
     }
     closed();
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/core/app/desktop_settings.h"
 #include "desktop/core/devices/grid_items.h"
+#include "desktop/core/dispatch/service_text_queue.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -44,6 +45,9 @@ struct TStartupContext
     std::shared_ptr<TUserDialogs> dialogs;
     // Opens a web page or file with the desktop's default program.
     std::function<bool(const QUrl &)> openUrl;
+    // Opens a file the service wrote and reports whether that worked (the opener's result);
+    // unset: openUrl.
+    std::function<void(const QString &file, std::function<void(bool)> done)> openFile;
     // The service and the elevated task that starts or stops it; unset: not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;
@@ -94,16 +98,18 @@ public:
     QSlider &zoomSlider() { return *dxZoomTrackBar_; }
     QMenu *languageMenu() const { return miLanguage_; }
     QMenu *debugMenu() const { return miDebugMessages_; }
-    const QStringList &MessageList1() const { return MessageList1_; }
-    const QStringList &MessageList2() const { return MessageList2_; }
+    QStringList MessageList1() const { return MessageList1_.texts(); }
+    QStringList MessageList2() const { return MessageList2_.texts(); }
     bool isVeridaneMaster() const { return isVeridaneMaster_; }
     QString ServerName() const { return ServerName_; }
     QString databaseFile() const { return databaseFile_; }
     bool closingRequested() const { return tiCloseProgram_.isActive() || AllowClose_; }
 
     // Bound to the dispatcher (dispatcher_binding.cpp) and the link status.
-    void queueInformation(const QString &text) { MessageList1_.append(text); }
-    void queueError(const QString &text) { MessageList2_.append(text); }
+    void queueInformation(const QString &text) { MessageList1_.add(text); }
+    void queueError(const QString &text) { MessageList2_.add(text); }
+    // The service does device work again: a reason it could not, shown before, is news again.
+    void serviceWorks() { MessageList2_.forgetShown(); }
     void setDownloadMenusEnabled();
     void RefreshListViewNow();
     void tiRefreshDataGridTimer();
@@ -127,6 +133,8 @@ private:
     void geVeridaneActiveTabChanged(GridView view);
     void dxZoomTrackBarPropertiesChange(int position);
     void tiCheckMessageTimer();
+    // Opens the box of the next waiting error text; `closed` runs when it is closed.
+    void openNextErrorBox(std::function<void()> closed);
     void tiStartupTimer();
     void tiCloseProgramTimer();
     void closeSplash();
@@ -137,7 +145,10 @@ private:
     // Start-up steps.
     void chooseDatabaseAndConnect(bool &closing);
     bool checkSchema();
-    void startService();
+    // Whether the service runs now.
+    bool startService();
+    // The running service's port stayed silent through the wait: tell the user why, once.
+    void servicePortSilent();
     ServiceStartupContext serviceStartupContext();
     TProgramUpdateHooks programUpdateHooks();
     // Returns the error that ended the load, or "".
@@ -170,8 +181,8 @@ private:
     TTrayIcon *trayIcon_ = nullptr;
     QPointer<TdlgStarting> splash_;
 
-    QStringList MessageList1_;
-    QStringList MessageList2_;
+    TServiceTextQueue MessageList1_;
+    TServiceTextQueue MessageList2_{true};
     QString languageCode_ = QStringLiteral("DE");
     int languageId_ = 0;
     bool isVeridaneMaster_ = true;
@@ -182,7 +193,8 @@ private:
     bool layoutRestored_ = false;
     // Boxes of the current tiCheckMessage round still open; the next round waits for them.
     int checkMessageBoxesOpen_ = 0;
-    bool openFileErrorOpen_ = false;
+    // One error box at a time, whoever opens it (the tick or an "OpenFile" that failed).
+    bool errorBoxOpen_ = false;
 
     QTimer tiStartup_;
     QTimer tiCloseProgram_;

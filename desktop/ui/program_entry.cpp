@@ -1,6 +1,7 @@
 #include "desktop/ui/program_entry.h"
 
 #include "desktop/core/app/desktop_logging.h"
+#include "desktop/core/app/file_opener.h"
 #include "desktop/core/app/single_instance.h"
 #include "desktop/core/service/service_commands.h"
 #include "desktop/ui/main_window.h"
@@ -51,8 +52,8 @@ int runDesktop(QApplication &app)
     }
     // Only the running instance takes the log port; a second start logs to stderr alone.
     const VeridaneSettings settings = VeridaneSettings::loadFromFolder(folder);
-    logging::setupLogger(
-        desktopLogOptions(settings, QDir(folder).filePath(VeridaneSettings::fileName())));
+    logging::setupLogger(desktopLogOptions(
+        settings, QDir(folder).filePath(VeridaneSettings::fileName()), app.arguments()));
     if (QString error;
         !crash::installCrashHandler(crash::exceptionFolder(folder),
                                     QCoreApplication::applicationName(), fileVersionText(), &error))
@@ -63,6 +64,9 @@ int runDesktop(QApplication &app)
     context.arguments = app.arguments();
     context.openUrl = [](const QUrl &url) {
         return QDesktopServices::openUrl(url);
+    };
+    context.openFile = [](const QString &file, std::function<void(bool)> done) {
+        openWithDesktop(file, qApp, std::move(done));
     };
     // The service of the folder this program uses (its --home), not the one beside its file.
     context.service = serviceControlFor(QCoreApplication::applicationFilePath(), folder);

@@ -3,6 +3,7 @@
 #include "desktop/ui/user_dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,16 +116,38 @@ TdlgReport::TdlgReport(Kind kind, TUserDialogs &dialogs, QWidget *parent)
 
 void TdlgReport::btnSendClick()
 {
+    // The address first: it is what holds the user in its field, so it is the reason named.
+    if (!checkAddress()) {
+        edEMailAddress_->setFocus(Qt::OtherFocusReason);
+        dialogs_.error(this, addressRefusedText());
+        return;
+    }
     // A description of blanks only is a description.
     if (meDescription_->toPlainText().isEmpty()) {
         dialogs_.error(this, tr("Sie haben keinen Text eingegeben!"));
         return; // stays open, the address kept
     }
-    if (!checkAddress()) {
-        edEMailAddress_->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     accept();
+}
+
+QString TdlgReport::addressRefusedText()
+{
+    return tr("Die E-Mail Adresse ist ungültig.");
+}
+
+void TdlgReport::refuseLeavingTheAddress()
+{
+    if (refusalPending_)
+        return;
+    refusalPending_ = true;
+    // After Qt has finished moving the focus. The box takes the keys the user meant for the
+    // other field, so none of them lands in the address behind the user's back.
+    QTimer::singleShot(0, this, [this] {
+        edEMailAddress_->setFocus(Qt::OtherFocusReason);
+        dialogs_.error(this, addressRefusedText());
+        edEMailAddress_->setFocus(Qt::OtherFocusReason);
+        refusalPending_ = false;
+    });
 }
 
 bool TdlgReport::checkAddress()
@@ -136,7 +159,7 @@ bool TdlgReport::checkAddress()
         edEMailAddress_->setToolTip(QString());
         return true;
     }
-    const QString why = tr("Die E-Mail Adresse ist ungültig.");
+    const QString why = addressRefusedText();
     addressError_->setToolTip(why);
     edEMailAddress_->setToolTip(why);
     return false;
@@ -146,13 +169,18 @@ bool TdlgReport::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edEMailAddress_ && event->type() == QEvent::FocusOut) {
         // Leaving by Tab or a click is refused; another window or a popup menu is no leaving.
+        // The buttons say it themselves: "Senden" names the reason, "Abbruch" ends the dialog.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool toAButton = qobject_cast<QPushButton *>(QApplication::focusWidget()) &&
+                               isAncestorOf(QApplication::focusWidget());
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             !checkAddress()) {
-            // After Qt has finished moving the focus.
-            QTimer::singleShot(0, edEMailAddress_, [field = edEMailAddress_] {
-                field->setFocus(Qt::OtherFocusReason);
-            });
+            if (toAButton)
+                QTimer::singleShot(0, edEMailAddress_, [field = edEMailAddress_] {
+                    field->setFocus(Qt::OtherFocusReason);
+                });
+            else
+                refuseLeavingTheAddress();
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -41,11 +41,15 @@ protected:
 private:
     // False, with the error icon shown, for a non-empty incomplete address.
     bool checkAddress();
+    // The focus goes back to the address and a box says why, at the moment of the refusal.
+    void refuseLeavingTheAddress();
+    static QString addressRefusedText();
 
     TUserDialogs &dialogs_;
     QLineEdit *edEMailAddress_ = nullptr;
     QPlainTextEdit *meDescription_ = nullptr;
     QAction *addressError_ = nullptr;
+    bool refusalPending_ = false;
 };
 
 // Keeps a window inside the screen: wider than it, it takes the screen width at the left edge;

@@ -127,21 +127,22 @@ bool checkSchemaAndUpgrade(const ServiceStartupContext &context, const fb::Conne
     return false;
 }
 
-void startServiceAtStartup(const ServiceStartupContext &context)
+bool startServiceAtStartup(const ServiceStartupContext &context)
 {
     const int status = serviceStatus(context);
     context.trace(QStringLiteral("Service status %1").arg(status));
     if (IsServiceRunning(status))
-        return;
+        return true;
     context.trace(QStringLiteral("Try to start Service"));
     // Not installed: there is nothing to start, so nobody is asked for a password.
     if (status == serviceNotAvailable) {
         context.trace(QStringLiteral("Error: Start Service: not installed"));
-        return;
+        return false;
     }
     const quint32 code = runElevated(context, startServiceTask);
     if (code != 0)
         context.trace(QStringLiteral("Error: Start Service: %1").arg(elevation::errorText(code)));
+    return code == 0;
 }
 
 } // namespace desktop

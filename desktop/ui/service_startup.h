@@ -31,7 +31,8 @@ struct ServiceStartupContext
 bool checkSchemaAndUpgrade(const ServiceStartupContext &context,
                            const fb::ConnectionParams &database, const QString &databaseFile);
 
-// Starts the service unless it runs; failures are only logged.
-void startServiceAtStartup(const ServiceStartupContext &context);
+// Starts the service unless it runs; failures are only logged. Whether the service runs now
+// (found running, or started).
+bool startServiceAtStartup(const ServiceStartupContext &context);
 
 } // namespace desktop

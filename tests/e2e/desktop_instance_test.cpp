@@ -30,7 +30,8 @@ public:
                          [this] { output += QString::fromUtf8(process.readAll()); });
         process.start(
             QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("VeriDane")),
-            {QStringLiteral("--home"), folder});
+            // The test reads the program's debug lines, which reach stderr only on request.
+            {QStringLiteral("--home"), folder, QStringLiteral("--debug")});
     }
     ~DesktopProgram()
     {

@@ -12,7 +12,7 @@ void TDebugTrace::AddDebugMessage(const QString &text)
 {
     if (storeMsgToMemo_)
         meMsg_.append(memoLine(QDateTime::currentDateTime(), text));
-    else
+    else if (logging::debugWanted()) // stderr asked for it, or a log viewer is connected
         logging::logDebug(text);
 }
 

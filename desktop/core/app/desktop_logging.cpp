@@ -1,13 +1,18 @@
 #include "desktop/core/app/desktop_logging.h"
 
+#include "platform/settings/command_switch.h"
+
 #include <QFile>
 #include <QSettings>
 
 namespace desktop {
 
-logging::LogOptions desktopLogOptions(const VeridaneSettings &settings, const QString &iniFile)
+logging::LogOptions desktopLogOptions(const VeridaneSettings &settings, const QString &iniFile,
+                                      const QStringList &arguments)
 {
     logging::LogOptions options;
+    options.stderrDebug = settings.logDebug || arguments.contains(QStringLiteral("--debug")) ||
+                          hasSwitch(arguments, QStringLiteral("Debug"));
     options.bindAddress = settings.logBindAddress;
     options.port = defaultDesktopLogPort;
     if (QFile::exists(iniFile)) {

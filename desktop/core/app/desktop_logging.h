@@ -9,6 +9,10 @@ namespace desktop {
 // move it with [Log] DesktopPort (0: a free port), on [Log] BindAddress like the service's.
 inline constexpr quint16 defaultDesktopLogPort = 8886;
 
-logging::LogOptions desktopLogOptions(const VeridaneSettings &settings, const QString &iniFile);
+// Debug lines (every received message among them) reach stderr only when asked for, as the
+// service's: the switch "Debug" ("/Debug", "-Debug" or "--debug") or [Log] Debug; a log viewer
+// on the port gets them whenever it is connected.
+logging::LogOptions desktopLogOptions(const VeridaneSettings &settings, const QString &iniFile,
+                                      const QStringList &arguments = {});
 
 } // namespace desktop

@@ -35,6 +35,9 @@ TMainState::TMainState(QString programFolder, VeridaneSettings settings, QObject
     dataSources_[0] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Table);
     dataSources_[1] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Cards);
     dataSources_[2] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Overview);
+    // Main thread, after the link opened.
+    connect(client_.get(), &TTCPMsgClient::MsgConnect, this, &TMainState::sendWaitingForLink,
+            Qt::QueuedConnection);
     // The link was lost and every device marked offline: every grid reloads.
     connect(&linkStatus(), &TLinkStatus::DevicesChanged, this, [this] {
         for (auto &source : dataSources_)
@@ -70,13 +73,29 @@ bool TMainState::SendMessage(const QString &TxtMsg)
     return messenger_->SendMessage(TxtMsg);
 }
 
+void TMainState::SendWhenLinkOpen(const QString &TxtMsg)
+{
+    if (SendMessage(TxtMsg) || !fitsMessageLink(TxtMsg))
+        return;
+    if (!waitingForLink_.contains(TxtMsg))
+        waitingForLink_.append(TxtMsg);
+    AddDebugMessage(QStringLiteral("Send to Service when the link opens: ") + TxtMsg);
+}
+
+void TMainState::sendWaitingForLink()
+{
+    const QStringList waiting = std::exchange(waitingForLink_, {});
+    for (const QString &message : waiting)
+        SendWhenLinkOpen(message); // lost again at once: it waits for the next opening
+}
+
 LoadDevicesResult TMainState::LoadDevices()
 {
     LoadDevicesResult result;
     if (!database_) {
         // The service still reloads what it dropped.
         result.error = QStringLiteral("no database chosen");
-        SendMessage(checkPropertyMessage());
+        SendWhenLinkOpen(checkPropertyMessage());
         return result;
     }
     fb::Database database(*database_);
@@ -84,7 +103,7 @@ LoadDevicesResult TMainState::LoadDevices()
                                   [this](const QString &text) { AddDebugMessage(text); });
     RefreshDataSourcesIfModified();
     for (const QString &message : result.messages)
-        SendMessage(message);
+        SendWhenLinkOpen(message);
     return result;
 }
 

@@ -65,9 +65,13 @@ public:
     // went out.
     bool SendMessage(const QString &TxtMsg);
 
+    // As SendMessage; without a link the text goes out once the link opens (each text once).
+    void SendWhenLinkOpen(const QString &TxtMsg);
+
     // Fills the list from the database (callers start from an empty list), refreshes the data
     // sources when the list changed, then sends what the loader asks for ("-1,CheckProperty,;"),
-    // also after a failure. The menus' entries are in the result.
+    // also after a failure, when the link opens if it is not open yet. The menus' entries are in
+    // the result.
     LoadDevicesResult LoadDevices();
     // Empties the list and tells the service ("-1,ClearProperty,;").
     void ClearDevices();
@@ -80,6 +84,8 @@ public:
     void noteDownloadRequest(int position);
 
 private:
+    void sendWaitingForLink();
+
     const QString programFolder_;
     const VeridaneSettings settings_;
     std::optional<fb::ConnectionParams> database_;
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<TReceivePipeline> pipeline_;
     std::unique_ptr<ServiceMessenger> messenger_;
     std::unique_ptr<TVeridanesDataSource> dataSources_[3];
+    QStringList waitingForLink_;
 };
 
 } // namespace desktop

@@ -2,6 +2,8 @@
 
 #include "platform/version/version.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 namespace desktop {
@@ -41,6 +43,35 @@ QString GetFileVersionText()
     if (parts.size() != 4)
         return fileVersionText();
     return QStringLiteral("%1.%2.%3 Build %4").arg(parts[0], parts[1], parts[2], parts[3]);
+}
+
+QString serviceDatabaseProblem(const QString &programFolder, const QString &configuredFile)
+{
+    const QDir folder(programFolder);
+    const QStringList databases =
+        folder.entryList({QStringLiteral("*.fdb")}, QDir::Files, QDir::Name);
+    if (databases.size() < 2 || !configuredFile.isEmpty())
+        return {};
+    for (const QString &name : databases) {
+        if (name.compare(QLatin1String("Veridane.FDB"), Qt::CaseInsensitive) == 0)
+            return {};
+    }
+    return QCoreApplication::translate(
+               "desktop::TfrmMain",
+               "Der Veridane-Dienst überwacht keine Geräte: Im Ordner %1 liegen mehrere "
+               "Datenbankdateien (%2), aber keine heißt Veridane.FDB. Der Dienst öffnet nur die "
+               "Datei Veridane.FDB. Bitte benennen sie die Datenbank des Dienstes so oder "
+               "entfernen sie die anderen Dateien aus dem Ordner und starten sie den Dienst neu.")
+        .arg(QDir::toNativeSeparators(folder.absolutePath()), databases.join(QStringLiteral(", ")));
+}
+
+QString servicePortSilentText(int port)
+{
+    return QCoreApplication::translate(
+               "desktop::TfrmMain",
+               "Der Veridane-Dienst läuft, nimmt aber keine Verbindung an (Port %1). Die Geräte "
+               "werden erst angezeigt, wenn er erreichbar ist.")
+        .arg(port);
 }
 
 } // namespace desktop

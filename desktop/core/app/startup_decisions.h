@@ -50,6 +50,14 @@ inline bool IsServiceStopped(int status)
 QUrl whatsNewPage(const QString &previousVersion, const QString &currentVersion,
                   const QString &language, const QString &baseAddress);
 
+// Why the service of the program folder cannot work, as far as the folder shows it: several
+// "*.fdb" files, none named "Veridane.FDB" and none named by [Database] File, so the service
+// opens no database. A text for the user, or "" when the folder shows no such cause.
+QString serviceDatabaseProblem(const QString &programFolder, const QString &configuredFile);
+
+// The service runs but its message port did not answer within the wait.
+QString servicePortSilentText(int port);
+
 // The program's version as "%d.%d.%d Build %d".
 QString GetFileVersionText();
 

@@ -2,8 +2,10 @@
 
 #include "shared/desktop_records.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 // The link as the main window shows it: the status panel's state, the devices marked offline
 // when the link is lost, and a reconnect 15 s after every loss or failed connect. Main thread.
@@ -22,6 +24,10 @@ class TLinkStatus : public QObject
 
 public:
     static constexpr int ReconnectIntervalMs = 15000;
+    // After the service was found running or started: how long its port may stay silent, and
+    // how often a connect is tried meanwhile.
+    static constexpr int ServicePortWaitMs = 30000;
+    static constexpr int ServicePortPollMs = 500;
 
     explicit TLinkStatus(TVeridanesList<desktop::RVeridane> &devices, QObject *parent = nullptr);
 
@@ -29,6 +35,14 @@ public:
     bool ReconnectPending() const { return tiReconnectTcpMsg.isActive(); }
     // Tests shorten the 15 s.
     void SetReconnectInterval(int milliseconds);
+    // The service runs (it was just started, or found running): it listens within a few
+    // seconds, so a failed connect is tried again after ServicePortPollMs rather than 15 s,
+    // for at most ServicePortWaitMs. When that ends without a link, ServicePortSilent is emitted
+    // once and the 15 s rhythm takes over.
+    void WaitForServicePort();
+    // Tests shorten the 30 s.
+    void SetServicePortWait(int milliseconds) { servicePortWaitMs_ = milliseconds; }
+    bool WaitingForServicePort() const { return portWait_.has_value(); }
 
 public slots:
     // The link is open: panel lime. Devices stay as they are until their snapshots arrive.
@@ -47,6 +61,8 @@ signals:
     void DownloadMenusEnabled();
     // The reconnect timer fired: open the link again.
     void ReconnectRequested();
+    // The running service's port did not answer within the wait.
+    void ServicePortSilent();
 
 private:
     void setState(LinkPanelState state);
@@ -54,6 +70,9 @@ private:
     TVeridanesList<desktop::RVeridane> &devices_;
     LinkPanelState state_ = LinkPanelState::Offline;
     QTimer tiReconnectTcpMsg;
+    QTimer tiPortPoll_;
+    std::optional<QDeadlineTimer> portWait_;
+    int servicePortWaitMs_ = ServicePortWaitMs;
 };
 
 } // namespace desktop

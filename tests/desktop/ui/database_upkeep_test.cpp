@@ -50,6 +50,16 @@ protected:
         };
     }
 
+    // Starts the window with the test's hooks and backs the database up.
+    void startAndBackUp(DesktopWindow &desktop)
+    {
+        ASSERT_TRUE(desktop.start());
+        prepare(desktop);
+        desktop.main().actions().aclDatabaseBackup()->trigger();
+        ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
+            << desktop.dialogs->errors.join("; ").toStdString();
+    }
+
     bool writeCorruptBackup()
     {
         QFile bad(backupFile);
@@ -69,12 +79,7 @@ protected:
 TEST_F(DatabaseUpkeepTest, BackupAndRestoreRoundTripTheData)
 {
     DesktopWindow desktop(folder.path());
-    ASSERT_TRUE(desktop.start());
-    prepare(desktop);
-
-    desktop.main().actions().aclDatabaseBackup()->trigger();
-    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
-        << desktop.dialogs->errors.join("; ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndBackUp(desktop));
     EXPECT_EQ(desktop.dialogs->informations.value(0),
               "Das Backup " + backupFile + " wurde erfolgreich erstellt.");
     EXPECT_GT(QFileInfo(backupFile).size(), 0);
@@ -161,4 +166,35 @@ TEST_F(DatabaseUpkeepTest, AFailedRestoreStartsTheServiceItStoppedAgainAndSaysSo
     EXPECT_TRUE(tasks.isEmpty());
     ASSERT_EQ(desktop.dialogs->errors.size(), 3);
     EXPECT_FALSE(desktop.dialogs->errors[2].contains("Veridane-Dienst"));
+}
+
+// The program ends after a restore; the service it stopped for the restore must run again
+// before that, or nobody watches the animals until the program is started again.
+TEST_F(DatabaseUpkeepTest, ASuccessfulRestoreStartsTheServiceAgainBeforeTheProgramEnds)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_NO_FATAL_FAILURE(startAndBackUp(desktop));
+    QStringList steps;
+    desktop::TMainActionHooks &hooks = desktop.main().actions().hooks();
+    hooks.stopService = [&] {
+        steps << "stop";
+        serviceStatus = 1;
+        return 0;
+    };
+    hooks.startService = [&] {
+        steps << "start";
+        serviceStatus = 4;
+        return 0;
+    };
+    hooks.endProgram = [&] {
+        steps << "end";
+    };
+    serviceStatus = 4;
+    desktop.main().actions().aclDatabaseRestore()->trigger();
+    ASSERT_TRUE(desktop.dialogs->errors.isEmpty())
+        << desktop.dialogs->errors.join("; ").toStdString();
+    EXPECT_EQ(steps, (QStringList{"stop", "start", "end"}));
+    EXPECT_TRUE(desktop.dialogs->informations.last().endsWith(
+        "\n\nDer Veridane-Dienst wurde wieder gestartet."))
+        << desktop.dialogs->informations.last().toStdString();
 }

@@ -46,6 +46,7 @@ public:
             openedUrls << url;
             return openUrlResult;
         };
+        context.openFile = openFile;
         context.service = service;
         context.runElevated = runElevated;
         context.adjustProgramUpdate = adjustProgramUpdate;
@@ -80,6 +81,8 @@ public:
     std::unique_ptr<desktop::TfrmMain> window;
     QList<QUrl> openedUrls;
     bool openUrlResult = true;
+    // Opens the service's files; unset: openUrl above.
+    std::function<void(const QString &, std::function<void(bool)>)> openFile;
     // Unset: the service is not controllable.
     std::shared_ptr<ServiceControl> service;
     std::function<quint32(const QString &task)> runElevated;

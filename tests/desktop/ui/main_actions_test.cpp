@@ -6,6 +6,7 @@
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
 #include "recording_mail_program.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -300,13 +301,70 @@ TEST_F(MainActionsTest, FirmwareUpdateOnlyWithTheServiceStopped)
     EXPECT_EQ(desktop.dialogs->errors[1], elevation::errorText(1223));
     EXPECT_TRUE(started.isEmpty());
 
-    // Stopped by the elevated copy: the updater starts by its full path.
+    // Stopped by the elevated copy: the updater starts by its full path, beside the program
+    // file (the program folder of the test is a --home folder).
     actions.hooks().stopService = [&] {
         status = 1;
         return 0;
     };
     actions.aclFirmwareUpdate()->trigger();
-    EXPECT_EQ(started, QStringList{QDir(folder.path()).absoluteFilePath("Flashdeck")});
+    EXPECT_EQ(started,
+              QStringList{QDir(QCoreApplication::applicationDirPath()).filePath("Flashdeck")});
+}
+
+// An updater that cannot be started must not leave the service stopped without a word:
+// monitoring, alarms and recording would stay off.
+TEST_F(MainActionsTest, AFirmwareUpdaterThatDoesNotStartIsNamedAndTheServiceRunsAgain)
+{
+    FramedPeer nobody; // a port where no service listens
+    folder.settings().messageLinkPort = nobody.port();
+    nobody.stopListening();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    desktop::TMainActions &actions = desktop.main().actions();
+    const QString emptyFolder = folder.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(emptyFolder));
+    actions.hooks().programFileFolder = emptyFolder; // no Flashdeck there
+    int status = 4;
+    QStringList tasks;
+    actions.hooks().serviceStatus = [&] {
+        return status;
+    };
+    actions.hooks().stopService = [&] {
+        tasks << "stop";
+        status = 1;
+        return 0;
+    };
+    actions.hooks().startService = [&] {
+        tasks << "start";
+        status = 4;
+        return 0;
+    };
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_EQ(tasks, (QStringList{"stop", "start"}));
+    // Its port is awaited, rather than the next reconnect 15 s later.
+    EXPECT_TRUE(desktop.state().linkStatus().WaitingForServicePort());
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_TRUE(desktop.dialogs->errors[0].contains(QDir(emptyFolder).filePath("Flashdeck")))
+        << desktop.dialogs->errors[0].toStdString();
+    EXPECT_TRUE(
+        desktop.dialogs->errors[0].endsWith("\n\nDer Veridane-Dienst wurde wieder gestartet."));
+
+    // A service that was stopped before stays as it was; a failed start is said as well.
+    tasks.clear();
+    status = 1;
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_TRUE(tasks.isEmpty());
+    status = 4;
+    actions.hooks().startService = [&] {
+        tasks << "start";
+        return 1223;
+    };
+    actions.aclFirmwareUpdate()->trigger();
+    EXPECT_EQ(tasks, (QStringList{"stop", "start"}));
+    ASSERT_EQ(desktop.dialogs->errors.size(), 3);
+    EXPECT_TRUE(desktop.dialogs->errors[2].contains(elevation::errorText(1223)));
 }
 
 TEST_F(MainActionsTest, SupportToolFromTheSetting)

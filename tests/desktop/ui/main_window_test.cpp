@@ -1,3 +1,4 @@
+#include "desktop/core/app/file_opener.h"
 #include "desktop/core/devices/grid_items.h"
 #include "desktop/core/devices/veridanes_data_source.h"
 #include "desktop/core/dispatch/message_dispatcher.h"
@@ -523,6 +524,55 @@ TEST_F(MainWindowTest, AServiceSpreadsheetIsOpenedOnlyWhenItIsOne)
     EXPECT_EQ(desktop.dialogs->errors.size(), 2);
 }
 
+// The service writes the spreadsheet into its own export folder: the user is told where it is.
+// An opener that starts but fails (no program for the file) is an error the user sees.
+TEST_F(MainWindowTest, ASpreadsheetDownloadSaysWhereTheFileIsAndWhenItCouldNotBeOpened)
+{
+    const QString sheet = folder.filePath(QStringLiteral("Riff.xlsx"));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTemporaryDir tools;
+    const QString opener = tools.filePath(QStringLiteral("xdg-open"));
+    int exitCode = 0;
+    const auto writeOpener = [&] {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> %1/opened\nexit %2\n")
+                         .arg(tools.path())
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    writeOpener();
+    DesktopWindow desktop(folder.path());
+    desktop.openFile = [&](const QString &name, std::function<void(bool)> done) {
+        desktop::openWithDesktop(name, qApp, std::move(done), opener);
+    };
+    ASSERT_TRUE(desktop.start());
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.dialogs->informations.isEmpty(); }, 10000));
+    EXPECT_EQ(desktop.dialogs->informations[0],
+              QStringLiteral("Die Messdaten wurden in der Datei %1 gespeichert.").arg(sheet));
+    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+
+    exitCode = 4; // xdg-open's "the action failed"
+    writeOpener();
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.dialogs->errors.isEmpty(); }, 10000));
+    EXPECT_EQ(desktop.dialogs->errors[0],
+              QStringLiteral("Die Datei %1 konnte nicht mit Excelt geöffnet werden!").arg(sheet));
+    QFile opened(tools.filePath(QStringLiteral("opened")));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), (sheet + "\n" + sheet + "\n").toUtf8());
+
+    // An opener that does not exist at all is the same error.
+    QFile::remove(opener);
+    desktop.state().dispatcher().ProcessServiceMessages({QStringLiteral("-1,OpenFile,") + sheet});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.dialogs->errors.size() == 2; }, 10000));
+}
+
 TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
 {
     FramedPeer peer;
@@ -557,7 +607,9 @@ TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
     ASSERT_FALSE(closedByTheTest) << "the messages waited until the box was closed";
     EXPECT_EQ(desktop.state().VeridaneList().GetVeridane(0).Memory, Variant(42));
 
-    // One box, not one per message; the second text follows once the user closed the first.
+    // One box, not one per message, also after a tick of the service's boxes has passed while
+    // it is open; the second text follows once the user closed the first.
+    QTest::qWait(1500);
     QList<QMessageBox *> boxes = visibleBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("/nirgends/Riff.xlsx")));
@@ -570,6 +622,76 @@ TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
         10000));
     QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
+}
+
+// A flood of error texts from the service: the waiting texts stay bounded, repeats are merged,
+// and the user learns how many were left out instead of clicking through thousands of boxes.
+TEST_F(MainWindowTest, AFloodOfServiceErrorsIsBoundedAndSaysHowManyWereLeftOut)
+{
+    FramedPeer peer;
+    folder.settings().messageLinkPort = peer.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accept(std::chrono::milliseconds(0)); }, 10000));
+    // Frames as the service sends them, each below the link's limit of 1000 bytes.
+    peer.sendFrame(QStringLiteral("-1,ShowMessageError,Immer;"));
+    for (int i = 0; i < 3000; i += 10) {
+        QString frame;
+        for (int k = i; k < i + 10; ++k)
+            frame +=
+                QStringLiteral("-1,ShowMessageError,Fehler %1;-1,ShowMessageError,Immer;").arg(k);
+        peer.sendFrame(frame);
+    }
+    peer.sendFrame(QStringLiteral("0,Update,Memory,42;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return desktop.state().VeridaneList().GetVeridane(0).Memory == Variant(42); },
+        30000));
+    EXPECT_LE(desktop.main().MessageList2().size(), desktop::TServiceTextQueue::MaxWaiting);
+    // One box a second; the one after the flood says how many texts were left out.
+    const QString note = QStringLiteral("weitere Meldungen des Dienstes wurden ausgelassen");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return desktop.dialogs->errors.join(u'|').contains(note); }, 10000))
+        << desktop.dialogs->errors.join(u'|').toStdString();
+    const QStringList shown = desktop.dialogs->errors;
+    EXPECT_LE(shown.size(), 4);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Immer"))) << shown[0].toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("Immer")).size(), 1); // merged, shown once
+}
+
+// The service without a database says why after every connect; the user reads it once, and
+// again only after the service worked in between.
+TEST_F(MainWindowTest, TheServicesReasonIsNotShownAgainAtEveryReconnect)
+{
+    FramedPeer peer;
+    folder.settings().messageLinkPort = peer.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    desktop.beforeStartup = [](desktop::TfrmMain &window) {
+        window.state().linkStatus().SetReconnectInterval(100);
+        window.state().dispatcher().SetRefreshDataGridInterval(100);
+    };
+    ASSERT_TRUE(desktop.start());
+    const QString why = QStringLiteral("Mehrere Datenbankdateien und keine heißt Veridane.FDB");
+    const auto accepted = [&] {
+        return QTest::qWaitFor([&] { return peer.accept(std::chrono::milliseconds(0)); }, 10000);
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(accepted()) << round;
+        peer.sendFrame(QStringLiteral("-1,ShowMessageError,%1;").arg(why));
+        QTest::qWait(1500); // at least one tick of the boxes
+        peer.closeConnection();
+    }
+    EXPECT_EQ(desktop.dialogs->errors, QStringList{why});
+
+    // The service worked in between: the reason is news again.
+    ASSERT_TRUE(accepted());
+    peer.sendFrame(QStringLiteral("0,Update,Memory,7;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return desktop.state().VeridaneList().GetVeridane(0).Memory == Variant(7); }, 10000));
+    QTest::qWait(300); // the grid refresh that says the service works
+    peer.sendFrame(QStringLiteral("-1,ShowMessageError,%1;").arg(why));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.dialogs->errors.size() == 2; }, 5000));
 }
 
 TEST_F(MainWindowTest, TheCardWidthFollowsTheZoomSoThatNoValueIsCut)

@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using desktop::TdlgReport;
@@ -89,6 +91,8 @@ TEST(ReportDialog, AnIncompleteAddressCannotLeaveItsFieldByTab)
     EXPECT_TRUE(on.focusStaysInTheAddress());
     EXPECT_TRUE(on.dialog.addressError().isVisible());
     EXPECT_FALSE(on.dialog.addressError().toolTip().isEmpty());
+    // Said at the moment of the refusal, not only by an icon.
+    EXPECT_EQ(on.dialogs.errors, QStringList{"Die E-Mail Adresse ist ungültig."});
 
     QTest::keyClicks(&on.dialog.edEMailAddress(), ".de");
     EXPECT_FALSE(on.dialog.addressError().isVisible());
@@ -106,11 +110,66 @@ TEST(ReportDialog, SendWithAnIncompleteAddressShowsTheErrorAndKeepsTheDialogOpen
     EXPECT_NE(on.dialog.result(), int(QDialog::Accepted));
     EXPECT_TRUE(on.dialog.addressError().isVisible());
     EXPECT_TRUE(on.focusStaysInTheAddress());
-    EXPECT_TRUE(on.dialogs.errors.isEmpty());
+    EXPECT_EQ(on.dialogs.errors, QStringList{"Die E-Mail Adresse ist ungültig."});
 
     // An empty address is fine.
     on.dialog.edEMailAddress().clear();
     EXPECT_FALSE(on.dialog.addressError().isVisible());
     QTest::mouseClick(&on.send(), Qt::LeftButton);
     EXPECT_EQ(on.dialog.result(), int(QDialog::Accepted));
+}
+
+// "Senden" names what holds the dialog back: with no description and a bad address, the
+// address, since fixing the description alone would not let the mail go.
+TEST(ReportDialog, SendNamesTheRefusedAddressBeforeTheMissingText)
+{
+    ReportDialogOnScreen on;
+    QTest::keyClicks(&on.dialog.edEMailAddress(), "foo@bar");
+    QTest::mouseClick(&on.send(), Qt::LeftButton);
+    EXPECT_EQ(on.dialogs.errors, QStringList{"Die E-Mail Adresse ist ungültig."});
+    EXPECT_TRUE(on.dialog.isVisible());
+}
+
+// A click into the description with a bad address: a box says why at once, and what the user
+// then types does not end up in the address.
+TEST(ReportDialog, AClickIntoTheDescriptionWithABadAddressIsRefusedVisibly)
+{
+    desktop::TScreenDialogs screen;
+    TdlgReport dialog(TdlgReport::Kind::Bug, screen);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edEMailAddress().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.edEMailAddress().hasFocus(); }));
+    QTest::keyClicks(&dialog.edEMailAddress(), "foo@bar");
+
+    QString boxText;
+    bool typed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible() || typed)
+                continue;
+            typed = true;
+            boxText = box->text();
+            // The user goes on typing what was meant for the description.
+            if (QWidget *focus = QApplication::focusWidget())
+                QTest::keyClicks(focus, "Beschreibung");
+            box->buttons().first()->click();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(dialog.meDescription().viewport(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed; }, 5000))
+        << "no box at the refusal; focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    poll.stop();
+    EXPECT_EQ(boxText, "Die E-Mail Adresse ist ungültig.");
+    EXPECT_EQ(dialog.edEMailAddress().text(), "foo@bar");
+    EXPECT_TRUE(dialog.meDescription().toPlainText().isEmpty());
+    // Back in the dialog, the address has the focus.
+    EXPECT_EQ(dialog.focusWidget(), &dialog.edEMailAddress());
 }

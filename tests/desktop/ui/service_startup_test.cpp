@@ -1,8 +1,13 @@
+#include "desktop/core/link/link_status.h"
+#include "desktop/ui/link_status_panel.h"
 #include "desktop_window_fixture.h"
 #include "platform/service_control/service_status.h"
 #include "program_folder_fixture.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -171,6 +176,57 @@ TEST_F(ServiceStartupTest, ACancelledDatabaseChoiceEndsWithoutTouchingTheService
     EXPECT_EQ(service->queries, 0);
     EXPECT_TRUE(tasks.isEmpty());
     EXPECT_EQ(storedVersion(), 5);
+}
+
+// A port of this machine where nothing listens now.
+quint16 closedPort()
+{
+    FramedPeer peer;
+    const quint16 port = peer.port();
+    peer.stopListening();
+    return port;
+}
+
+// The service just started listens a moment later: the desktop connects then, not only at the
+// reconnect 15 s later (every device showed Offline that long).
+TEST_F(ServiceStartupTest, AStartedServiceIsConnectedAsSoonAsItListens)
+{
+    const quint16 port = closedPort();
+    folder.settings().messageLinkPort = port;
+    folder.saveSettings();
+    service->state = service_status::stopped;
+    stateAfterTask = service_status::running;
+    QTcpServer late;
+    QTimer::singleShot(1500, &late, [&] { late.listen(QHostAddress::LocalHost, port); });
+    ASSERT_TRUE(desktop.start());
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("/start_service")});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return desktop.main().paWinService().panelState() == desktop::LinkPanelState::Online;
+        },
+        10000))
+        << "not connected within 10 s of the start";
+    EXPECT_TRUE(late.isListening());
+}
+
+// A running service whose port never answers: the user is told once why nothing shows, not
+// again at every reconnect.
+TEST_F(ServiceStartupTest, ARunningServiceWhosePortStaysSilentIsExplainedOnce)
+{
+    folder.settings().messageLinkPort = closedPort();
+    folder.saveSettings();
+    desktop.beforeStartup = [](desktop::TfrmMain &window) {
+        window.state().linkStatus().SetServicePortWait(300);
+        window.state().linkStatus().SetReconnectInterval(100);
+    };
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.dialogs->errors.isEmpty(); }, 10000));
+    EXPECT_TRUE(desktop.dialogs->errors[0].startsWith(
+        QStringLiteral("Der Veridane-Dienst läuft, nimmt aber keine Verbindung an (Port %1).")
+            .arg(folder.settings().messageLinkPort)))
+        << desktop.dialogs->errors[0].toStdString();
+    QTest::qWait(2500); // many reconnects and ticks later
+    EXPECT_EQ(desktop.dialogs->errors.size(), 1);
 }
 
 } // namespace

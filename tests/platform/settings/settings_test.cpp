@@ -262,3 +262,25 @@ TEST(Settings, SerialPortPathFromComNumber)
         EXPECT_EQ(serialPortPath(c.pattern, c.com), c.expected);
     }
 }
+
+// "[Log] Debug" reads the words a person writes; "no" and "off" must not switch it on.
+TEST(Settings, LogDebugReadsYesNoWords)
+{
+    const struct
+    {
+        const char *value;
+        bool debug;
+    } cases[] = {
+        {"yes", true},   {"On", true},  {"TRUE", true},        {"1", true},
+        {" yes ", true}, {"no", false}, {"off", false},        {"False", false},
+        {"0", false},    {"", false},   {"vielleicht", false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("veridane.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Log]\nDebug=") + c.value + "\n");
+        f.close();
+        EXPECT_EQ(VeridaneSettings::loadFromFolder(dir.path()).logDebug, c.debug) << c.value;
+    }
+}

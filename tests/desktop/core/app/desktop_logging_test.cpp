@@ -49,4 +49,20 @@ TEST_F(DesktopLoggingTest, AnUnreadablePortKeepsTheDefault)
     EXPECT_EQ(desktop::desktopLogOptions(VeridaneSettings{}, ini()).port, 8886);
 }
 
+// A flood of received messages made two debug lines each on stderr: hundreds of megabytes.
+TEST_F(DesktopLoggingTest, DebugLinesReachStderrOnlyWhenAskedFor)
+{
+    EXPECT_FALSE(desktop::desktopLogOptions(VeridaneSettings{}, ini()).stderrDebug);
+    EXPECT_FALSE(
+        desktop::desktopLogOptions(VeridaneSettings{}, ini(), {"VeriDane", "/Test"}).stderrDebug);
+    for (const char *argument : {"/Debug", "-debug", "--debug"})
+        EXPECT_TRUE(desktop::desktopLogOptions(VeridaneSettings{}, ini(), {"VeriDane", argument})
+                        .stderrDebug)
+            << argument;
+    write("Log/Debug", "on");
+    EXPECT_TRUE(desktop::desktopLogOptions(VeridaneSettings::load(ini()), ini()).stderrDebug);
+    write("Log/Debug", "no");
+    EXPECT_FALSE(desktop::desktopLogOptions(VeridaneSettings::load(ini()), ini()).stderrDebug);
+}
+
 } // namespace

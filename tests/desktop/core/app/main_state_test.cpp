@@ -1,5 +1,7 @@
 #include "desktop/core/app/main_state.h"
+#include "tests/desktop/core/link/framed_peer.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,33 @@ TEST_F(MainStateTest, AnUnreachableDatabaseStillTellsTheService)
     const desktop::LoadDevicesResult result = state.LoadDevices();
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(traced(QStringLiteral("Send to Service, -1,CheckProperty,;")));
+}
+
+// The start-up asks the service to check its devices before the link is open: the request goes
+// out when the link opens instead of being dropped.
+TEST(MainStateLinkTest, TheStartUpRequestGoesOutWhenTheLinkOpens)
+{
+    FramedPeer peer;
+    VeridaneSettings settings;
+    settings.messageLinkPort = peer.port();
+    desktop::TMainState state(QStringLiteral("/nonexistent"), settings);
+    state.trace().setStoreMsgToMemo(true);
+    state.LoadDevices(); // no database: still "-1,CheckProperty,;"
+    state.LoadDevices(); // asked twice before the link opened: sent once
+    state.ConnectLink();
+    ASSERT_TRUE(peer.accept());
+    std::optional<QByteArray> frame;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame = peer.readFrame(std::chrono::milliseconds(20));
+            return frame && !frame->isEmpty();
+        },
+        10000));
+    EXPECT_EQ(*frame, "-1,CheckProperty,;");
+    // Nothing more: the second request was the same.
+    QTest::qWait(200);
+    const std::optional<QByteArray> more = peer.readFrame(std::chrono::milliseconds(300));
+    EXPECT_TRUE(!more || more->isEmpty()) << more->toStdString();
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "case_name.h"
 #include "desktop/core/app/startup_decisions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +75,37 @@ TEST(StartupDecisionsTest, VersionText)
                     .match(desktop::GetFileVersionText())
                     .hasMatch())
         << desktop::GetFileVersionText().toStdString();
+}
+
+// The desktop names why the service of its folder cannot work when the folder shows it.
+TEST(StartupDecisionsTest, ServiceDatabaseProblemOfTheFolder)
+{
+    const struct
+    {
+        QStringList files;
+        const char *configured;
+        bool problem;
+    } cases[] = {
+        {{}, "", false},
+        {{"Alpha.fdb"}, "", false},
+        {{"Alpha.fdb", "Beta.fdb"}, "", true},
+        {{"Veridane.FDB", "Archiv.fdb"}, "", false},
+        {{"veridane.fdb", "Archiv.fdb"}, "", false},
+        {{"Alpha.fdb", "Beta.FDB"}, "Alpha.fdb", false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        for (const QString &name : c.files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString text = desktop::serviceDatabaseProblem(dir.path(), c.configured);
+        EXPECT_EQ(!text.isEmpty(), c.problem) << c.files.join(",").toStdString();
+        if (c.problem) {
+            EXPECT_TRUE(text.contains("Veridane.FDB"));
+            EXPECT_TRUE(text.contains("Alpha.fdb, Beta.fdb")) << text.toStdString();
+        }
+    }
 }
 
 } // namespace

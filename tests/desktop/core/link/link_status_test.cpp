@@ -64,3 +64,40 @@ TEST(LinkStatus, FailedConnectStartsTheTimerAndKeepsThePanelRed)
     status.ShowServiceOnline();
     EXPECT_FALSE(status.ReconnectPending());
 }
+
+// Right after the service was started it does not listen yet: a connect 15 s later left every
+// device offline that long. While the wait lasts a failed connect is tried again at once.
+TEST(LinkStatus, WhileWaitingForTheServicePortAFailedConnectIsTriedAgainSoon)
+{
+    TVeridanesList<RVeridane> devices;
+    TLinkStatus status(devices);
+    QSignalSpy reconnects(&status, &TLinkStatus::ReconnectRequested);
+    QSignalSpy silent(&status, &TLinkStatus::ServicePortSilent);
+    status.ConnectFailed(); // the first connect came before the start
+    status.SetServicePortWait(60000);
+    status.WaitForServicePort();
+    EXPECT_TRUE(status.WaitingForServicePort());
+    ASSERT_TRUE(reconnects.wait(5000));
+    status.ConnectFailed();
+    ASSERT_TRUE(reconnects.wait(5000));
+    EXPECT_FALSE(status.ReconnectPending()); // not the 15 s timer
+    status.ShowServiceOnline();
+    EXPECT_FALSE(status.WaitingForServicePort());
+    EXPECT_TRUE(silent.isEmpty());
+}
+
+TEST(LinkStatus, APortThatStaysSilentThroughTheWaitIsReportedOnce)
+{
+    TVeridanesList<RVeridane> devices;
+    TLinkStatus status(devices);
+    QSignalSpy silent(&status, &TLinkStatus::ServicePortSilent);
+    status.SetServicePortWait(200);
+    status.WaitForServicePort();
+    QTest::qWait(300);
+    status.ConnectFailed();
+    EXPECT_EQ(silent.size(), 1);
+    EXPECT_TRUE(status.ReconnectPending()); // back to the 15 s rhythm
+    EXPECT_FALSE(status.WaitingForServicePort());
+    status.ConnectFailed();
+    EXPECT_EQ(silent.size(), 1);
+}
