@@ -220,7 +220,7 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     QGroupBox *group = remarkGroup(caption, labelGroup, extra);
     auto model = std::make_unique<SettingsTableModel>();
     model->setTable(&table);
-    model->setSockets(&m_sockets); // a row's new socket shows that socket's percentages
+    model->setSockets(&m_socketPercents);
     connect(model.get(), &SettingsTableModel::edited, this, [this] { m_modifiedTexte = true; });
     auto *view = new QTableView(group);
     view->setObjectName(QStringLiteral("grid_%1").arg(caption));
@@ -514,6 +514,7 @@ void TdlgEditVeridaneProperties::showFocused()
         return labels.value({group, k});
     };
     m_tables = DecodeSnapshot(m_image, m_sockets, context);
+    m_socketPercents.reset(m_sockets, m_tables.all());
     applyTables();
     m_layoutShown = true;
     m_modifiedTexte = false;
