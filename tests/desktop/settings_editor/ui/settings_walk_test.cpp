@@ -5,9 +5,14 @@
 #include "shared/settings_snapshot_codec.h"
 #include "test_environment.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,6 +230,48 @@ TEST_F(SettingsWalk, RowsOnOneSocketShowAndSaveTheValueLastTypedForIt)
     expected.setByte(*tDosen::EntryOffset(3) + rDosen::ValueOn, 55);
     expected.setByte(*tDosen::EntryOffset(3) + rDosen::ValueOff, 7);
     EXPECT_EQ(DecodeSocketData(QByteArrayView(rows[0].socketData)), expected);
+}
+
+// At the opening size the snapshot's time, firmware and remark are shown whole, and every grid
+// column is as wide as its caption and its widest value (every sensor kind, expert level, °F).
+TEST_F(SettingsWalk, FieldsAndColumnsShowTheirTextsWhole)
+{
+    TdlgEditVeridaneProperties dialog(environment());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dialog.width(), std::min(1200, screen.width()));
+    for (const char *name : {"cxdeDatumZeit", "cxteFirmwareversion", "cxteBemerkungen"}) {
+        SCOPED_TRACE(name);
+        auto *edit = dialog.findChild<QLineEdit *>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_FALSE(edit->text().isEmpty());
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()),
+                  edit->width() - 2 * frame - 4)
+            << edit->text().toStdString() << " in " << edit->width();
+    }
+    int checked = 0;
+    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+        QHeaderView *header = nullptr;
+        if (auto *table = qobject_cast<QTableView *>(view))
+            header = table->horizontalHeader();
+        else if (auto *tree = qobject_cast<QTreeView *>(view))
+            header = tree->header();
+        if (!header || !view->isVisible() || !view->model())
+            continue;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            SCOPED_TRACE(
+                view->objectName().toStdString() + " " +
+                view->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace
