@@ -69,6 +69,13 @@ std::optional<QTime> parseMailTime(const QString &text)
     return std::nullopt;
 }
 
+std::optional<int> parseOptionInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 ProgramOptionsStore::ProgramOptionsStore(SecretBox box)
     : box_(std::move(box))
 {}

@@ -64,6 +64,10 @@ QString yesNoText(bool yes);
 QString formatMailTime(QTime time);
 std::optional<QTime> parseMailTime(const QString &text);
 
+// The integer rows (5, 33) as every reader takes them: a decimal integer, blanks around it and
+// leading zeros allowed (" 0587" is 587).
+std::optional<int> parseOptionInteger(const QString &text);
+
 // Reads and writes PROGRAMM_PROPERTY; protected rows are revealed on reading and protected on
 // writing, so their clear value never reaches the table.
 class ProgramOptionsStore

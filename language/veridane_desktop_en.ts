@@ -962,6 +962,13 @@
     </message>
 </context>
 <context>
+    <name>desktop::LoadDevices</name>
+    <message>
+        <source>Der gespeicherte Wert &quot;%1&quot; der Einstellung 5 (E-Mail-Port) ist keine ganze Zahl; der Port %2 bleibt.</source>
+        <translation>The stored value &quot;%1&quot; of setting 5 (e-mail port) is not a whole number; the port stays %2.</translation>
+    </message>
+</context>
+<context>
     <name>desktop::MessageDispatcher</name>
     <message>
         <source>Die Datei %1 konnte nicht mit Excelt geöffnet werden!</source>

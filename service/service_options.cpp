@@ -8,11 +8,10 @@ namespace {
 
 QString parseInteger(const QString &value, qint32 &field)
 {
-    bool ok = false;
-    const int n = value.trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<int> n = db::parseOptionInteger(value);
+    if (!n)
         return QStringLiteral("'%1' is not an integer").arg(value);
-    field = n;
+    field = *n;
     return {};
 }
 

@@ -98,6 +98,14 @@ void TLogDialog::btnRefreshClick()
         showError(error);
     if (model_->rowCount() > 0)
         grid_->setCurrentIndex(model_->index(0, 0));
+    fitColumns();
+}
+
+void TLogDialog::fitColumns()
+{
+    // Every column but the last shows its caption and its texts whole; the last takes the rest.
+    for (int column = 0; column + 1 < model_->columnCount(); ++column)
+        grid_->resizeColumnToContents(column);
 }
 
 void TLogDialog::deleteSelected()
@@ -140,8 +148,6 @@ TdlgLogging::TdlgLogging(fb::Database &database, TUserDialogs &dialogs, QWidget 
                  QDate::currentDate().addMonths(-1).startOfDay(), parent)
 {
     setWindowTitle(tr("Programmlogging"));
-    grid()->setColumnWidth(0, 150);
-    grid()->setColumnWidth(1, 150);
     connect(deFrom(), &QDateTimeEdit::dateTimeChanged, this, [this] { model()->close(); });
     connect(deTo(), &QDateTimeEdit::dateTimeChanged, this, [this] { model()->close(); });
 }
@@ -153,11 +159,6 @@ TdlgLogging_Sensor::TdlgLogging_Sensor(fb::Database &database, TUserDialogs &dia
                  dialogs, QDate::currentDate().addDays(-7).startOfDay(), parent)
 {
     setWindowTitle(tr("Logging Sensoren"));
-    grid()->setColumnWidth(TLoggingSensorModel::DeviceColumn, 150);
-    grid()->setColumnWidth(TLoggingSensorModel::SensorColumn, 180);
-    grid()->setColumnWidth(TLoggingSensorModel::TypeColumn, 220);
-    grid()->setColumnWidth(TLoggingSensorModel::ComesColumn, 140);
-    grid()->setColumnWidth(TLoggingSensorModel::GoesColumn, 140);
     connect(deFrom(), &QDateTimeEdit::dateTimeChanged, this, [this] { model()->close(); });
 }
 

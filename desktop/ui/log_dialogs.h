@@ -55,6 +55,8 @@ protected:
     void showError(const QString &text);
 
 private:
+    void fitColumns();
+
     std::unique_ptr<TEventLogModel> model_;
     TUserDialogs &dialogs_;
     TDateTimeField *deFrom_;

@@ -123,6 +123,9 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
             applySearch();
         }
         focusModelRow(model_->addRow(), TValuesModel::FirstInputColumn);
+        // What the user types next belongs in the new row, not to the button (Return would
+        // add another row).
+        grid_->setFocus(Qt::OtherFocusReason);
     });
     connect(btnDelete_, &QPushButton::clicked, this, [this] {
         const QString error = model_->removeRows(chosenRows());
@@ -342,11 +345,14 @@ void TdlgEditValues::btnExportClick()
 void TdlgEditValues::accept()
 {
     // Moving off the rows closes an open cell editor into the model; commit stores the rows.
+    const QPersistentModelIndex focused = grid_->currentIndex();
     closing_ = true;
     grid_->setCurrentIndex({});
     closing_ = false;
     const QString error = model_->commit();
     if (!error.isEmpty()) {
+        // The dialog stays: the user goes on where they were.
+        grid_->setCurrentIndex(focused);
         dialogs_.error(this, error);
         return;
     }

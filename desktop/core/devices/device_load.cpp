@@ -5,12 +5,19 @@
 #include "desktop/core/dispatch/state_words.h"
 #include "shared/variant_text.h"
 
+#include <QCoreApplication>
 #include <limits>
 #include <stdexcept>
 
 namespace desktop {
 
 namespace {
+
+// The texts of this file, under one context that lupdate can see.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(desktop::LoadDevices)
+};
 
 using fb::boolOf;
 using fb::doubleOf;
@@ -79,9 +86,11 @@ std::optional<QString> clearOptionValue(int id, const QString &stored, const Sec
     }
 }
 
-void readOptions(fb::Transaction &transaction, const SecretBox *secrets, MainWindowOptions &options,
-                 const DebugSink &debug)
+// Returns the problems of rows that could not be read (never a credential's value).
+QStringList readOptions(fb::Transaction &transaction, const SecretBox *secrets,
+                        MainWindowOptions &options, const DebugSink &debug)
 {
+    QStringList problems;
     for (const fb::Row &row : transaction.query(optionQuery)) {
         const int id = intOf(row.value(0));
         if (id < 1 || id > 10)
@@ -90,9 +99,13 @@ void readOptions(fb::Transaction &transaction, const SecretBox *secrets, MainWin
             clearOptionValue(id, textOf(row.value(1)), secrets, debug);
         if (!value)
             continue;
-        if (const auto problem = applyMainWindowOption(options, id, *value); problem && debug)
-            debug(*problem);
+        if (const auto problem = applyMainWindowOption(options, id, *value)) {
+            problems << *problem;
+            if (debug)
+                debug(QStringLiteral("LoadDevices: option %1: %2").arg(id).arg(*problem));
+        }
     }
+    return problems;
 }
 
 // Devices as the menus see them, for the records of the list.
@@ -125,13 +138,12 @@ std::optional<QString> applyMainWindowOption(MainWindowOptions &options, int id,
         options.EMail_SMTP = value;
         break;
     case 5: {
-        const std::optional<qint64> port = parseInteger(value);
-        if (!port || *port < std::numeric_limits<int>::min() ||
-            *port > std::numeric_limits<int>::max())
-            return QStringLiteral("LoadDevices: option 5 (EmailPort) \"%1\" is not a number, "
-                                  "%2 kept")
+        const std::optional<int> port = db::parseOptionInteger(value);
+        if (!port)
+            return Texts::tr("Der gespeicherte Wert \"%1\" der Einstellung 5 (E-Mail-Port) ist "
+                             "keine ganze Zahl; der Port %2 bleibt.")
                 .arg(value, QString::number(options.EMail_Port));
-        options.EMail_Port = int(*port);
+        options.EMail_Port = *port;
         break;
     }
     case 6:
@@ -217,8 +229,9 @@ LoadDevicesResult LoadDevices(fb::Database &database, const SecretBox *secrets,
                 applyInputRow(device, inputRowOf(input));
             list.Add(device);
         }
-        readOptions(transaction, secrets, options, debug);
+        const QStringList problems = readOptions(transaction, secrets, options, debug);
         transaction.commit();
+        result.error = problems.join(QLatin1Char('\n'));
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
         if (debug)

@@ -35,8 +35,8 @@ struct MainWindowOptions
 };
 
 // Applies one option row; other rows are ignored. A value that cannot be read (row 5 not a
-// decimal integer) keeps the old value and returns a debug line saying so (never the value of
-// a credential row).
+// decimal integer) keeps the old value and returns the user's text saying so (never the value
+// of a credential row).
 std::optional<QString> applyMainWindowOption(MainWindowOptions &options, int id,
                                              const QString &value);
 
@@ -83,7 +83,9 @@ struct LoadDevicesResult
     DeviceMenus menus;
     int controllerCount = 0;
     // Empty on success. Otherwise the error that ended the load (database, input number); the
-    // list then holds the devices added before it and the menus the entries built so far.
+    // list then holds the devices added before it and the menus the entries built so far. An
+    // option row that cannot be read (row 5 not a number) is an error too, but every device and
+    // every other option is read.
     QString error;
     // Messages the caller sends, in order, whether or not the load succeeded: the service is
     // told to read its devices and options again ("-1,CheckProperty,;").

@@ -52,10 +52,8 @@ OptionsFormRead ReadOptionsForm(const QMap<int, QString> &rows, const QStringLis
     const auto integer = [&](OptionId id, int &target) {
         if (!has(id))
             return;
-        bool ok = false;
-        const int value = text(id).trimmed().toInt(&ok);
-        if (ok)
-            target = value;
+        if (const std::optional<int> value = db::parseOptionInteger(text(id)))
+            target = *value;
         else
             result.errors << badValue(id, text(id));
     };

@@ -32,6 +32,22 @@ void SettingsTableModel::setTable(SettingsTable *table)
     endResetModel();
 }
 
+void SettingsTableModel::setSockets(SocketPercents *sockets)
+{
+    if (m_sockets) {
+        disconnect(m_sockets, nullptr, this, nullptr);
+    }
+    m_sockets = sockets;
+    if (m_sockets) {
+        connect(m_sockets, &SocketPercents::cellChanged, this,
+                [this](const SettingsTable *table, int row, int column) {
+                    if (table == m_table) {
+                        emit dataChanged(index(row, column), index(row, column));
+                    }
+                });
+    }
+}
+
 void SettingsTableModel::setEditable(bool editable)
 {
     m_editable = editable;
@@ -193,11 +209,7 @@ bool SettingsTableModel::setData(const QModelIndex &index, const QVariant &value
     if (m_table->setValue(index.row(), index.column(), *accepted)) {
         emit dataChanged(index, index);
         if (m_sockets) {
-            for (const int refreshed :
-                 RefreshSocketValues(*m_table, index.row(), index.column(), *m_sockets)) {
-                emit dataChanged(this->index(index.row(), refreshed),
-                                 this->index(index.row(), refreshed));
-            }
+            m_sockets->edit({m_table, index.row(), index.column()});
         }
         emit edited(index.row(), index.column());
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "desktop/settings_editor/core/settings_table.h"
-#include "shared/settings_layout.h"
 
 #include <QAbstractTableModel>
 
@@ -10,6 +9,8 @@
 // column's range before they reach the table. The edit role gives the stored value itself
 // (times as fractions of a day), so that an editor can show it as stored.
 namespace settings_editor {
+
+class SocketPercents;
 
 class SettingsTableModel : public QAbstractTableModel
 {
@@ -31,9 +32,9 @@ public:
     // The table is the caller's and must outlive the model or be replaced first.
     void setTable(SettingsTable *table);
     SettingsTable *table() const { return m_table; }
-    // The socket table whose entries the socket-table cells show when a row's socket changes
-    // (the caller's; null for none).
-    void setSockets(const SettingsVeridaneV26_V27I::tDosen *sockets) { m_sockets = sockets; }
+    // The working socket percentages that this table's rows share with the other tables (the
+    // caller's, outliving the model; null for none).
+    void setSockets(SocketPercents *sockets);
     // Outside edit mode nothing is editable.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
@@ -59,7 +60,7 @@ signals:
 
 private:
     SettingsTable *m_table = nullptr;
-    const SettingsVeridaneV26_V27I::tDosen *m_sockets = nullptr;
+    SocketPercents *m_sockets = nullptr;
     bool m_editable = false;
 };
 

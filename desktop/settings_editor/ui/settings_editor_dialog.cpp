@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -69,6 +71,16 @@ void autoSizeGrid(QTableView &view)
     height += view.verticalHeader()->length();
     height += view.horizontalScrollBar()->sizeHint().height();
     view.setFixedHeight(height);
+}
+
+// A read-only field at least as wide as its whole text.
+void fitToText(QLineEdit &edit)
+{
+    const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
+    const QMargins margins = edit.textMargins();
+    // QLineEdit keeps two pixels beside the text on either side, and one for the cursor.
+    edit.setMinimumWidth(edit.fontMetrics().horizontalAdvance(edit.text()) + 2 * frame +
+                         margins.left() + margins.right() + 6);
 }
 
 } // namespace
@@ -126,6 +138,9 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
         }
     });
     buildLayout();
+    // Wide enough for the snapshot list beside the settings' fields and grids; a smaller
+    // screen makes it smaller.
+    resize(1200, 800);
     fillDevices();
     restorePlacement();
 }
@@ -137,23 +152,23 @@ TdlgEditVeridaneProperties::~TdlgEditVeridaneProperties()
 
 void TdlgEditVeridaneProperties::restorePlacement()
 {
-    if (!m_env.windowSettings) {
-        return;
-    }
-    QSettings &settings = *m_env.windowSettings;
-    settings.beginGroup(QStringLiteral("dlgVeridaneProperties"));
-    const bool known = settings.contains(QStringLiteral("Width"));
-    const QRect stored(settings.value(QStringLiteral("Left")).toInt(),
-                       settings.value(QStringLiteral("Top")).toInt(),
-                       settings.value(QStringLiteral("Width")).toInt(),
-                       settings.value(QStringLiteral("Height")).toInt());
-    const bool maximised = settings.value(QStringLiteral("WindowState")).toInt() == 2;
-    settings.endGroup();
-    if (!known || stored.isEmpty()) {
-        return;
+    QRect place = geometry();
+    bool maximised = false;
+    if (m_env.windowSettings) {
+        QSettings &settings = *m_env.windowSettings;
+        settings.beginGroup(QStringLiteral("dlgVeridaneProperties"));
+        const QRect stored(settings.value(QStringLiteral("Left")).toInt(),
+                           settings.value(QStringLiteral("Top")).toInt(),
+                           settings.value(QStringLiteral("Width")).toInt(),
+                           settings.value(QStringLiteral("Height")).toInt());
+        if (settings.contains(QStringLiteral("Width")) && !stored.isEmpty()) {
+            place = stored;
+            maximised = settings.value(QStringLiteral("WindowState")).toInt() == 2;
+        }
+        settings.endGroup();
     }
     const QScreen *screen = QGuiApplication::primaryScreen();
-    setGeometry(screen ? FitToScreen(stored, screen->availableGeometry(), maximised) : stored);
+    setGeometry(screen ? FitToScreen(place, screen->availableGeometry(), maximised) : place);
     if (maximised) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
@@ -220,7 +235,7 @@ QWidget *TdlgEditVeridaneProperties::tableGroup(const QString &caption, Settings
     QGroupBox *group = remarkGroup(caption, labelGroup, extra);
     auto model = std::make_unique<SettingsTableModel>();
     model->setTable(&table);
-    model->setSockets(&m_sockets); // a row's new socket shows that socket's percentages
+    model->setSockets(&m_socketPercents);
     connect(model.get(), &SettingsTableModel::edited, this, [this] { m_modifiedTexte = true; });
     auto *view = new QTableView(group);
     view->setObjectName(QStringLiteral("grid_%1").arg(caption));
@@ -320,8 +335,12 @@ void TdlgEditVeridaneProperties::buildLayout()
     m_layoutArea->setObjectName(QStringLiteral("dxLayoutControl"));
     auto *groups = new QVBoxLayout(m_layoutArea);
 
+    // One field a line, each as wide as the group: a time, a firmware text and a remark shown
+    // whole.
     auto *snapshotInfo = new QWidget(m_layoutArea);
-    auto *info = new QHBoxLayout(snapshotInfo);
+    auto *info = new QFormLayout(snapshotInfo);
+    info->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    info->setContentsMargins(0, 0, 0, 0);
     m_savedAt = new QLineEdit(snapshotInfo);
     m_firmware = new QLineEdit(snapshotInfo);
     m_remark = new QLineEdit(snapshotInfo);
@@ -333,8 +352,7 @@ void TdlgEditVeridaneProperties::buildLayout()
         edit->setObjectName(QString::fromLatin1(name));
         auto *label = new QLabel(caption, snapshotInfo);
         label->setBuddy(edit);
-        info->addWidget(label);
-        info->addWidget(edit);
+        info->addRow(label, edit);
     }
     groups->addWidget(tableGroup(tr("System"), m_tables.system, 0, snapshotInfo));
     for (int s = 1; s <= SensorInputs; ++s) {
@@ -455,6 +473,7 @@ void TdlgEditVeridaneProperties::reloadSnapshots(const std::optional<SnapshotKey
             focusRow = row;
         }
     }
+    m_snapshotGrid->resizeColumnsToContents();
     if (focusRow >= 0) {
         m_snapshotGrid->setCurrentCell(focusRow, 0);
     }
@@ -487,6 +506,10 @@ void TdlgEditVeridaneProperties::showFocused()
     m_savedAt->setText(focused->gespeichertAm.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     m_firmware->setText(focused->firmware);
     m_remark->setText(focused->bemerkungen);
+    for (QLineEdit *edit : {m_savedAt, m_firmware, m_remark}) {
+        fitToText(*edit);
+        edit->setCursorPosition(0); // a remark longer than the pane shows its beginning
+    }
     const std::optional<SettingsLayout> layout = LayoutOf(*focused);
     if (!layout) {
         m_layoutShown = false;
@@ -514,6 +537,7 @@ void TdlgEditVeridaneProperties::showFocused()
         return labels.value({group, k});
     };
     m_tables = DecodeSnapshot(m_image, m_sockets, context);
+    m_socketPercents.reset(m_sockets, m_tables.all());
     applyTables();
     m_layoutShown = true;
     m_modifiedTexte = false;
@@ -531,6 +555,7 @@ void TdlgEditVeridaneProperties::applyTables()
         for (int column = 0; column < model.columnCount(); ++column) {
             view->setColumnHidden(column, !model.columnShown(column, expert));
         }
+        view->resizeColumnsToContents(); // captions and values whole
         autoSizeGrid(*view);
     }
     // Every function with its points beneath it: too long to fit, the grid scrolls.
@@ -539,6 +564,9 @@ void TdlgEditVeridaneProperties::applyTables()
         m_lightView->setColumnHidden(column, !m_lightModel.columnShown(column, expert));
     }
     m_lightView->expandAll();
+    for (int column = 0; column < m_lightModel.columnCount(); ++column) {
+        m_lightView->resizeColumnToContents(column);
+    }
     m_lightView->setFixedHeight(520);
     m_lightView->setCurrentIndex(m_lightModel.index(0, 0));
     for (auto &[group, edit] : m_remarkEdits) {

@@ -5,6 +5,7 @@
 #include "desktop/settings_editor/core/mail_program_run.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
+#include "desktop/settings_editor/core/socket_percents.h"
 #include "desktop/settings_editor/core/transfer_watch.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/transaction.h"
@@ -152,6 +153,7 @@ private:
     SnapshotTables m_tables;
     SettingsVeridaneV26_V27I::rRegelDataV27I m_image;
     SettingsVeridaneV26_V27I::tDosen m_sockets;
+    SocketPercents m_socketPercents; // what the rows on each socket show while editing
     std::vector<std::pair<const SettingsTable *, std::unique_ptr<SettingsTableModel>>> m_models;
     std::vector<QTableView *> m_views;
     LightFunctionModel m_lightModel;

@@ -5,6 +5,7 @@
 #include "recording_dialogs.h"
 
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -190,4 +191,32 @@ TEST_F(LogDialogs, ClearedVonShowsEveryEarlierRowAfterRefresh)
     EXPECT_EQ(sensors.grid()->model()->rowCount(), 1);
     sensors.reject();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+// At the opening size every column shows its caption, and every column but the last (which takes
+// the rest of the width) its texts whole: the times of "Kommt" and "Geht" are not cut.
+TEST_F(LogDialogs, ColumnsShowTheirCaptionsAndTextsWhole)
+{
+    addSensorEvent(1, 0, 7, today(0, 30), today(0, 40)); // the longest type text
+    TdlgLogging programLog(fixture.database(), dialogs);
+    TdlgLogging_Sensor sensorLog(fixture.database(), dialogs);
+    for (TLogDialog *dialog : std::initializer_list<TLogDialog *>{&programLog, &sensorLog}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTableView &grid = *dialog->grid();
+        ASSERT_GT(grid.model()->rowCount(), 0);
+        const QHeaderView &header = *grid.horizontalHeader();
+        const int columns = grid.model()->columnCount();
+        for (int column = 0; column < columns; ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            SCOPED_TRACE(grid.model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column));
+            if (column + 1 < columns)
+                EXPECT_GE(header.sectionSize(column),
+                          static_cast<const QAbstractItemView &>(grid).sizeHintForColumn(column));
+        }
+        dialog->reject();
+    }
 }

@@ -1,6 +1,7 @@
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "desktop/ui/main_actions.h"
+#include "desktop/ui/options_dialog.h"
 #include "desktop/ui/tray_icon.h"
 #include "desktop_window_fixture.h"
 #include "platform/elevation/elevation_texts.h"
@@ -178,6 +179,50 @@ TEST_F(MainActionsTest, ALoadErrorAfterTheOptionsIsShown)
     ASSERT_EQ(desktop.dialogs->errors.size(), 1);
     EXPECT_TRUE(desktop.dialogs->errors.first().contains("input number 9"))
         << desktop.dialogs->errors.first().toStdString();
+}
+
+// The options dialog and the reload after its OK read the stored port alike: the port the dialog
+// shows is the one the main window keeps, and a port neither can read is reported by both.
+TEST_F(MainActionsTest, ThePortReadsAlikeInTheOptionsAndInTheReloadAfterThem)
+{
+    DesktopWindow desktop(folder.path());
+    ASSERT_TRUE(desktop.start());
+    const struct
+    {
+        const char *stored;
+        int port;   // after the reload
+        int errors; // at the dialog's opening and after its OK
+    } cases[] = {
+        {" 0587", 587, 0},
+        {"25", 25, 0},
+        {"fünfhundert", 25, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        folder.setOption(5, QString::fromUtf8(c.stored));
+        desktop.dialogs->errors.clear();
+        int shownPort = -1;
+        QTimer confirmer;
+        QObject::connect(&confirmer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (auto *options = qobject_cast<desktop::TdlgEinstellungen *>(dialog))
+                shownPort = options->form().smtpPort;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == "&OK")
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        confirmer.start(50);
+        desktop.main().actions().aclProperties()->trigger();
+        EXPECT_EQ(desktop.dialogs->errors.size(), c.errors)
+            << desktop.dialogs->errors.join("; ").toStdString();
+        for (const QString &error : desktop.dialogs->errors)
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.stored))) << error.toStdString();
+        EXPECT_EQ(desktop.main().state().options().EMail_Port, c.port);
+        if (c.errors == 0)
+            EXPECT_EQ(shownPort, c.port);
+    }
 }
 
 TEST_F(MainActionsTest, DialogsOpenInEnglishAfterTheSwitch)

@@ -7,6 +7,7 @@
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -71,6 +72,12 @@ protected:
                 return true;
             },
             nullptr, limit);
+    }
+    static bool showActive(QWidget &dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
     }
     int committedCount()
     {
@@ -174,9 +181,7 @@ TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
     using cell_driver::Leave;
     testing_support::DatabaseBehindProxy server(fixture);
     TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(showActive(dialog));
     QTableView &grid = *dialog.grid();
     const int input1 = TValuesModel::FirstInputColumn;
     const auto type = [&](int row, const QString &text) {
@@ -224,6 +229,52 @@ TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
                                      {QDate::currentDate().addDays(-30).startOfDay()});
     const fb::Rows expected{{1, 1.0}, {1, 2.0}, {1, 7.5}, {2, 1.5}, {2, 5.25}};
     EXPECT_EQ(stored, expected);
+}
+
+// After "Neu" the keys go to the new row: typing opens its first value, Return stores it and adds
+// no second row.
+TEST_F(ValuesDialog, TypingAfterNewFillsTheNewRow)
+{
+    auto dialog = open();
+    ASSERT_TRUE(showActive(*dialog));
+    QTest::mouseClick(dialog->btnNew(), Qt::LeftButton);
+    ASSERT_EQ(dialog->model().rowCount(), 5);
+    // Each key goes where the keyboard focus is at that moment, as a user's keys do.
+    for (const char key : std::string("7.5\r")) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (key == '\r')
+            QTest::keyClick(focused, Qt::Key_Return);
+        else
+            QTest::keyClick(focused, key);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->model().rowCount(), 5);
+    EXPECT_EQ(dialog->model().value(4, TValuesModel::FirstInputColumn).toDouble(), 7.5);
+    EXPECT_EQ(dialog->laRecord()->text(), "Datensatz 5 von 5");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    dialog->reject();
+}
+
+// A failed OK leaves the user on the row they were on, and the information panel says which.
+TEST_F(ValuesDialog, FailedOkKeepsTheFocusedRow)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    ASSERT_TRUE(showActive(dialog));
+    QTableView &grid = *dialog.grid();
+    const QModelIndex second = grid.model()->index(1, TValuesModel::FirstInputColumn);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(second).center());
+    ASSERT_EQ(dialog.laRecord()->text(), "Datensatz 2 von 4");
+
+    server.proxy.down();
+    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    EXPECT_EQ(dialog.laRecord()->text(), "Datensatz 2 von 4");
+    dialog.reject();
 }
 
 TEST_F(ValuesDialog, RowLimitRefusesTheRefreshAndLaterChoicesLoadAgain)

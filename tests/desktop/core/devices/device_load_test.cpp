@@ -172,7 +172,9 @@ TEST_F(DeviceLoad, MissingOrUnreadableOptionsKeepTheirValues)
     options.SkNa = "Eigener Skin";
 
     const LoadDevicesResult result = load(nullptr); // no key: the protected row stays unread
-    EXPECT_TRUE(result.ok()) << result.error.toStdString();
+    // The unreadable port is the load's error, for the user after the options dialog.
+    EXPECT_TRUE(result.error.contains("fünfhundert")) << result.error.toStdString();
+    EXPECT_FALSE(result.error.contains("Geheim"));
     EXPECT_EQ(options.EMail_Port, 465);
     EXPECT_EQ(options.EMail_Password, "vorher");
     EXPECT_EQ(options.SkNa, "Eigener Skin");

@@ -26,6 +26,7 @@ TEST(MainWindowOptions, RowsAndTheirReadings)
         {4, "smtp.example.org", with([](auto &o) { o.EMail_SMTP = "smtp.example.org"; })},
         {5, "587", with([](auto &o) { o.EMail_Port = 587; })},
         {5, "-1", with([](auto &o) { o.EMail_Port = -1; })},
+        {5, " 0587", with([](auto &o) { o.EMail_Port = 587; })}, // as the options dialog reads it
         {6, "user", with([](auto &o) { o.EMail_Username = "user"; })},
         {7, "geheim", with([](auto &o) { o.EMail_Password = "geheim"; })},
         {8, "t", with([](auto &o) { o.EMail_Auth = true; })},
@@ -45,14 +46,15 @@ TEST(MainWindowOptions, RowsAndTheirReadings)
 
 TEST(MainWindowOptions, AnUnreadablePortKeepsTheOldValue)
 {
-    for (const char *text : {"abc", "", " 25", "25x", "99999999999"}) {
+    for (const char *text : {"abc", "", "2 5", "25x", "99999999999"}) {
         SCOPED_TRACE(text);
         MainWindowOptions options;
         options.EMail_Port = 465;
         const std::optional<QString> line = applyMainWindowOption(options, 5, text);
         EXPECT_EQ(options.EMail_Port, 465);
         ASSERT_TRUE(line);
-        EXPECT_TRUE(line->contains("465 kept")) << line->toStdString();
+        EXPECT_TRUE(line->contains(QStringLiteral("\"%1\"").arg(text))) << line->toStdString();
+        EXPECT_TRUE(line->contains("465")) << line->toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/settings_editor/core/settings_table_model.h"
+#include "desktop/settings_editor/core/socket_percents.h"
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
 #include "desktop/ui/cell_editor_driver.h"
 #include "shared/settings_layout.h"
@@ -161,7 +162,9 @@ TEST(SettingsSocketCells, AnotherSocketShowsItsOwnPercentages)
     SettingsTableModel model;
     model.setTable(&table);
     model.setEditable(true);
-    model.setSockets(&sockets);
+    SocketPercents shared;
+    shared.reset(sockets, {&table});
+    model.setSockets(&shared);
     QTableView view;
     view.setModel(&model);
     view.setItemDelegate(new SettingsCellDelegate(&view));

@@ -5,9 +5,14 @@
 #include "shared/settings_snapshot_codec.h"
 #include "test_environment.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +83,36 @@ protected:
         return SnapshotStore(tr).snapshots(1);
     }
 
+    // Shown, active and in edit mode.
+    static bool startEditing(TdlgEditVeridaneProperties &dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return false;
+        dialog.findChild<QPushButton *>(QStringLiteral("btnEditPropertys"))->click();
+        return dialog.mode() == TdlgEditVeridaneProperties::Mode::Editing;
+    }
+
+    EditorEnvironment environment()
+    {
+        EditorEnvironment env;
+        env.database = &fixture.database();
+        env.devices = &devices;
+        env.sendMessage = [](const QString &) {
+            return true;
+        };
+        env.confirm = [](QWidget *, const QString &) {
+            return true;
+        };
+        env.showError = [this](QWidget *, const QString &text) {
+            errors << text;
+        };
+        env.showInformation = [](QWidget *, const QString &) {
+        };
+        return env;
+    }
+
     testing_support::TestDatabase fixture;
     SnapshotRow downloaded = downloadedSnapshot();
     TVeridanesList<desktop::RVeridane> devices;
@@ -88,25 +123,8 @@ protected:
 // socket table are the downloaded ones byte for byte, and the downloaded row is untouched.
 TEST_F(SettingsWalk, OpeningAndLeavingEveryCellThenSavingChangesNoByte)
 {
-    EditorEnvironment env;
-    env.database = &fixture.database();
-    env.devices = &devices;
-    env.sendMessage = [](const QString &) {
-        return true;
-    };
-    env.confirm = [](QWidget *, const QString &) {
-        return true;
-    };
-    env.showError = [this](QWidget *, const QString &text) {
-        errors << text;
-    };
-    env.showInformation = [](QWidget *, const QString &) {
-    };
-    TdlgEditVeridaneProperties dialog(std::move(env));
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    dialog.findChild<QPushButton *>(QStringLiteral("btnEditPropertys"))->click();
+    TdlgEditVeridaneProperties dialog(environment());
+    ASSERT_TRUE(startEditing(dialog));
     QWidget &elsewhere = *dialog.findChild<QPushButton *>(QStringLiteral("btnSavePropterys"));
 
     int opened = 0;
@@ -153,6 +171,107 @@ TEST_F(SettingsWalk, OpeningAndLeavingEveryCellThenSavingChangesNoByte)
     fb::Database other = fixture.connectAgain();
     fb::Transaction tr = other.begin();
     EXPECT_EQ(SnapshotStore(tr).label(1, 1, 1), QStringLiteral("Kalkreaktor"));
+}
+
+// Rows that name the same socket share its percentages: a value typed in one row shows in every
+// row on that socket, also in a row switched to it afterwards, and it is the value saved.
+TEST_F(SettingsWalk, RowsOnOneSocketShowAndSaveTheValueLastTypedForIt)
+{
+    TdlgEditVeridaneProperties dialog(environment());
+    ASSERT_TRUE(startEditing(dialog));
+    QWidget &elsewhere = *dialog.findChild<QPushButton *>(QStringLiteral("btnSavePropterys"));
+    auto *sensor1 = dialog.findChild<QTableView *>(QStringLiteral("grid_Sensor 1"));
+    auto *sensor2 = dialog.findChild<QTableView *>(QStringLiteral("grid_Sensor 2"));
+    ASSERT_TRUE(sensor1 && sensor2);
+    const SettingsTable &table = dialog.tables().sensors[0];
+    const int dose = *table.columnIndex(QStringLiteral("Dose"));
+    const int on = *table.columnIndex(QStringLiteral("Ein_Proz"));
+    const int off = *table.columnIndex(QStringLiteral("Aus_Proz"));
+    // Sensor s, process p switches socket (s + p) % 17: socket 3 is sensor 1 process 2 and
+    // sensor 2 process 1; sensor 1 process 3 is on socket 4.
+    ASSERT_EQ(table.value(1, QStringLiteral("Dose")).toInt(), 3);
+    ASSERT_EQ(table.value(2, QStringLiteral("Dose")).toInt(), 4);
+    auto shown = [](QTableView *view, int row, int column) {
+        return view->model()->data(view->model()->index(row, column)).toString();
+    };
+    const QString storedOff = shown(sensor2, 0, off);
+
+    QWidget *editor = cell_driver::openEditor(*sensor1, sensor1->model()->index(1, on));
+    ASSERT_NE(editor, nullptr);
+    cell_driver::typeInto(editor, QStringLiteral("55"));
+    cell_driver::leave(*sensor1, editor, Leave::Return, elsewhere);
+    EXPECT_EQ(shown(sensor1, 1, on), QStringLiteral("55"));
+    EXPECT_EQ(shown(sensor2, 0, on), QStringLiteral("55"));
+    EXPECT_EQ(shown(sensor2, 0, off), storedOff);
+
+    // Process 3 moves from socket 4 to socket 3: it shows what was typed for socket 3.
+    editor = cell_driver::openEditor(*sensor1, sensor1->model()->index(2, dose));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Up);
+    cell_driver::leave(*sensor1, editor, Leave::Tab, elsewhere);
+    ASSERT_EQ(table.value(2, QStringLiteral("Dose")).toInt(), 3);
+    EXPECT_EQ(shown(sensor1, 2, on), QStringLiteral("55"));
+    EXPECT_EQ(shown(sensor1, 2, off), storedOff);
+
+    // The off value typed in the moved row reaches the rows that were there first.
+    editor = cell_driver::openEditor(*sensor1, sensor1->model()->index(2, off));
+    ASSERT_NE(editor, nullptr);
+    cell_driver::typeInto(editor, QStringLiteral("7"));
+    cell_driver::leave(*sensor1, editor, Leave::Tab, elsewhere);
+    EXPECT_EQ(shown(sensor1, 1, off), QStringLiteral("7"));
+    EXPECT_EQ(shown(sensor2, 0, off), QStringLiteral("7"));
+
+    dialog.findChild<QPushButton *>(QStringLiteral("btnSavePropterys"))->click();
+    dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const std::vector<SnapshotRow> rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    tDosen expected = DecodeSocketData(QByteArrayView(downloaded.socketData));
+    expected.setByte(*tDosen::EntryOffset(3) + rDosen::ValueOn, 55);
+    expected.setByte(*tDosen::EntryOffset(3) + rDosen::ValueOff, 7);
+    EXPECT_EQ(DecodeSocketData(QByteArrayView(rows[0].socketData)), expected);
+}
+
+// At the opening size the snapshot's time, firmware and remark are shown whole, and every grid
+// column is as wide as its caption and its widest value (every sensor kind, expert level, °F).
+TEST_F(SettingsWalk, FieldsAndColumnsShowTheirTextsWhole)
+{
+    TdlgEditVeridaneProperties dialog(environment());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(dialog.width(), std::min(1200, screen.width()));
+    for (const char *name : {"cxdeDatumZeit", "cxteFirmwareversion", "cxteBemerkungen"}) {
+        SCOPED_TRACE(name);
+        auto *edit = dialog.findChild<QLineEdit *>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_FALSE(edit->text().isEmpty());
+        const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()),
+                  edit->width() - 2 * frame - 4)
+            << edit->text().toStdString() << " in " << edit->width();
+    }
+    int checked = 0;
+    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
+        QHeaderView *header = nullptr;
+        if (auto *table = qobject_cast<QTableView *>(view))
+            header = table->horizontalHeader();
+        else if (auto *tree = qobject_cast<QTreeView *>(view))
+            header = tree->header();
+        if (!header || !view->isVisible() || !view->model())
+            continue;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            SCOPED_TRACE(
+                view->objectName().toStdString() + " " +
+                view->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace
