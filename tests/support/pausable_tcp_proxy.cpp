@@ -170,6 +170,18 @@ void PausableTcpProxy::up()
     wake();
 }
 
+void PausableTcpProxy::swallow()
+{
+    swallowing_ = true;
+    wake();
+}
+
+void PausableTcpProxy::pass()
+{
+    swallowing_ = false;
+    wake();
+}
+
 void PausableTcpProxy::wake()
 {
     const char byte = 1;
@@ -214,9 +226,16 @@ void PausableTcpProxy::run(std::stop_token stop)
             pairs.clear(); // both ends closed
         if (paused || paused_.load())
             continue; // nothing moves while paused, whatever poll saw
+        const bool swallowing = swallowing_.load();
         for (Pair &p : pairs) {
-            if (!readInto(p.client.get(), p.up) || !readInto(p.upstream.get(), p.down) ||
-                !writeFrom(p.up, p.upstream.get()) || !writeFrom(p.down, p.client.get()))
+            if (!readInto(p.client.get(), p.up) || !readInto(p.upstream.get(), p.down))
+                p.broken = true;
+            if (swallowing && !p.down.pending.isEmpty()) {
+                swallowed_ += p.down.pending.size();
+                p.down.pending.clear();
+            }
+            if (p.broken || !writeFrom(p.up, p.upstream.get()) ||
+                !writeFrom(p.down, p.client.get()))
                 p.broken = true;
         }
         pairs.remove_if([](const Pair &p) { return p.finished(); });
