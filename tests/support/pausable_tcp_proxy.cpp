@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <list>
 #include <netinet/in.h>
@@ -161,7 +162,14 @@ void PausableTcpProxy::resume()
 void PausableTcpProxy::down()
 {
     down_ = true;
+    const quint64 request = ++downRequests_;
     wake();
+    // Back only once the proxy's thread closed what it forwarded: a request sent after down()
+    // never reaches the server.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (thread_.joinable() && downApplied_.load() < request &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void PausableTcpProxy::up()
@@ -222,8 +230,10 @@ void PausableTcpProxy::run(std::stop_token stop)
                 pairs.push_back(Pair{std::move(client), std::move(upstream), {}, {}, false});
             }
         }
+        const quint64 downRequested = downRequests_.load();
         if (down_.load())
             pairs.clear(); // both ends closed
+        downApplied_ = downRequested;
         if (paused || paused_.load())
             continue; // nothing moves while paused, whatever poll saw
         const bool swallowing = swallowing_.load();

@@ -29,7 +29,8 @@ public:
     void resume();
     bool isPaused() const { return paused_.load(); }
     // A server that went away: while down, every forwarded connection is closed and new ones are
-    // closed as soon as they are accepted. up() forwards new connections again.
+    // closed as soon as they are accepted; down() returns once the forwarded ones are closed.
+    // up() forwards new connections again.
     void down();
     void up();
     // A server whose answers never arrive: while swallowing, what clients send still reaches the
@@ -58,6 +59,8 @@ private:
     std::atomic<bool> down_{false};
     std::atomic<int> accepted_{0};
     std::atomic<bool> swallowing_{false};
+    std::atomic<quint64> downRequests_{0};
+    std::atomic<quint64> downApplied_{0};
     std::atomic<qint64> swallowed_{0};
     std::jthread thread_;
 };

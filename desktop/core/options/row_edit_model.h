@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/core/options/edit_session.h"
+#include "desktop/core/session/edit_session.h"
 
 #include <QAbstractTableModel>
 #include <QList>

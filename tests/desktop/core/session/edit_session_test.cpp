@@ -1,6 +1,6 @@
 #include "database_behind_proxy.h"
-#include "desktop/core/options/edit_session.h"
-#include "log_rows.h"
+#include "desktop/core/options/log_rows.h"
+#include "desktop/core/session/edit_session.h"
 #include "lost_answer.h"
 
 #include <gtest/gtest.h>

@@ -87,6 +87,9 @@ public:
 
     // OK: never throws.
     SessionResult commit();
+    // A save inside the dialog: commits, and once stored the session goes on in a fresh
+    // transaction.
+    SessionResult commitAndContinue();
     // Cancel: never throws. Takes back what a commit with a lost answer stored after all.
     SessionResult rollback() noexcept;
     bool isActive() const { return !ended_; }

@@ -1,4 +1,4 @@
-#include "desktop/core/options/edit_session.h"
+#include "desktop/core/session/edit_session.h"
 
 #include "platform/logging/logger.h"
 
@@ -187,6 +187,14 @@ SessionResult TEditSession::commit()
     writes_.clear();
     stored_.clear();
     return {};
+}
+
+SessionResult TEditSession::commitAndContinue()
+{
+    const SessionResult result = commit();
+    if (result.stored())
+        ended_ = false; // the next use begins afresh
+    return result;
 }
 
 SessionResult TEditSession::takeBack() noexcept
