@@ -116,14 +116,21 @@ std::optional<QString> ProgramOptionsStore::read(fb::Transaction &transaction, O
 void ProgramOptionsStore::write(fb::Transaction &transaction, OptionId id,
                                 const QString &value) const
 {
+    const auto [sql, params] = writeStatement(id, value);
+    transaction.execute(sql, params);
+}
+
+std::pair<QString, QVariantList> ProgramOptionsStore::writeStatement(OptionId id,
+                                                                     const QString &value) const
+{
     QString name = QString::number(int(id));
     for (const auto &definition : optionCatalogue())
         if (definition.id == id)
             name = definition.name;
     const QString stored = isProtectedOption(id) ? box_.protect(value) : value;
-    transaction.execute(QStringLiteral("UPDATE OR INSERT INTO PROGRAMM_PROPERTY "
-                                       "(ID, PROPERTY_NAME, PROPERTY_VALUE) VALUES (?, ?, ?)"),
-                        {int(id), name, stored});
+    return {QStringLiteral("UPDATE OR INSERT INTO PROGRAMM_PROPERTY "
+                           "(ID, PROPERTY_NAME, PROPERTY_VALUE) VALUES (?, ?, ?)"),
+            {int(id), name, stored}};
 }
 
 } // namespace db

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTime>
 #include <optional>
+#include <utility>
 
 namespace db {
 
@@ -82,6 +83,8 @@ public:
                                QList<OptionId> *unreadable = nullptr) const;
     std::optional<QString> read(fb::Transaction &transaction, OptionId id) const;
     void write(fb::Transaction &transaction, OptionId id, const QString &value) const;
+    // The statement write() runs, for a caller that runs it in a transaction of its own making.
+    std::pair<QString, QVariantList> writeStatement(OptionId id, const QString &value) const;
 
 private:
     SecretBox box_;

@@ -129,17 +129,19 @@ void TLogDialog::deleteSelected()
 
 void TLogDialog::accept()
 {
-    const QString error = model_->commit();
-    if (!error.isEmpty()) {
-        showError(error);
-        return; // stays open; the transaction is still there to retry or cancel
+    const SessionResult result = model_->commit();
+    if (!result.stored()) {
+        showError(result.userText());
+        return; // stays open; the deletions are kept to retry or cancel
     }
     QDialog::accept();
 }
 
 void TLogDialog::reject()
 {
-    model_->rollback();
+    const QString text = model_->rollback().userText();
+    if (!text.isEmpty())
+        showError(text);
     QDialog::reject();
 }
 

@@ -143,7 +143,7 @@ void TdlgEinstellungen::buildDevicesTab()
             const int row = editor_->devices().addDevice();
             devicesGrid_->setCurrentIndex(editor_->devices().index(row, TDevicesModel::NameColumn));
         } catch (const fb::Error &e) {
-            dialogs_.error(this, e.message());
+            dialogs_.error(this, editor_->failureText(e));
         }
     });
     connect(btnComPort_, &QPushButton::clicked, this, &TdlgEinstellungen::chooseComPort);
@@ -363,11 +363,16 @@ void TdlgEinstellungen::tabChanged(int index)
         dialogs_.error(this, error);
         return;
     }
-    editor_->inputs().storeAll();
+    // Values typed into the inputs stay on screen until they are stored.
+    const QString inputsError = editor_->inputs().storeAll();
+    if (!inputsError.isEmpty()) {
+        dialogs_.error(this, inputsError);
+        return;
+    }
     try {
         editor_->inputs().reload();
     } catch (const fb::Error &e) {
-        dialogs_.error(this, e.message());
+        dialogs_.error(this, editor_->failureText(e));
     }
 }
 
@@ -422,7 +427,9 @@ QList<db::OptionId> TdlgEinstellungen::untouchedUnreadable() const
 
 void TdlgEinstellungen::reject()
 {
-    editor_->cancel();
+    const QString text = editor_->cancel();
+    if (!text.isEmpty())
+        dialogs_.error(this, text);
     QDialog::reject();
 }
 

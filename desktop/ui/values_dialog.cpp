@@ -246,7 +246,7 @@ void TdlgEditValues::LoadValues()
     try {
         device = model_->deviceId(cbDevices_->currentText());
     } catch (const fb::Error &e) {
-        dialogs_.error(this, e.message());
+        dialogs_.error(this, model_->failureText(e));
         showShownDevice();
         return;
     }
@@ -288,7 +288,7 @@ void TdlgEditValues::tiRefreshTimer()
         if (device)
             load(*device);
     } catch (const fb::Error &e) {
-        dialogs_.error(this, e.message());
+        dialogs_.error(this, model_->failureText(e));
     }
     QApplication::restoreOverrideCursor();
     enableTopBar(true);
@@ -361,7 +361,9 @@ void TdlgEditValues::accept()
 
 void TdlgEditValues::reject()
 {
-    model_->rollback();
+    const QString text = model_->rollback();
+    if (!text.isEmpty())
+        dialogs_.error(this, text);
     QDialog::reject();
 }
 

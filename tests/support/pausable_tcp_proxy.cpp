@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <list>
 #include <netinet/in.h>
@@ -161,12 +162,31 @@ void PausableTcpProxy::resume()
 void PausableTcpProxy::down()
 {
     down_ = true;
+    const quint64 request = ++downRequests_;
     wake();
+    // Back only once the proxy's thread closed what it forwarded: a request sent after down()
+    // never reaches the server.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (thread_.joinable() && downApplied_.load() < request &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void PausableTcpProxy::up()
 {
     down_ = false;
+    wake();
+}
+
+void PausableTcpProxy::swallow()
+{
+    swallowing_ = true;
+    wake();
+}
+
+void PausableTcpProxy::pass()
+{
+    swallowing_ = false;
     wake();
 }
 
@@ -210,13 +230,22 @@ void PausableTcpProxy::run(std::stop_token stop)
                 pairs.push_back(Pair{std::move(client), std::move(upstream), {}, {}, false});
             }
         }
+        const quint64 downRequested = downRequests_.load();
         if (down_.load())
             pairs.clear(); // both ends closed
+        downApplied_ = downRequested;
         if (paused || paused_.load())
             continue; // nothing moves while paused, whatever poll saw
+        const bool swallowing = swallowing_.load();
         for (Pair &p : pairs) {
-            if (!readInto(p.client.get(), p.up) || !readInto(p.upstream.get(), p.down) ||
-                !writeFrom(p.up, p.upstream.get()) || !writeFrom(p.down, p.client.get()))
+            if (!readInto(p.client.get(), p.up) || !readInto(p.upstream.get(), p.down))
+                p.broken = true;
+            if (swallowing && !p.down.pending.isEmpty()) {
+                swallowed_ += p.down.pending.size();
+                p.down.pending.clear();
+            }
+            if (p.broken || !writeFrom(p.up, p.upstream.get()) ||
+                !writeFrom(p.down, p.client.get()))
                 p.broken = true;
         }
         pairs.remove_if([](const Pair &p) { return p.finished(); });

@@ -29,9 +29,19 @@ public:
     void resume();
     bool isPaused() const { return paused_.load(); }
     // A server that went away: while down, every forwarded connection is closed and new ones are
-    // closed as soon as they are accepted. up() forwards new connections again.
+    // closed as soon as they are accepted; down() returns once the forwarded ones are closed.
+    // up() forwards new connections again.
     void down();
     void up();
+    // A server whose answers never arrive: while swallowing, what clients send still reaches the
+    // server over the kept connections, and what the server answers is thrown away (a commit is
+    // done on the server while the client never learns it). The streams are out of step
+    // afterwards, so a test ends it with down(). pass() forwards answers again.
+    void swallow();
+    void pass();
+    bool isSwallowing() const { return swallowing_.load(); }
+    // Bytes of answers thrown away so far.
+    qint64 swallowedBytes() const { return swallowed_.load(); }
     // Connections accepted so far.
     int acceptedCount() const { return accepted_.load(); }
 
@@ -48,6 +58,10 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> down_{false};
     std::atomic<int> accepted_{0};
+    std::atomic<bool> swallowing_{false};
+    std::atomic<quint64> downRequests_{0};
+    std::atomic<quint64> downApplied_{0};
+    std::atomic<qint64> swallowed_{0};
     std::jthread thread_;
 };
 

@@ -41,17 +41,19 @@ TDevicesModel::TDevicesModel(TEditSession &session, QObject *parent)
 void TDevicesModel::reload()
 {
     QList<QVariantList> rows;
-    for (const fb::Row &row : transaction().query(QStringLiteral("SELECT ") + deviceColumnsSql +
-                                                  QStringLiteral(" FROM VERIDANE ORDER BY "
-                                                                 "VERIDANE_ID")))
+    for (const fb::Row &row : session().read([](fb::Transaction &t) {
+             return t.query(QStringLiteral("SELECT ") + deviceColumnsSql +
+                            QStringLiteral(" FROM VERIDANE ORDER BY VERIDANE_ID"));
+         }))
         rows.append(row);
     resetRows(std::move(rows));
 }
 
 int TDevicesModel::nextId()
 {
-    const QVariant max =
-        transaction().queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    const QVariant max = session().read([](fb::Transaction &t) {
+        return t.queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    });
     int id = fb::isNull(max) ? 1 : max.toInt() + 1;
     // Rows added here but not stored yet hold their ids too.
     for (int row = 0; row < rowCount(); ++row)
@@ -83,12 +85,18 @@ void TDevicesModel::writeRow(int row, bool isNew)
         value(row, ActiveColumn).toBool(), value(row, NameColumn), value(row, ComPortColumn),
         value(row, AddressColumn),         value(row, PortColumn), value(row, PictureColumn),
         value(row, IntervalColumn),        value(row, TypeColumn), value(row, IdColumn)};
+    const QVariantList key{value(row, IdColumn)};
     if (isNew)
-        execute(
-            QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
-                           "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values);
+        execute(SessionWrite{
+            {QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
+                            "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             values},
+            // With its name: another desktop may have taken the id meanwhile.
+            {QStringLiteral("SELECT COUNT(*) FROM VERIDANE WHERE VERIDANE_ID = ? AND "
+                            "BEZEICHNUNG IS NOT DISTINCT FROM ?"),
+             {value(row, IdColumn), value(row, NameColumn)}},
+            {QStringLiteral("DELETE FROM VERIDANE WHERE VERIDANE_ID = ?"), key}});
     else
         execute(QStringLiteral("UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, "
                                "IP_ADRESSE = ?, PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, "
@@ -99,8 +107,9 @@ void TDevicesModel::writeRow(int row, bool isNew)
 void TDevicesModel::insertRefused(int row)
 {
     // Another desktop may have taken the id meanwhile: the retry asks for a new one.
-    const QVariant max =
-        transaction().queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    const QVariant max = session().read([](fb::Transaction &t) {
+        return t.queryValue(QStringLiteral("SELECT MAX(VERIDANE_ID) FROM VERIDANE"));
+    });
     const int id = fb::isNull(max) ? 1 : max.toInt() + 1;
     if (id > value(row, IdColumn).toInt())
         setValue(row, IdColumn, id);

@@ -9,7 +9,7 @@ namespace desktop {
 
 TEventLogModel::TEventLogModel(fb::Database &database, QObject *parent)
     : QAbstractTableModel(parent)
-    , transaction_(database.begin({fb::Isolation::ReadCommitted, false, 10}))
+    , session_(database)
 {}
 
 TEventLogModel::~TEventLogModel() = default;
@@ -21,11 +21,15 @@ QString TEventLogModel::open(const QDateTime &from, const QDateTime &to)
     open_ = false;
     QString error;
     try {
-        loadRows(from, to);
+        session_.read([&](fb::Transaction &) {
+            clearRows();
+            loadRows(from, to);
+            return 0;
+        });
         open_ = true;
     } catch (const fb::Error &e) {
         clearRows();
-        error = QString::fromUtf8(e.what());
+        error = session_.failure(e).userText();
     }
     endResetModel();
     return error;
@@ -48,12 +52,12 @@ DeleteRowsResult TEventLogModel::deleteRows(QList<int> rows)
         if (row < 0 || row >= storedRows())
             continue;
         try {
-            if (deleteFromDatabase(row) > 0)
+            if (session_.execute(deletion(row)) > 0)
                 ++result.deleted;
             else
                 ++result.missing;
         } catch (const fb::Error &e) {
-            result.error = QString::fromUtf8(e.what());
+            result.error = session_.failure(e).userText();
             break;
         }
         beginRemoveRows({}, row, row);
@@ -63,25 +67,14 @@ DeleteRowsResult TEventLogModel::deleteRows(QList<int> rows)
     return result;
 }
 
-QString TEventLogModel::commit()
+SessionResult TEventLogModel::commit()
 {
-    try {
-        if (transaction_.isActive())
-            transaction_.commit();
-    } catch (const fb::Error &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
+    return session_.commit();
 }
 
-void TEventLogModel::rollback()
+SessionResult TEventLogModel::rollback()
 {
-    try {
-        if (transaction_.isActive())
-            transaction_.rollback();
-    } catch (const fb::Error &) {
-        // The server drops the transaction with a lost link anyway.
-    }
+    return session_.rollback();
 }
 
 int TEventLogModel::rowCount(const QModelIndex &parent) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/firebird/database.h"
+#include "desktop/core/session/edit_session.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -19,7 +19,7 @@ struct DeleteRowsResult
 };
 
 // A read-only log table of a date range, newest first, whose rows can be deleted. It holds the
-// dialog's one transaction from construction to commit() or rollback(); destroyed without a
+// dialog's edit session from construction to commit() or rollback(); destroyed without a
 // commit, it rolls back, so a dialog closed in any other way keeps nothing.
 class TEventLogModel : public QAbstractTableModel
 {
@@ -29,7 +29,7 @@ public:
     explicit TEventLogModel(fb::Database &database, QObject *parent = nullptr);
     ~TEventLogModel() override;
 
-    // Reads the rows between from and to (both inclusive). Returns an error text or "".
+    // Reads the rows between from and to (both inclusive). Returns the text for the user or "".
     QString open(const QDateTime &from, const QDateTime &to);
     // Empties the table until the next open.
     void close();
@@ -38,10 +38,10 @@ public:
     // Deletes the given rows in the transaction and drops them from the table.
     DeleteRowsResult deleteRows(QList<int> rows);
 
-    // Ends the transaction; returns an error text or "".
-    QString commit();
-    void rollback();
-    bool isActive() const { return transaction_.isActive(); }
+    // OK and Cancel: what became of the deletions.
+    SessionResult commit();
+    SessionResult rollback();
+    bool isActive() const { return session_.isActive(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -50,7 +50,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 protected:
-    fb::Transaction &transaction() { return transaction_; }
+    fb::Transaction &transaction() { return session_.transaction(); }
 
     virtual QStringList headers() const = 0;
     // Reads the rows of the range into the subclass's storage, newest first.
@@ -58,12 +58,12 @@ protected:
     virtual void clearRows() = 0;
     virtual int storedRows() const = 0;
     virtual QVariant cell(int row, int column) const = 0;
-    // Deletes one row from the database; returns the affected row count.
-    virtual qint64 deleteFromDatabase(int row) = 0;
+    // The delete of one row, how to tell it is done and how to take it back.
+    virtual SessionWrite deletion(int row) const = 0;
     virtual void dropRow(int row) = 0;
 
 private:
-    fb::Transaction transaction_;
+    TEditSession session_;
     bool open_ = false;
 };
 

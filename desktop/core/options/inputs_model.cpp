@@ -38,13 +38,15 @@ TInputsModel::TInputsModel(TEditSession &session, QObject *parent)
 void TInputsModel::reload()
 {
     QList<QVariantList> rows;
-    for (const fb::Row &row : transaction().query(QStringLiteral(
-             "SELECT V.BEZEICHNUNG, E.EINGANG_ID, E.AKTIV, E.BEZEICHNUNG, E.MASSEINHEIT, "
-             "E.ALARM_HL, E.ALARM_LL, E.HYSTERESE, E.WARNUNG_HL, E.WARNUNG_LL, E.WARNUNG_HYST, "
-             "E.FARBE, E.SKALA_LINKS, E.NACHKOMMASTELLEN, E.EXPORT_EMONCMS, E.SKALA_MIN, "
-             "E.SKALA_MAX, E.VERIDANE_ID FROM VERIDANE_EINSTELLUNGEN E "
-             "JOIN VERIDANE V ON V.VERIDANE_ID = E.VERIDANE_ID WHERE V.AKTIV = TRUE "
-             "ORDER BY V.BEZEICHNUNG, E.EINGANG_ID")))
+    for (const fb::Row &row : session().read([](fb::Transaction &t) {
+             return t.query(QStringLiteral(
+                 "SELECT V.BEZEICHNUNG, E.EINGANG_ID, E.AKTIV, E.BEZEICHNUNG, E.MASSEINHEIT, "
+                 "E.ALARM_HL, E.ALARM_LL, E.HYSTERESE, E.WARNUNG_HL, E.WARNUNG_LL, E.WARNUNG_HYST, "
+                 "E.FARBE, E.SKALA_LINKS, E.NACHKOMMASTELLEN, E.EXPORT_EMONCMS, E.SKALA_MIN, "
+                 "E.SKALA_MAX, E.VERIDANE_ID FROM VERIDANE_EINSTELLUNGEN E "
+                 "JOIN VERIDANE V ON V.VERIDANE_ID = E.VERIDANE_ID WHERE V.AKTIV = TRUE "
+                 "ORDER BY V.BEZEICHNUNG, E.EINGANG_ID"));
+         }))
         rows.append(row);
     resetRows(std::move(rows));
 }

@@ -34,10 +34,16 @@ QVariant TLoggingModel::cell(int row, int column) const
     }
 }
 
-qint64 TLoggingModel::deleteFromDatabase(int row)
+SessionWrite TLoggingModel::deletion(int row) const
 {
-    return transaction().execute(QStringLiteral("DELETE FROM LOGGING WHERE ID = ?"),
-                                 {entries_.at(row).id});
+    const Entry &entry = entries_.at(row);
+    return {{QStringLiteral("DELETE FROM LOGGING WHERE ID = ?"), {entry.id}},
+            {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS "
+                            "(SELECT 1 FROM LOGGING WHERE ID = ?)"),
+             {entry.id}},
+            {QStringLiteral("INSERT INTO LOGGING (ID, COMPUTER, DATUM_ZEIT, MELDUNG) "
+                            "VALUES (?, ?, ?, ?)"),
+             {entry.id, entry.computer, entry.time, entry.message}}};
 }
 
 } // namespace desktop

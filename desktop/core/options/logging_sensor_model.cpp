@@ -104,13 +104,22 @@ QVariant TLoggingSensorModel::cell(int row, int column) const
     }
 }
 
-qint64 TLoggingSensorModel::deleteFromDatabase(int row)
+SessionWrite TLoggingSensorModel::deletion(int row) const
 {
     const Entry &entry = entries_.at(row);
-    return transaction().execute(
-        QStringLiteral("DELETE FROM LOGGING_SENSOR WHERE VERIDANE_ID = ? AND EINGANG_ID = ? "
-                       "AND TYP = ? AND KOMMT = ?"),
-        {entry.device, entry.input, entry.type, entry.comes});
+    const QVariantList key{entry.device, entry.input, entry.type, entry.comes};
+    return {
+        {QStringLiteral("DELETE FROM LOGGING_SENSOR WHERE VERIDANE_ID = ? AND EINGANG_ID = ? "
+                        "AND TYP = ? AND KOMMT = ?"),
+         key},
+        {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
+                        "LOGGING_SENSOR WHERE VERIDANE_ID = ? AND EINGANG_ID = ? AND TYP = ? "
+                        "AND KOMMT = ?)"),
+         key},
+        {QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, GEHT) "
+                        "VALUES (?, ?, ?, ?, ?)"),
+         key + QVariantList{entry.goes.isValid() ? QVariant(entry.goes)
+                                                 : QVariant::fromValue(nullptr)}}};
 }
 
 } // namespace desktop

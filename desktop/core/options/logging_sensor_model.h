@@ -50,7 +50,7 @@ protected:
     void clearRows() override { entries_.clear(); }
     int storedRows() const override { return int(entries_.size()); }
     QVariant cell(int row, int column) const override;
-    qint64 deleteFromDatabase(int row) override;
+    SessionWrite deletion(int row) const override;
     void dropRow(int row) override { entries_.removeAt(row); }
 
 private:

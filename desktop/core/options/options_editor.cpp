@@ -16,7 +16,10 @@ TOptionsEditor::~TOptionsEditor() = default;
 OptionsFormRead TOptionsEditor::readOptions(const QStringList &skins)
 {
     QList<db::OptionId> unreadable;
-    const QMap<int, QString> rows = store_.readAll(session_.transaction(), &unreadable);
+    const QMap<int, QString> rows = session_.read([&](fb::Transaction &transaction) {
+        unreadable.clear();
+        return store_.readAll(transaction, &unreadable);
+    });
     OptionsFormRead read = ReadOptionsForm(rows, skins);
     read.unreadable = unreadable;
     asRead_.clear();
@@ -36,24 +39,25 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
     if (!error.isEmpty())
         return error;
     try {
-        // Every save writes its option rows anew; the session need not remember them.
-        fb::Transaction &transaction = session_.transaction();
+        // Remembered like every write, so that a commit that never answered is made whole
+        // again; written again they change nothing.
         for (const auto &[id, value] : OptionsFormRows(form)) {
             // A row the user left keeps its stored text (a time's format, the protected form).
             const bool left = asRead_.contains(id) && asRead_.value(id) == value;
-            if (!left && !keepStored.contains(id))
-                store_.write(transaction, id, value);
+            if (!left && !keepStored.contains(id)) {
+                const auto [sql, params] = store_.writeStatement(id, value);
+                session_.execute(sql, params);
+            }
         }
-        session_.commit();
     } catch (const fb::Error &e) {
-        return QString::fromUtf8(e.what());
+        return session_.failure(e).userText();
     }
-    return {};
+    return session_.commit().userText();
 }
 
-void TOptionsEditor::cancel()
+QString TOptionsEditor::cancel()
 {
-    session_.rollback();
+    return session_.rollback().userText();
 }
 
 } // namespace desktop

@@ -32,7 +32,10 @@ public:
     // (protected rows in protected form) and commits. Returns an error text; on error nothing
     // is committed and the edits stay for a correction, a retry or Cancel.
     QString save(const TOptionsForm &form, const QList<db::OptionId> &keepStored = {});
-    void cancel();
+    // Returns "" or the text for the user when stored work could not be taken back.
+    QString cancel();
+    // What a failed read of the dialog means for the user's work, as the user is told.
+    QString failureText(const fb::Error &error) { return session_.failure(error).userText(); }
     bool isActive() const { return session_.isActive(); }
 
 private:

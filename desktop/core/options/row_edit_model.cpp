@@ -51,7 +51,7 @@ QString TRowEditModel::storeRow(int row)
             }
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         }
-        return QString::fromUtf8(e.what());
+        return session_.failure(e).userText();
     }
     pending_.remove(row);
     newRows_.remove(row);
@@ -80,7 +80,7 @@ QString TRowEditModel::removeRows(QList<int> rows)
             try {
                 deleteRow(row);
             } catch (const fb::Error &e) {
-                return QString::fromUtf8(e.what());
+                return session_.failure(e).userText();
             }
         }
         beginRemoveRows({}, row, row);

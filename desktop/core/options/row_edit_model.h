@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/core/options/edit_session.h"
+#include "desktop/core/session/edit_session.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -56,6 +56,8 @@ public:
     QString storeAll();
     // Deletes rows (stored ones through deleteRow); returns the database's error or "".
     QString removeRows(QList<int> rows);
+    // What a failed read of the dialog means for the user's work, as the user is told.
+    QString failureText(const fb::Error &error) { return session_.failure(error).userText(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -72,6 +74,8 @@ protected:
     {
         return session_.execute(sql, params);
     }
+    qint64 execute(const SessionWrite &write) { return session_.execute(write); }
+    TEditSession &session() { return session_; }
     // Replaces all rows (each with one value per column, then any hidden key values).
     void resetRows(QList<QVariantList> rows);
     // Appends a row that is stored with insertRow; returns its index.

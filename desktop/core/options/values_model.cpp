@@ -21,6 +21,17 @@ const QString valueColumnsSql = QStringLiteral(
     "DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, TEXT1, TEXT2, "
     "TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8");
 
+// The value columns, each as the row holds it (NULL as NULL), after the key.
+QString sameValuesSql()
+{
+    QString sql;
+    for (int i = 1; i <= 8; ++i)
+        sql += QStringLiteral(" AND INPUT%1 IS NOT DISTINCT FROM ?").arg(i);
+    for (int i = 1; i <= 8; ++i)
+        sql += QStringLiteral(" AND TEXT%1 IS NOT DISTINCT FROM ?").arg(i);
+    return sql;
+}
+
 } // namespace
 
 TValuesModel::TValuesModel(fb::Database &database, qint64 rowLimit, QObject *parent)
@@ -35,16 +46,19 @@ TValuesModel::~TValuesModel() = default;
 QStringList TValuesModel::deviceNames()
 {
     QStringList names;
-    for (const fb::Row &row :
-         transaction().query(QStringLiteral("SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE")))
+    for (const fb::Row &row : session().read([](fb::Transaction &t) {
+             return t.query(QStringLiteral("SELECT BEZEICHNUNG FROM VERIDANE WHERE AKTIV = TRUE"));
+         }))
         names << row[0].toString();
     return names;
 }
 
 std::optional<int> TValuesModel::deviceId(const QString &name)
 {
-    const fb::Rows rows = transaction().query(
-        QStringLiteral("SELECT VERIDANE_ID FROM VERIDANE WHERE BEZEICHNUNG = ?"), {name});
+    const fb::Rows rows = session().read([&](fb::Transaction &t) {
+        return t.query(QStringLiteral("SELECT VERIDANE_ID FROM VERIDANE WHERE BEZEICHNUNG = ?"),
+                       {name});
+    });
     if (rows.size() != 1)
         return std::nullopt;
     return rows[0][0].toInt();
@@ -55,8 +69,21 @@ TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, c
 {
     clear();
     try {
+        return session().read(
+            [&](fb::Transaction &transaction) { return loadRows(transaction, device, from, to); });
+    } catch (const fb::Error &e) {
+        if (error)
+            *error = session().failure(e).userText();
+        return LoadResult::Failed;
+    }
+}
+
+TValuesModel::LoadResult TValuesModel::loadRows(fb::Transaction &transaction, int device,
+                                                const QDateTime &from, const QDateTime &to)
+{
+    {
         const qint64 count =
-            transaction()
+            transaction
                 .queryValue(QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE "
                                            "VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ?"),
                             {device, from, to})
@@ -65,7 +92,6 @@ TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, c
             return LoadResult::TooManyRows;
         QList<QVariantList> rows;
         rows.reserve(count);
-        fb::Transaction &transaction = this->transaction();
         fb::Statement statement = transaction.prepare(
             QStringLiteral("SELECT ") + valueColumnsSql +
             QStringLiteral(" FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT "
@@ -79,10 +105,6 @@ TValuesModel::LoadResult TValuesModel::load(int device, const QDateTime &from, c
         resetRows(std::move(rows));
         device_ = device;
         return LoadResult::Loaded;
-    } catch (const fb::Error &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return LoadResult::Failed;
     }
 }
 
@@ -109,10 +131,20 @@ void TValuesModel::writeRow(int row, bool isNew)
     for (int column = TimeColumn; column < DeviceKey; ++column)
         values << value(row, column);
     if (isNew) {
-        execute(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") + valueColumnsSql +
-                    QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                   "?, ?, ?, ?, ?)"),
-                values);
+        const QVariantList key{value(row, DeviceKey), value(row, TimeColumn)};
+        execute(SessionWrite{
+            {QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") + valueColumnsSql +
+                 QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?)"),
+             values},
+            // The whole row: another desktop may have stored one at the same time.
+            {QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND "
+                            "DATUM_ZEIT = ?") +
+                 sameValuesSql(),
+             values},
+            {QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND "
+                            "DATUM_ZEIT = ?"),
+             key}});
     } else {
         values << value(row, DeviceKey) << value(row, TimeKey);
         execute(
@@ -128,9 +160,14 @@ void TValuesModel::writeRow(int row, bool isNew)
 
 void TValuesModel::deleteRow(int row)
 {
-    execute(
-        QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
-        {value(row, DeviceKey), value(row, TimeKey)});
+    const QVariantList key{value(row, DeviceKey), value(row, TimeKey)};
+    execute(SessionWrite{
+        {QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
+         key},
+        {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
+                        "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?)"),
+         key},
+        {}});
 }
 
 QString TValuesModel::commit()
@@ -138,17 +175,12 @@ QString TValuesModel::commit()
     const QString error = storeAll();
     if (!error.isEmpty())
         return error;
-    try {
-        session_.commit();
-    } catch (const fb::Error &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
+    return session_.commit().userText();
 }
 
-void TValuesModel::rollback()
+QString TValuesModel::rollback()
 {
-    session_.rollback();
+    return session_.rollback().userText();
 }
 
 } // namespace desktop

@@ -50,10 +50,11 @@ public:
     // A new row of the loaded device at the current time, cut to whole seconds.
     int addRow(const QDateTime &now = QDateTime::currentDateTime());
 
-    // OK: stores pending rows and commits; an error leaves everything open, and after a lost
-    // link the next commit stores every edit again in a fresh transaction.
+    // OK: stores pending rows and commits; returns "" once stored, else the text for the user
+    // (the edits stay for a retry or Cancel).
     QString commit();
-    void rollback();
+    // Cancel: returns "" or the text for the user when stored work could not be taken back.
+    QString rollback();
     bool isActive() const { return session_.isActive(); }
 
 protected:
@@ -61,6 +62,9 @@ protected:
     void deleteRow(int row) override;
 
 private:
+    LoadResult loadRows(fb::Transaction &transaction, int device, const QDateTime &from,
+                        const QDateTime &to);
+
     TEditSession session_;
     qint64 rowLimit_;
     std::optional<int> device_;

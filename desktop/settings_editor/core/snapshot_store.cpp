@@ -1,16 +1,13 @@
 #include "desktop/settings_editor/core/snapshot_store.h"
 
 #include "desktop/settings_editor/core/editor_texts.h"
+#include "desktop/settings_editor/core/snapshot_writes.h"
 #include "platform/firebird/error.h"
 #include "platform/logging/logger.h"
 
 namespace settings_editor {
 
 namespace {
-
-const QString snapshotColumns = QStringLiteral(
-    "VERIDANE_ID, GESPEICHERT_AM, FIRMWARE, FW_TYP, FW_VERSION, CONTROL_DATA, SOCKET_DATA, "
-    "BEMERKUNGEN, STATUS");
 
 SnapshotRow rowOf(const fb::Row &r)
 {
@@ -31,14 +28,6 @@ SnapshotRow rowOf(const fb::Row &r)
     row.bemerkungen = text(r.value(7));
     row.status = fb::isNull(r.value(8)) ? QVariant() : QVariant(r.value(8).toInt());
     return row;
-}
-
-QVariantList paramsOf(const SnapshotRow &row)
-{
-    const QVariant null = QVariant::fromValue(nullptr);
-    return {row.veridaneId, row.gespeichertAm, row.firmware,
-            row.fwTyp,      row.fwVersion,     row.controlData,
-            row.socketData, row.bemerkungen,   row.status.isValid() ? row.status : null};
 }
 
 } // namespace
@@ -90,7 +79,7 @@ std::vector<SnapshotRow> SnapshotStore::snapshots(int veridaneId)
     for (const fb::Row &row :
          m_transaction.query(QStringLiteral("SELECT %1 FROM GERAETE_EINSTELLUNGEN WHERE "
                                             "VERIDANE_ID = ? ORDER BY GESPEICHERT_AM DESC")
-                                 .arg(snapshotColumns),
+                                 .arg(SnapshotColumns()),
                              {veridaneId})) {
         rows.push_back(rowOf(row));
     }
@@ -102,7 +91,7 @@ std::optional<SnapshotRow> SnapshotStore::snapshot(const SnapshotKey &key)
     const fb::Rows rows = m_transaction.query(
         QStringLiteral("SELECT %1 FROM GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
                        "GESPEICHERT_AM = ?")
-            .arg(snapshotColumns),
+            .arg(SnapshotColumns()),
         {key.veridaneId, key.gespeichertAm});
     if (rows.size() != 1) {
         return std::nullopt;
@@ -112,29 +101,25 @@ std::optional<SnapshotRow> SnapshotStore::snapshot(const SnapshotKey &key)
 
 void SnapshotStore::insert(const SnapshotRow &row)
 {
-    m_transaction.execute(
-        QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(snapshotColumns),
-        paramsOf(row));
+    run(SnapshotInsert(row));
 }
 
 void SnapshotStore::update(const SnapshotKey &oldKey, const SnapshotRow &row)
 {
-    QVariantList params = paramsOf(row);
-    params << oldKey.veridaneId << oldKey.gespeichertAm;
-    m_transaction.execute(
-        QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET VERIDANE_ID = ?, GESPEICHERT_AM = ?, "
-                       "FIRMWARE = ?, FW_TYP = ?, FW_VERSION = ?, CONTROL_DATA = ?, "
-                       "SOCKET_DATA = ?, BEMERKUNGEN = ?, STATUS = ? "
-                       "WHERE VERIDANE_ID = ? AND GESPEICHERT_AM = ?"),
-        params);
+    run(SnapshotUpdate(oldKey, row));
 }
 
 void SnapshotStore::remove(const SnapshotKey &key)
 {
-    m_transaction.execute(QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? "
-                                         "AND GESPEICHERT_AM = ?"),
-                          {key.veridaneId, key.gespeichertAm});
+    SnapshotRow row;
+    row.veridaneId = key.veridaneId;
+    row.gespeichertAm = key.gespeichertAm;
+    run(SnapshotRemove(row));
+}
+
+void SnapshotStore::run(const desktop::SessionWrite &write)
+{
+    m_transaction.execute(write.write.sql, write.write.params);
 }
 
 QString SnapshotStore::label(int veridaneId, int group, int row)
@@ -164,11 +149,7 @@ QHash<QPair<int, int>, QString> SnapshotStore::labels(int veridaneId)
 bool SnapshotStore::storeLabel(int veridaneId, int group, int row, const QString &text)
 {
     try {
-        m_transaction.execute(
-            QStringLiteral("UPDATE OR INSERT INTO GERAETE_SENSOR_BEZEICHNUNG (VERIDANE_ID, SENSOR, "
-                           "VORGANG, BEZEICHNUNG) VALUES (?, ?, ?, ?) "
-                           "MATCHING (VERIDANE_ID, SENSOR, VORGANG)"),
-            {veridaneId, group, row, text.isNull() ? QString(QLatin1String("")) : text});
+        run(LabelWrite(veridaneId, group, row, text));
         return true;
     } catch (const fb::Error &error) {
         logging::logError(QStringLiteral("Label %1/%2 of device %3 not stored: %4")

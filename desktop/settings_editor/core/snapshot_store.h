@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/core/session/edit_session.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
 #include "platform/firebird/transaction.h"
 
@@ -42,6 +43,8 @@ public:
     bool storeLabel(int veridaneId, int group, int row, const QString &text);
 
 private:
+    void run(const desktop::SessionWrite &write);
+
     fb::Transaction &m_transaction;
 };
 

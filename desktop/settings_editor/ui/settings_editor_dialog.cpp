@@ -9,6 +9,7 @@
 #include "desktop/settings_editor/core/snapshot_report.h"
 #include "desktop/settings_editor/core/snapshot_save.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/core/snapshot_writes.h"
 #include "desktop/settings_editor/core/value_lists.h"
 #include "desktop/settings_editor/core/window_placement.h"
 #include "desktop/settings_editor/ui/report_printing.h"
@@ -89,7 +90,7 @@ TdlgEditVeridaneProperties::TdlgEditVeridaneProperties(EditorEnvironment environ
                                                        QWidget *parent)
     : QDialog(parent)
     , m_env(std::move(environment))
-    , m_transaction(m_env.database->begin())
+    , m_session(*m_env.database)
     , m_watch(m_env.transferSilence)
 {
     setObjectName(QStringLiteral("dlgEditVeridaneProperties"));
@@ -405,8 +406,8 @@ void TdlgEditVeridaneProperties::buildLayout()
 
 void TdlgEditVeridaneProperties::fillDevices()
 {
-    SnapshotStore store(m_transaction);
-    const QStringList names = store.activeDeviceNames();
+    const QStringList names =
+        withStore([](SnapshotStore &store) { return store.activeDeviceNames(); });
     m_loading = true;
     m_devices->clear();
     m_devices->addItems(names);
@@ -428,9 +429,11 @@ void TdlgEditVeridaneProperties::deviceChanged()
     saveTexts();
     m_veridaneId = -1;
     try {
-        m_veridaneId = SnapshotStore(m_transaction).deviceId(m_devices->currentText()).value_or(-1);
+        m_veridaneId = withStore([this](SnapshotStore &store) {
+                           return store.deviceId(m_devices->currentText());
+                       }).value_or(-1);
     } catch (const fb::Error &error) {
-        showError(error.message());
+        showError(m_session.failure(error).userText());
     }
     loadDevice();
 }
@@ -441,9 +444,10 @@ void TdlgEditVeridaneProperties::loadDevice()
     m_socketNames.clear();
     if (m_veridaneId >= 0) {
         try {
-            m_socketNames = SnapshotStore(m_transaction).socketNames(m_veridaneId);
+            m_socketNames =
+                withStore([this](SnapshotStore &store) { return store.socketNames(m_veridaneId); });
         } catch (const fb::Error &error) {
-            showError(error.message());
+            showError(m_session.failure(error).userText());
         }
     }
     reloadSnapshots(std::nullopt);
@@ -454,9 +458,10 @@ void TdlgEditVeridaneProperties::reloadSnapshots(const std::optional<SnapshotKey
     m_snapshots.clear();
     if (m_veridaneId >= 0) {
         try {
-            m_snapshots = SnapshotStore(m_transaction).snapshots(m_veridaneId);
+            m_snapshots =
+                withStore([this](SnapshotStore &store) { return store.snapshots(m_veridaneId); });
         } catch (const fb::Error &error) {
-            showError(error.message());
+            showError(m_session.failure(error).userText());
         }
     }
     m_loading = true;
@@ -522,9 +527,10 @@ void TdlgEditVeridaneProperties::showFocused()
     m_sockets = DecodeSocketData(QByteArrayView(focused->socketData));
     QHash<QPair<int, int>, QString> labels;
     try {
-        labels = SnapshotStore(m_transaction).labels(m_veridaneId);
+        labels = withStore([this](SnapshotStore &store) { return store.labels(m_veridaneId); });
     } catch (const fb::Error &error) {
-        showError(error.message()); // the settings are still shown, without labels
+        // The settings are still shown, without labels.
+        showError(m_session.failure(error).userText());
     }
     DecodeContext context;
     context.isV27I = *layout == SettingsLayout::V27I;
@@ -630,13 +636,25 @@ void TdlgEditVeridaneProperties::saveTexts()
         return;
     }
     m_modifiedTexte = false;
-    m_textsUncommitted = true;
-    SnapshotStore store(m_transaction);
+    // The session keeps the labels for a retry after a lost link; one that cannot be written
+    // now leaves them all to the next save.
+    bool stored = true;
+    auto storeLabel = [&](int group, int row, const QString &text) {
+        if (!stored) {
+            return;
+        }
+        try {
+            m_session.execute(LabelWrite(m_veridaneId, group, row, text));
+        } catch (const fb::Error &error) {
+            m_session.failure(error);
+            stored = false;
+            m_modifiedTexte = true;
+        }
+    };
     auto storeTable = [&](int group, const SettingsTable &table) {
         for (int row = 0; row < table.rowCount(); ++row) {
-            store.storeLabel(m_veridaneId, group,
-                             table.value(row, QStringLiteral("Vorgang")).toInt(),
-                             table.value(row, QStringLiteral("Bezeichnung")).toString());
+            storeLabel(group, table.value(row, QStringLiteral("Vorgang")).toInt(),
+                       table.value(row, QStringLiteral("Bezeichnung")).toString());
         }
     };
     for (int s = 1; s <= SensorInputs; ++s) {
@@ -654,7 +672,7 @@ void TdlgEditVeridaneProperties::saveTexts()
         storeTable(group, *table);
     }
     for (const auto &[group, edit] : m_remarkEdits) {
-        store.storeLabel(m_veridaneId, group, 0, edit->text());
+        storeLabel(group, 0, edit->text());
     }
 }
 
@@ -691,18 +709,12 @@ void TdlgEditVeridaneProperties::save()
         return;
     }
     try {
-        SnapshotStore store(m_transaction);
-        if (step.kind == SaveStep::Kind::Insert) {
-            store.insert(step.row);
-        } else {
-            store.update(step.oldKey, step.row);
-        }
+        m_session.execute(step.kind == SaveStep::Kind::Insert
+                              ? SnapshotInsert(step.row)
+                              : SnapshotUpdate(step.oldKey, step.row));
     } catch (const fb::Error &error) {
-        showError(error.message());
-        if (!m_transaction.isActive()) {
-            renewTransaction(); // a lost link: the next save starts afresh
-        }
-        return;
+        showError(m_session.failure(error).userText());
+        return; // still editing, for another try
     }
     saveTexts();
     if (!commitAndRestart()) {
@@ -818,53 +830,20 @@ void TdlgEditVeridaneProperties::DevicesChanged()
 
 bool TdlgEditVeridaneProperties::commitAndRestart()
 {
-    try {
-        // A transaction lost with its link fails here too: its work is gone.
-        m_transaction.commit();
-    } catch (const fb::Error &error) {
-        commitFailed(error);
+    const desktop::SessionResult result = m_session.commitAndContinue();
+    if (!result.stored()) {
+        showError(result.userText());
         return false;
     }
-    m_textsUncommitted = false;
-    renewTransaction();
     return true;
-}
-
-void TdlgEditVeridaneProperties::commitFailed(const fb::Error &error)
-{
-    showError(error.message());
-    // What the failed transaction held is gone or half there: it goes, and the labels it held
-    // are stored again with the next try.
-    m_modifiedTexte = m_modifiedTexte || m_textsUncommitted;
-    m_textsUncommitted = false;
-    try {
-        if (m_transaction.isActive()) {
-            m_transaction.rollback();
-        }
-    } catch (const fb::Error &) {
-        // The server ends a transaction whose link is lost by itself.
-    }
-    renewTransaction();
-}
-
-void TdlgEditVeridaneProperties::renewTransaction()
-{
-    try {
-        m_transaction = m_env.database->begin();
-    } catch (const fb::Error &error) {
-        // Every later database step reports the lost link itself; the next commit tries again.
-        logging::logError(
-            QStringLiteral("Settings editor: no new transaction: %1").arg(error.message()));
-    }
 }
 
 void TdlgEditVeridaneProperties::accept()
 {
     saveTexts();
-    try {
-        m_transaction.commit();
-    } catch (const fb::Error &error) {
-        commitFailed(error);
+    const desktop::SessionResult result = m_session.commit();
+    if (!result.stored()) {
+        showError(result.userText());
         return; // stays open for another try
     }
     QDialog::accept();
@@ -873,12 +852,9 @@ void TdlgEditVeridaneProperties::accept()
 void TdlgEditVeridaneProperties::reject()
 {
     // Closing without OK drops everything since the last commit.
-    try {
-        if (m_transaction.isActive()) {
-            m_transaction.rollback();
-        }
-    } catch (const fb::Error &error) {
-        logging::logError(QStringLiteral("Settings editor: rollback: %1").arg(error.message()));
+    const QString text = m_session.rollback().userText();
+    if (!text.isEmpty()) {
+        showError(text);
     }
     QDialog::reject();
 }
@@ -890,13 +866,14 @@ std::optional<SnapshotRow> TdlgEditVeridaneProperties::readFocused()
         return std::nullopt;
     }
     try {
-        std::optional<SnapshotRow> row = SnapshotStore(m_transaction).snapshot(focused->key());
+        std::optional<SnapshotRow> row =
+            withStore([&focused](SnapshotStore &store) { return store.snapshot(focused->key()); });
         if (!row) {
             showError(tr("Der Datensatz wurde nicht gefunden."));
         }
         return row;
     } catch (const fb::Error &error) {
-        showError(error.message());
+        showError(m_session.failure(error).userText());
         return std::nullopt;
     }
 }
@@ -956,10 +933,10 @@ void TdlgEditVeridaneProperties::importSnapshot()
         return;
     }
     try {
-        // Stays uncommitted until OK or the next save.
-        SnapshotStore(m_transaction).insert(*result.row);
+        // Stays uncommitted until OK or the next save, and is written again after a lost link.
+        m_session.execute(SnapshotInsert(*result.row));
     } catch (const fb::Error &error) {
-        showError(error.message());
+        showError(m_session.failure(error).userText());
         return;
     }
     reloadSnapshots(result.row->key());
@@ -975,9 +952,9 @@ void TdlgEditVeridaneProperties::deleteSnapshot()
     }
     try {
         // Stays uncommitted until OK or the next save.
-        SnapshotStore(m_transaction).remove(focused->key());
+        m_session.execute(SnapshotRemove(*focused));
     } catch (const fb::Error &error) {
-        showError(error.message());
+        showError(m_session.failure(error).userText());
         return;
     }
     saveTexts();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "desktop/core/session/edit_session.h"
 #include "desktop/settings_editor/core/editor_rules.h"
 #include "desktop/settings_editor/core/light_function_model.h"
 #include "desktop/settings_editor/core/mail_program_run.h"
 #include "desktop/settings_editor/core/snapshot_row.h"
+#include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/core/snapshot_tables.h"
 #include "desktop/settings_editor/core/socket_percents.h"
 #include "desktop/settings_editor/core/transfer_watch.h"
@@ -120,11 +122,18 @@ private:
     void startTransfer(const QString &message);
     void endTransfer();
     void transferSilent();
-    // Commits and goes on in a new transaction; false after showing why it failed, with a new
-    // transaction for the user's next try.
+    // Commits and goes on in a new transaction; false after showing why it failed, the work
+    // kept for the user's next try.
     bool commitAndRestart();
-    void commitFailed(const fb::Error &error);
-    void renewTransaction();
+    // Runs a read of the store in the session, once more on a fresh link after a lost one.
+    template<typename Read>
+    auto withStore(Read &&read)
+    {
+        return m_session.read([&](fb::Transaction &transaction) {
+            SnapshotStore store(transaction);
+            return read(store);
+        });
+    }
     bool writeExchangeFile(const QString &path, const SnapshotRow &row);
     void exportSnapshot();
     void importSnapshot();
@@ -138,7 +147,7 @@ private:
 
     EditorEnvironment m_env;
     std::unique_ptr<QTemporaryDir> m_mailFolder;
-    fb::Transaction m_transaction;
+    desktop::TEditSession m_session;
     TransferWatch m_watch;
     MailProgramRun m_mailRun;
     Mode m_mode = Mode::Browsing;
@@ -148,7 +157,6 @@ private:
     int m_focused = -1;
     bool m_layoutShown = false;
     bool m_modifiedTexte = false;
-    bool m_textsUncommitted = false; // labels stored since the last commit
     bool m_loading = false;
     SnapshotTables m_tables;
     SettingsVeridaneV26_V27I::rRegelDataV27I m_image;

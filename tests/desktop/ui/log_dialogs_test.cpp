@@ -1,7 +1,9 @@
+#include "database_behind_proxy.h"
 #include "desktop/core/options/event_log_model.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/ui/date_time_field.h"
 #include "desktop/ui/log_dialogs.h"
+#include "lost_ok_answer.h"
 #include "recording_dialogs.h"
 
 #include <QDateTimeEdit>
@@ -12,7 +14,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace desktop;
 
@@ -46,7 +50,142 @@ protected:
     desktop_testing::RecordingDialogs dialogs;
 };
 
+// Both viewers: how to open one, its table, and the table's rows by their key as another
+// attachment sees them.
+struct LogViewerCase
+{
+    const char *name;
+    std::function<std::unique_ptr<TLogDialog>(fb::Database &, TUserDialogs &)> open;
+    QString keys; // a query of the committed rows, one text per row
+    // Writes again the row the grid shows first, once a test deleted it.
+    std::function<void(testing_support::LogRows &)> putBack;
+};
+
+const QList<LogViewerCase> &logViewers()
+{
+    static const QList<LogViewerCase> cases{
+        {"program log",
+         [](fb::Database &db, TUserDialogs &d) { return std::make_unique<TdlgLogging>(db, d); },
+         "SELECT MELDUNG FROM LOGGING ORDER BY ID",
+         [](testing_support::LogRows &rows) {
+             rows.addLogging(3, today(0, 1), "today");
+         }},
+        {"sensor log",
+         [](fb::Database &db, TUserDialogs &d) {
+             return std::make_unique<TdlgLogging_Sensor>(db, d);
+         },
+         "SELECT EINGANG_ID || '/' || TYP FROM LOGGING_SENSOR ORDER BY KOMMT",
+         [](testing_support::LogRows &rows) {
+             rows.addSensorEvent(1, 0, 0, today(0, 10), today(0, 20));
+         }},
+    };
+    return cases;
+}
+
+// A log viewer over a link that can be taken away, its first row deleted through the grid.
+class LogViewerOutage : public LogDialogs
+{
+protected:
+    QStringList storedRows(const LogViewerCase &viewer)
+    {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        QStringList rows;
+        for (const fb::Row &row : tr.query(viewer.keys))
+            rows << row[0].toString();
+        return rows;
+    }
+    std::unique_ptr<TLogDialog> openAndDeleteTheFirstRow(const LogViewerCase &viewer)
+    {
+        std::unique_ptr<TLogDialog> dialog = viewer.open(server.database, dialogs);
+        dialog->show();
+        const int rows = dialog->grid()->model()->rowCount();
+        const QRect first = dialog->grid()->visualRect(dialog->grid()->model()->index(0, 0));
+        QTest::mouseClick(dialog->grid()->viewport(), Qt::LeftButton, {}, first.center());
+        QTest::mouseClick(dialog->btnDelete(), Qt::LeftButton);
+        EXPECT_EQ(dialog->grid()->model()->rowCount(), rows - 1);
+        return dialog;
+    }
+
+    testing_support::DatabaseBehindProxy server{fixture};
+};
+
 } // namespace
+
+// OK while the database is away keeps the deletion and says so once; once it is back, OK
+// stores exactly the deletion.
+TEST_F(LogViewerOutage, OkAfterTheDatabaseCameBackStoresTheDeletion)
+{
+    for (const LogViewerCase &viewer : logViewers()) {
+        SCOPED_TRACE(viewer.name);
+        const QStringList before = storedRows(viewer);
+        auto dialog = openAndDeleteTheFirstRow(viewer);
+        server.proxy.down();
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors.first().contains("erhalten"))
+            << dialogs.errors.first().toStdString();
+        EXPECT_FALSE(dialogs.errors.first().contains("error"));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(storedRows(viewer), before);
+
+        server.proxy.up();
+        QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+        QStringList expected = before;
+        expected.removeLast(); // the newest row, first in the grid
+        EXPECT_EQ(storedRows(viewer), expected);
+        dialogs.errors.clear();
+        viewer.putBack(*this);
+    }
+}
+
+// "Aktualisieren" after the database came back works at once, and so does a deletion.
+TEST_F(LogViewerOutage, RefreshWorksAtOnceAfterTheDatabaseCameBack)
+{
+    for (const LogViewerCase &viewer : logViewers()) {
+        SCOPED_TRACE(viewer.name);
+        std::unique_ptr<TLogDialog> dialog = viewer.open(server.database, dialogs);
+        dialog->show();
+        const int rows = dialog->grid()->model()->rowCount();
+        server.proxy.down();
+        server.proxy.up();
+        QTest::mouseClick(dialog->btnRefresh(), Qt::LeftButton);
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+        EXPECT_EQ(dialog->grid()->model()->rowCount(), rows);
+        QTest::mouseClick(dialog->btnCancel(), Qt::LeftButton);
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    }
+}
+
+// The server deleted the rows but the answer to OK never came: the dialog says it will find
+// out. OK again closes without deleting twice or reporting a failure; Cancel instead puts the
+// rows back as they were.
+TEST_F(LogViewerOutage, LostAnswerToOkIsResolvedOnTheNextClick)
+{
+    for (const LogViewerCase &viewer : logViewers()) {
+        for (const bool okAgain : {true, false}) {
+            SCOPED_TRACE(std::string(viewer.name) + (okAgain ? ", OK again" : ", Cancel"));
+            dialogs.errors.clear();
+            const QStringList before = storedRows(viewer);
+            auto dialog = openAndDeleteTheFirstRow(viewer);
+            desktop_testing::ClickOkAndLoseTheAnswer(server.proxy, *dialog, dialog->btnOK(),
+                                                     dialogs);
+            QStringList deleted = before;
+            deleted.removeLast();
+            EXPECT_EQ(storedRows(viewer), deleted); // done on the server all the same
+
+            server.proxy.up();
+            QTest::mouseClick(okAgain ? dialog->btnOK() : dialog->btnCancel(), Qt::LeftButton);
+            EXPECT_EQ(dialog->result(), okAgain ? QDialog::Accepted : QDialog::Rejected);
+            EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+            EXPECT_EQ(storedRows(viewer), okAgain ? deleted : before);
+            if (okAgain)
+                viewer.putBack(*this);
+        }
+    }
+}
 
 TEST_F(LogDialogs, ProgramLogShowsTheLastMonthAndCommitsDeletionsOnOk)
 {

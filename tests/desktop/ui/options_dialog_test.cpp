@@ -6,6 +6,7 @@
 #include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/com_port_dialog.h"
 #include "desktop/ui/options_dialog.h"
+#include "lost_ok_answer.h"
 #include "recording_dialogs.h"
 #include "smtp_test_server.h"
 #include "test_certificates.h"
@@ -278,9 +279,9 @@ TEST_F(OptionsDialog, CredentialsOfAnotherKeyAreReportedAndKeptUnlessRetyped)
 }
 
 // The database link drops while the dialog is open and the server answers again at once: the
-// action that meets the dropped link shows the error, the dialog stays open and keeps what the
-// user typed, and the next actions work on a fresh link.
-TEST_F(OptionsDialog, LostDatabaseIsShownAndTheDialogStaysOpen)
+// action that meets the dropped link works on a fresh link, and the dialog keeps what the user
+// typed.
+TEST_F(OptionsDialog, DroppedLinkIsTakenUpAgainByTheNextAction)
 {
     auto dialog = open();
     dialog->show();
@@ -290,16 +291,14 @@ TEST_F(OptionsDialog, LostDatabaseIsShownAndTheDialogStaysOpen)
     fixture.database().abort();
 
     dialog->btnNewDevice()->click();
-    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->form().smtpServer, "mail.example.org");
-    EXPECT_EQ(dialog->editor().devices().rowCount(), 1);
-
-    dialog->btnNewDevice()->click();
     EXPECT_EQ(dialog->editor().devices().rowCount(), 2);
+
     dialog->tabs()->setCurrentIndex(1);
     dialog->btnOK()->click();
-    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(committed("SELECT COUNT(*) FROM VERIDANE").toInt(), 2);
     EXPECT_EQ(committed("SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = 4").toString(),
@@ -390,6 +389,94 @@ TEST_F(OptionsDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
               "pH");
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PROGRAMM_PROPERTY").toInt(), 24);
     EXPECT_EQ(db::ProgramOptionsStore(box).read(tr, db::OptionId::EmailPasswort), "Geheim");
+}
+
+// An input name typed, then the devices tab; the database drops and, in one case, is back
+// before the user returns to the inputs. The typed name is never lost: the return stores it at
+// once, or says the database is away and keeps it on screen; OK then stores it.
+TEST_F(OptionsDialog, TypedInputSurvivesATabChangeOverALostDatabase)
+{
+    for (const bool backBeforeReturn : {true, false}) {
+        SCOPED_TRACE(backBeforeReturn ? "back before the return" : "away at the return");
+        dialogs.errors.clear();
+        testing_support::DatabaseBehindProxy server(fixture);
+        TdlgEinstellungen dialog(server.database, box, dialogs,
+                                 TOptionsDialogContext{folder.path(), {}, {}});
+        dialog.show();
+        QTableView &inputs = *dialog.inputsGrid();
+        const auto showTab = [&](int tab) {
+            QTabBar *bar = dialog.tabs()->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            ASSERT_EQ(dialog.tabs()->currentIndex(), tab);
+        };
+        showTab(1);
+        const QString name = backBeforeReturn ? "pH" : "Redox";
+        QWidget *editor =
+            cell_driver::openEditor(inputs, inputs.model()->index(0, TInputsModel::NameColumn));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, name);
+        cell_driver::leave(inputs, editor, cell_driver::Leave::Return, *dialog.btnCancel());
+        showTab(0);
+
+        server.proxy.down();
+        if (backBeforeReturn)
+            server.proxy.up();
+        showTab(1);
+        EXPECT_EQ(dialogs.errors.size(), backBeforeReturn ? 0 : 1)
+            << dialogs.errors.join('\n').toStdString();
+        EXPECT_EQ(dialog.editor().inputs().value(0, TInputsModel::NameColumn), name);
+        server.proxy.up();
+        QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(committed("SELECT BEZEICHNUNG FROM VERIDANE_EINSTELLUNGEN WHERE VERIDANE_ID = 1 "
+                            "AND EINGANG_ID = 1")
+                      .toString(),
+                  name);
+    }
+}
+
+// The server stored a new device but the answer to OK never came. OK again closes without a
+// collision with the device's own row; Cancel instead leaves the devices as before the dialog.
+TEST_F(OptionsDialog, LostAnswerToOkIsResolvedOnTheNextClick)
+{
+    // Every option row stored once, so that OK sends nothing but its commit.
+    {
+        auto first = open();
+        first->btnOK()->click();
+        ASSERT_EQ(first->result(), QDialog::Accepted);
+    }
+    for (const bool okAgain : {true, false}) {
+        SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
+        dialogs.errors.clear();
+        testing_support::DatabaseBehindProxy server(fixture);
+        TdlgEinstellungen dialog(server.database, box, dialogs,
+                                 TOptionsDialogContext{folder.path(), {}, {}});
+        dialog.show();
+        QTest::mouseClick(dialog.btnNewDevice(), Qt::LeftButton);
+        dialog.editor().devices().setData(
+            dialog.editor().devices().index(1, TDevicesModel::NameColumn), "Teich");
+        dialog.tabs()->setCurrentIndex(1); // stores the device in the transaction
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+        desktop_testing::ClickOkAndLoseTheAnswer(server.proxy, dialog, dialog.btnOK(), dialogs);
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM VERIDANE").toInt(), 2); // done on the server
+
+        server.proxy.up();
+        QTest::mouseClick(okAgain ? dialog.btnOK() : dialog.btnCancel(), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), okAgain ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        const fb::Rows stored =
+            tr.query("SELECT VERIDANE_ID, BEZEICHNUNG FROM VERIDANE ORDER BY VERIDANE_ID");
+        const fb::Rows expected =
+            okAgain ? fb::Rows{{1, "Aquarium"}, {2, "Teich"}} : fb::Rows{{1, "Aquarium"}};
+        EXPECT_EQ(stored, expected);
+        if (okAgain) {
+            tr.execute("DELETE FROM VERIDANE WHERE VERIDANE_ID = 2");
+            tr.commit();
+        }
+    }
 }
 
 TEST_F(OptionsDialog, TestMailWithoutServerIsRefused)

@@ -5,6 +5,7 @@
 #include "desktop/ui/date_time_field.h"
 #include "desktop/ui/record_info_label.h"
 #include "desktop/ui/values_dialog.h"
+#include "lost_ok_answer.h"
 #include "recording_dialogs.h"
 
 #include <QApplication>
@@ -158,19 +159,90 @@ TEST_F(ValuesDialog, RefusedRowKeepsItsDeviceInTheList)
     dialog->reject();
 }
 
-// The database link drops before the user picks another device.
-TEST_F(ValuesDialog, LostDatabaseOnADeviceChangeIsShown)
+// The database link drops before the user picks another device, and the server still answers:
+// the choice works at once on a fresh link.
+TEST_F(ValuesDialog, DroppedLinkIsTakenUpAgainByADeviceChange)
 {
     auto dialog = open();
     dialog->show();
     fixture.database().abort();
     dialog->devices()->setFocus();
     QTest::keyClick(dialog->devices(), Qt::Key_Down);
-    ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialog->devices()->currentText(), "Aquarium");
-    EXPECT_EQ(dialog->model().rowCount(), 4);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog->devices()->currentText(), "Teich");
+    EXPECT_EQ(dialog->model().rowCount(), 1);
     EXPECT_TRUE(dialog->isVisible());
     dialog->reject();
+}
+
+// While the database is away a device change says so once and stays on the shown device.
+TEST_F(ValuesDialog, DeviceChangeWhileTheDatabaseIsAwayIsShownOnce)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    dialog.show();
+    server.proxy.down();
+    dialog.devices()->setFocus();
+    QTest::keyClick(dialog.devices(), Qt::Key_Down);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors.first().contains("Verbindung zur Datenbank"))
+        << dialogs.errors.first().toStdString();
+    EXPECT_EQ(dialog.devices()->currentText(), "Aquarium");
+    EXPECT_EQ(dialog.model().rowCount(), 4);
+    server.proxy.up();
+    QTest::keyClick(dialog.devices(), Qt::Key_Down);
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog.devices()->currentText(), "Teich");
+    dialog.reject();
+}
+
+// The server stored a new row but the answer to OK never came. OK again closes without a
+// collision with the row itself; Cancel instead leaves the values as before the dialog.
+TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
+{
+    using cell_driver::Leave;
+    for (const bool okAgain : {true, false}) {
+        SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
+        dialogs.errors.clear();
+        testing_support::DatabaseBehindProxy server(fixture);
+        TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+        ASSERT_TRUE(showActive(dialog));
+        QTableView &grid = *dialog.grid();
+        const int input1 = TValuesModel::FirstInputColumn;
+        QTest::mouseClick(dialog.btnNew(), Qt::LeftButton);
+        const int added = dialog.model().rowCount() - 1;
+        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(added, input1));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, "4.5");
+        cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
+        const QRect first = grid.visualRect(grid.model()->index(0, input1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, first.center()); // stores the row
+        ASSERT_FALSE(dialog.model().hasPending());
+        ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+        desktop_testing::ClickOkAndLoseTheAnswer(server.proxy, dialog, dialog.btnOK(), dialogs);
+        EXPECT_EQ(committedCount(), 7); // done on the server all the same
+
+        server.proxy.up();
+        if (okAgain)
+            QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), okAgain ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        const fb::Rows stored = tr.query(
+            "SELECT VERIDANE_ID, INPUT1 FROM KURVENAUFZEICHNUNG ORDER BY VERIDANE_ID, INPUT1");
+        fb::Rows expected{{1, 0.0}, {1, 1.0}, {1, 2.0}, {1, 3.0}, {1, 9.0}, {2, 5.0}};
+        if (okAgain)
+            expected.insert(expected.begin() + 4, fb::Row{1, 4.5});
+        EXPECT_EQ(stored, expected);
+        if (okAgain) {
+            tr.execute("DELETE FROM KURVENAUFZEICHNUNG WHERE INPUT1 = 4.5");
+            tr.commit();
+        }
+    }
 }
 
 // The database goes away under the dialog after edits of two devices, a deletion and a new row,

@@ -72,7 +72,7 @@ TEST_F(LoggingModel, DeletionsStayPendingUntilCommit)
     TLoggingModel model(fixture.database());
     ASSERT_EQ(model.open(at(3, 1, 0), at(3, 31, 0)), "");
     EXPECT_EQ(model.deleteRows({1, 3}).deleted, 2); // "last" and "first"
-    ASSERT_EQ(model.commit(), "");
+    ASSERT_TRUE(model.commit().stored());
     EXPECT_FALSE(model.isActive());
 
     fb::Database other = fixture.connectAgain();

@@ -88,7 +88,7 @@ TEST_F(LoggingSensorModel, PruningDeletesExactlyTheChosenRows)
     ASSERT_EQ(m->open(at(3, 1, 0), at(3, 31, 0)), "");
     const DeleteRowsResult result = m->deleteRows({1, 3}); // across midnight, out-of-range one
     EXPECT_EQ(result.deleted, 2);
-    ASSERT_EQ(m->commit(), "");
+    ASSERT_TRUE(m->commit().stored());
 
     fb::Database other = fixture.connectAgain();
     fb::Transaction tr = other.begin();

@@ -86,7 +86,7 @@ TEST_F(ValuesModel, EditDeleteAndAddCommitOrRollBack)
         if (ok) {
             ASSERT_EQ(model.commit(), "");
         } else {
-            model.rollback();
+            EXPECT_EQ(model.rollback(), "");
         }
         EXPECT_FALSE(model.isActive());
         EXPECT_EQ(

@@ -1,9 +1,11 @@
+#include "database_behind_proxy.h"
 #include "desktop/core/app/language.h"
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/ui/editor_binding.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
+#include "lost_answer.h"
 #include "recording_mail_program.h"
 #include "shared/settings_image_test_data.h"
 #include "shared/settings_snapshot_codec.h"
@@ -76,7 +78,7 @@ protected:
     open(std::chrono::milliseconds silence = std::chrono::seconds(30))
     {
         EditorEnvironment env;
-        env.database = &fixture.database();
+        env.database = database ? database : &fixture.database();
         env.devices = &devices;
         env.sendMessage = [this](const QString &text) {
             sent << text;
@@ -123,6 +125,7 @@ protected:
     }
 
     TestDatabase fixture;
+    fb::Database *database = nullptr; // the fixture's unless a test sets another
     TVeridanesList<desktop::RVeridane> devices;
     SnapshotRow downloaded;
     QStringList sent;
@@ -421,32 +424,56 @@ TEST_F(EditorDialog, DeletedSnapshotIsGoneAfterOkOnly)
     EXPECT_TRUE(storedRows(1).empty());
 }
 
-TEST_F(EditorDialog, LostDatabaseIsShownNotThrown)
+// The link drops and the server still answers: a refresh takes the link up again at once.
+TEST_F(EditorDialog, DroppedLinkIsTakenUpAgainByARefresh)
 {
     auto dialog = open();
     fixture.database().abort();
     dialog->RefreshItems();
-    EXPECT_FALSE(errors.isEmpty());
-    EXPECT_TRUE(dialog->snapshots().empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
 }
 
-// The link drops under the dialog before a save: the error is shown, the dialog stays in edit
-// mode with the edit, and the next save stores it.
+// While the database is away a refresh says so, in the program's words, and is not thrown;
+// once it is back the device choice and the snapshots work at once.
+TEST_F(EditorDialog, LostDatabaseIsShownNotThrownAndTheNextChoiceWorks)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    server.proxy.down();
+    dialog->RefreshItems();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("Verbindung zur Datenbank")))
+        << errors.first().toStdString();
+    server.proxy.up();
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(0);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    dialog->reject();
+}
+
+// The database goes away before a save: the dialog says so, stays in edit mode with the edit,
+// and once the database is back the next save stores it.
 TEST_F(EditorDialog, LostDatabaseAtSaveKeepsTheEditForAnotherTry)
 {
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
     auto dialog = open();
     dialog->show();
     SettingsTableModel &sensor = dialog->model(dialog->tables().sensors[0]);
     const int column = *dialog->tables().sensors[0].columnIndex(QStringLiteral("Sommer_Tag"));
     child<QPushButton>(*dialog, "btnEditPropertys")->click();
     ASSERT_TRUE(sensor.setData(sensor.index(0, column), 7.25));
-    fixture.database().abort();
+    server.proxy.down();
     child<QPushButton>(*dialog, "btnSavePropterys")->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Editing);
     EXPECT_EQ(sensor.index(0, column).data(Qt::EditRole).toDouble(), 7.25);
     EXPECT_EQ(storedRows(1).size(), 1u);
 
+    server.proxy.up();
     child<QPushButton>(*dialog, "btnSavePropterys")->click();
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing);
@@ -457,32 +484,39 @@ TEST_F(EditorDialog, LostDatabaseAtSaveKeepsTheEditForAnotherTry)
               7.25f);
 }
 
-// The link drops under the dialog before OK or an upload: each shows the error, the dialog
-// stays open and usable, and the next try goes through.
+// The database goes away before OK or an upload: each says so, the dialog stays open and
+// usable, and once the database is back the next try goes through.
 TEST_F(EditorDialog, LostDatabaseAtOkOrUploadIsShownAndTriedAgain)
 {
     for (const char *button : {"btnOK", "btnPropertiesUpload"}) {
         errors.clear();
+        testing_support::DatabaseBehindProxy server(fixture);
+        database = &server.database;
         auto dialog = open();
         dialog->show();
-        fixture.database().abort();
+        server.proxy.down();
         child<QPushButton>(*dialog, button)->click();
         ASSERT_EQ(errors.size(), 1) << button;
+        EXPECT_TRUE(errors.first().contains(QStringLiteral("erhalten"))) << button;
         EXPECT_TRUE(dialog->isVisible()) << button;
         EXPECT_EQ(dialog->mode(), TdlgEditVeridaneProperties::Mode::Browsing) << button;
         EXPECT_TRUE(sent.isEmpty()) << button;
         EXPECT_TRUE(child<QPushButton>(*dialog, button)->isEnabled()) << button;
 
+        server.proxy.up();
         child<QPushButton>(*dialog, button)->click();
         EXPECT_EQ(errors.size(), 1) << button;
         EXPECT_EQ(dialog->result() == QDialog::Accepted, QLatin1String(button) == "btnOK");
         EXPECT_EQ(sent.size(), QLatin1String(button) == "btnOK" ? 0 : 1);
+        dialog.reset();
     }
 }
 
-// A label typed before the link dropped is stored by the OK that follows the failed one.
+// A label typed before the database went away is stored by the OK after it came back.
 TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
 {
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
     auto dialog = open();
     dialog->show();
     child<QPushButton>(*dialog, "btnEditPropertys")->click();
@@ -490,16 +524,94 @@ TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
     const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
     ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
     child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
-    fixture.database().abort();
+    server.proxy.down();
     child<QPushButton>(*dialog, "btnOK")->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(dialog->isVisible());
 
+    server.proxy.up();
     child<QPushButton>(*dialog, "btnOK")->click();
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     fb::Transaction tr = fixture.database().begin();
     EXPECT_EQ(SnapshotStore(tr).label(1, 105, 1), QStringLiteral("Licht"));
+}
+
+// An import made before the database went away is kept, listed again once it is back, and
+// stored by OK; the user is told it is kept.
+TEST_F(EditorDialog, ImportIsKeptOverALostDatabaseAndStoredByOk)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    dialog->show();
+    chosenFile = scratch.filePath(QStringLiteral("export.xml"));
+    child<QPushButton>(*dialog, "btnExport")->click();
+    child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
+    child<QPushButton>(*dialog, "btnImport")->click();
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    server.proxy.down();
+    child<QPushButton>(*dialog, "btnOK")->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("erhalten")))
+        << errors.first().toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(storedRows(2).empty());
+
+    server.proxy.up();
+    dialog->RefreshItems();
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dialog->snapshots().size(), 1u); // still held for OK
+    child<QPushButton>(*dialog, "btnOK")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const std::vector<SnapshotRow> rows = storedRows(2);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].controlData, downloaded.controlData);
+}
+
+// The server deleted the snapshot but the answer to OK never came. OK again closes without a
+// second try failing; Cancel instead puts the snapshot back as it was.
+TEST_F(EditorDialog, LostAnswerToOkIsResolvedOnTheNextClick)
+{
+    for (const bool okAgain : {true, false}) {
+        SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
+        errors.clear();
+        testing_support::DatabaseBehindProxy server(fixture);
+        database = &server.database;
+        auto dialog = open();
+        dialog->show();
+        child<QPushButton>(*dialog, "btnDelete")->click();
+        ASSERT_TRUE(dialog->snapshots().empty());
+        testing_support::LoseTheAnswer(server.proxy,
+                                       [&] { child<QPushButton>(*dialog, "btnOK")->click(); });
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(QStringLiteral("geprüft")))
+            << errors.first().toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(storedRows(1).empty()); // done on the server all the same
+
+        server.proxy.up();
+        if (okAgain) {
+            child<QPushButton>(*dialog, "btnOK")->click();
+        } else {
+            dialog->close(); // the window's close button: no OK
+        }
+        EXPECT_EQ(dialog->result(), okAgain ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        const std::vector<SnapshotRow> rows = storedRows(1);
+        if (okAgain) {
+            EXPECT_TRUE(rows.empty());
+            fb::Transaction tr = fixture.database().begin();
+            SnapshotStore(tr).insert(downloaded);
+            tr.commit();
+        } else {
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0], downloaded);
+        }
+        dialog.reset();
+    }
 }
 
 TEST_F(EditorDialog, PlaceAndSizeAreKept)

@@ -1,0 +1,81 @@
+#include "desktop/settings_editor/core/snapshot_writes.h"
+
+namespace settings_editor {
+
+QString SnapshotColumns()
+{
+    return QStringLiteral("VERIDANE_ID, GESPEICHERT_AM, FIRMWARE, FW_TYP, FW_VERSION, "
+                          "CONTROL_DATA, SOCKET_DATA, BEMERKUNGEN, STATUS");
+}
+
+namespace {
+
+QVariantList paramsOf(const SnapshotRow &row)
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    return {row.veridaneId, row.gespeichertAm, row.firmware,
+            row.fwTyp,      row.fwVersion,     row.controlData,
+            row.socketData, row.bemerkungen,   row.status.isValid() ? row.status : null};
+}
+
+desktop::SqlStatement insertOf(const SnapshotRow &row)
+{
+    return {QStringLiteral("INSERT INTO GERAETE_EINSTELLUNGEN (%1) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?)")
+                .arg(SnapshotColumns()),
+            paramsOf(row)};
+}
+
+const QString byKey = QStringLiteral(" WHERE VERIDANE_ID = ? AND GESPEICHERT_AM = ?");
+
+QVariantList keyOf(const SnapshotKey &key)
+{
+    return {key.veridaneId, key.gespeichertAm};
+}
+
+} // namespace
+
+desktop::SessionWrite SnapshotInsert(const SnapshotRow &row)
+{
+    // With its remark and firmware: another transfer may store a row at the same second.
+    return {insertOf(row),
+            {QStringLiteral("SELECT COUNT(*) FROM GERAETE_EINSTELLUNGEN") + byKey +
+                 QStringLiteral(" AND FIRMWARE IS NOT DISTINCT FROM ? AND BEMERKUNGEN IS NOT "
+                                "DISTINCT FROM ?"),
+             keyOf(row.key()) + QVariantList{row.firmware, row.bemerkungen}},
+            {QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN") + byKey, keyOf(row.key())}};
+}
+
+desktop::SessionWrite SnapshotUpdate(const SnapshotKey &oldKey, const SnapshotRow &row)
+{
+    // Made again after it was stored it finds no row: no check needed.
+    return {{QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET VERIDANE_ID = ?, GESPEICHERT_AM = ?, "
+                            "FIRMWARE = ?, FW_TYP = ?, FW_VERSION = ?, CONTROL_DATA = ?, "
+                            "SOCKET_DATA = ?, BEMERKUNGEN = ?, STATUS = ?") +
+                 byKey,
+             paramsOf(row) + keyOf(oldKey)},
+            {},
+            {}};
+}
+
+desktop::SessionWrite SnapshotRemove(const SnapshotRow &row)
+{
+    return {{QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN") + byKey, keyOf(row.key())},
+            {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
+                            "GERAETE_EINSTELLUNGEN") +
+                 byKey + QLatin1Char(')'),
+             keyOf(row.key())},
+            insertOf(row)};
+}
+
+desktop::SessionWrite LabelWrite(int veridaneId, int group, int row, const QString &text)
+{
+    return {{QStringLiteral("UPDATE OR INSERT INTO GERAETE_SENSOR_BEZEICHNUNG (VERIDANE_ID, "
+                            "SENSOR, VORGANG, BEZEICHNUNG) VALUES (?, ?, ?, ?) "
+                            "MATCHING (VERIDANE_ID, SENSOR, VORGANG)"),
+             {veridaneId, group, row, text.isNull() ? QString(QLatin1String("")) : text}},
+            {},
+            {}};
+}
+
+} // namespace settings_editor

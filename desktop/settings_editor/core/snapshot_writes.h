@@ -1,0 +1,20 @@
+#pragma once
+
+#include "desktop/core/session/edit_session.h"
+#include "desktop/settings_editor/core/snapshot_row.h"
+
+// The editor's writes as its edit session makes them: each with how to tell it is stored and,
+// where it can be, how to take it back.
+namespace settings_editor {
+
+// The columns of a snapshot row, in SnapshotRow's order.
+QString SnapshotColumns();
+
+desktop::SessionWrite SnapshotInsert(const SnapshotRow &row);
+// Writes all columns of the row found by `oldKey` (the key itself may change).
+desktop::SessionWrite SnapshotUpdate(const SnapshotKey &oldKey, const SnapshotRow &row);
+// The row as it was read, so that it can be put back.
+desktop::SessionWrite SnapshotRemove(const SnapshotRow &row);
+desktop::SessionWrite LabelWrite(int veridaneId, int group, int row, const QString &text);
+
+} // namespace settings_editor
