@@ -1,7 +1,12 @@
 #include "desktop/core/charts/chart_data.h"
 
+#include "desktop/core/charts/chart_time.h"
+
 #include <QCoreApplication>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace desktop::charts {
 
@@ -201,32 +206,219 @@ QList<ChartInput> ChartData::loadInputs()
     return inputs;
 }
 
+namespace {
+
+// Inputs "INPUT1, ..., INPUT8" or with a prefix and a pattern.
+QString eachInput(const QString &pattern)
+{
+    QStringList parts;
+    for (int n = 1; n <= 8; ++n)
+        parts << pattern.arg(n);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The stored time as wall-clock milliseconds: no zone conversion per row in the client.
+const QString wallMsColumn =
+    QStringLiteral("DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO DATUM_ZEIT)");
+
+qint64 wallMsOf(const QVariant &v)
+{
+    // BIGINT, or a scaled number where the server gives fractions of a millisecond.
+    return v.typeId() == QMetaType::Double ? std::llround(std::floor(v.toDouble()))
+                                           : v.toLongLong();
+}
+
+// Rows of (wall ms, INPUT1..8, TEXT1..8) into the points; only the inputs with a comment when
+// commentedOnly.
+void addRows(fb::Cursor &cursor, LocalClock &clock, DeviceValues &values, bool commentedOnly)
+{
+    while (cursor.next()) {
+        const fb::Row &r = cursor.row();
+        if (!commentedOnly)
+            ++values.rowCount;
+        const double x = double(clock.toEpochMs(wallMsOf(r.at(0)))) / 1000.0;
+        for (int n = 0; n < 8; ++n) {
+            const QVariant &value = r.at(1 + n);
+            if (fb::isNull(value))
+                continue;
+            const QVariant &text = r.at(9 + n);
+            const bool commented = !fb::isNull(text) && !text.toString().isEmpty();
+            if (commentedOnly && !commented)
+                continue;
+            SeriesPoints &points = values.inputs[n];
+            points.x.append(x);
+            points.y.append(value.toDouble());
+            if (commented)
+                points.comments.insert(x, text.toString());
+        }
+    }
+    cursor.close();
+}
+
+std::optional<double> doubleOrNull(const QVariant &v)
+{
+    if (fb::isNull(v))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+// Per column and input: the first and the last row where the input has a value (wall ms and
+// value) and its extremes. Walks the columns of one stretch of one offset on the server, each
+// through the primary key, so that nothing is sorted and only the columns travel. The first and
+// the last row of the column are read once; an input without a value there is looked up alone.
+QString columnBlock()
+{
+    const QString epoch = QStringLiteral("TIMESTAMP '1970-01-01 00:00:00'");
+    QString ends;
+    for (int n = 1; n <= 8; ++n) {
+        for (const auto &[value, time, row, wall] :
+             {std::tuple{"F", "FT", "R", "FW"}, std::tuple{"L", "LT", "S", "LW"}}) {
+            ends += QStringLiteral("%1%5 = NULL; %4%5 = NULL; IF (%2%5 = %2) THEN %1%5 = %3%5; "
+                                   "ELSE IF (%2%5 IS NOT NULL) THEN SELECT INPUT%5 FROM "
+                                   "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT = "
+                                   ":%2%5 INTO %1%5; "
+                                   "IF (%2%5 IS NOT NULL) THEN %4%5 = DATEDIFF(MILLISECOND FROM "
+                                   "%6 TO %2%5); ")
+                        .arg(QLatin1String(value), QLatin1String(time), QLatin1String(row),
+                             QLatin1String(wall), QString::number(n), epoch);
+        }
+    }
+    return QStringLiteral(
+               "EXECUTE BLOCK (ID INTEGER = ?, O TIMESTAMP = ?, SHIFT BIGINT = ?, SPAN BIGINT = ?, "
+               "COLS BIGINT = ?, C0 INTEGER = ?, C1 INTEGER = ?, SEGLEN BIGINT = ?) "
+               "RETURNS (C INTEGER, N INTEGER, %1, %2, %3, %4, %5, %6) AS "
+               "DECLARE A BIGINT; DECLARE B BIGINT; DECLARE TA TIMESTAMP; DECLARE TB TIMESTAMP; "
+               "DECLARE FT TIMESTAMP; DECLARE LT TIMESTAMP; %7 "
+               "BEGIN C = C0; WHILE (C <= C1) DO BEGIN "
+               "A = SHIFT + (C * SPAN + COLS - 1) / COLS; "
+               "B = SHIFT + ((C + 1) * SPAN + COLS - 1) / COLS; "
+               "IF (A < 0) THEN A = 0; IF (B > SEGLEN) THEN B = SEGLEN; "
+               "IF (A < B) THEN BEGIN "
+               "TA = DATEADD(MOD(A, 86400000) MILLISECOND TO DATEADD(A / 86400000 DAY TO O)); "
+               "TB = DATEADD(MOD(B, 86400000) MILLISECOND TO DATEADD(B / 86400000 DAY TO O)); "
+               "SELECT COUNT(*), MIN(DATUM_ZEIT), MAX(DATUM_ZEIT), %8 FROM KURVENAUFZEICHNUNG "
+               "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND DATUM_ZEIT < :TB "
+               "INTO N, FT, LT, %9; "
+               "IF (N > 0) THEN BEGIN ")
+               .arg(eachInput(QStringLiteral("FW%1 BIGINT")),
+                    eachInput(QStringLiteral("LW%1 BIGINT")),
+                    eachInput(QStringLiteral("MIN%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("MAX%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("F%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("L%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral(
+                                  "DECLARE FT%1 TIMESTAMP; DECLARE LT%1 TIMESTAMP; "
+                                  "DECLARE R%1 DOUBLE PRECISION; DECLARE S%1 DOUBLE PRECISION;"))
+                        .remove(QLatin1Char(',')),
+                    eachInput(QStringLiteral("MIN(INPUT%1), MAX(INPUT%1), "
+                                             "MIN(IIF(INPUT%1 IS NULL, NULL, DATUM_ZEIT)), "
+                                             "MAX(IIF(INPUT%1 IS NULL, NULL, DATUM_ZEIT))")),
+                    eachInput(QStringLiteral("MIN%1, MAX%1, FT%1, LT%1"))) +
+           QStringLiteral("SELECT %1 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :FT INTO %2; "
+                          "SELECT %1 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :LT INTO %3; ")
+               .arg(eachInput(QStringLiteral("INPUT%1")), eachInput(QStringLiteral("R%1")),
+                    eachInput(QStringLiteral("S%1"))) +
+           ends + QStringLiteral("SUSPEND; END END C = C + 1; END END");
+}
+
+} // namespace
+
 DeviceValues ChartData::loadValues(int deviceId, const TimeRange &range)
 {
     DeviceValues values;
     values.deviceId = deviceId;
     fb::Transaction tr = database_.begin(readOnly());
-    fb::Statement statement = tr.prepare(QStringLiteral(
-        "SELECT DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, "
-        "TEXT1, TEXT2, TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8 FROM KURVENAUFZEICHNUNG "
-        "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? ORDER BY DATUM_ZEIT"));
+    fb::Statement statement =
+        tr.prepare(QStringLiteral("SELECT %1, %2, %3 FROM KURVENAUFZEICHNUNG "
+                                  "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? "
+                                  "ORDER BY DATUM_ZEIT")
+                       .arg(wallMsColumn, eachInput(QStringLiteral("INPUT%1")),
+                            eachInput(QStringLiteral("TEXT%1"))));
     fb::Cursor cursor = statement.open(tr, {deviceId, range.from, range.to});
-    while (cursor.next()) {
-        const fb::Row &r = cursor.row();
-        ++values.rowCount;
-        const double x = chartX(r.value(0).toDateTime());
-        for (int n = 0; n < 8; ++n) {
-            const QVariant &value = r.at(1 + n);
-            if (fb::isNull(value))
-                continue;
-            SeriesPoints &points = values.inputs[n];
-            points.x.append(x);
-            points.y.append(value.toDouble());
-            points.comments.append(textOf(r.at(9 + n)));
-        }
-    }
-    cursor.close();
+    LocalClock clock;
+    addRows(cursor, clock, values, false);
     tr.commit();
+    return values;
+}
+
+DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int columns)
+{
+    DeviceValues values;
+    values.deviceId = deviceId;
+    LocalClock clock;
+    const qint64 fromWall = LocalClock::wallMsOf(range.from);
+    const qint64 toWall = LocalClock::wallMsOf(range.to);
+    if (toWall < fromWall || columns < 1)
+        return values;
+    const ColumnGrid grid{clock.toEpochMs(fromWall), clock.toEpochMs(toWall), columns};
+
+    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(columns));
+    std::vector<bool> seen(size_t(columns), false);
+    fb::Transaction tr = database_.begin(readOnly());
+    fb::Statement block = tr.prepare(columnBlock());
+    for (const ClockSegment &segment : clock.segments(fromWall, toWall)) {
+        const qint64 shift = grid.fromMs + segment.offsetMs - segment.fromWallMs;
+        const int first = grid.columnOf(segment.fromWallMs - segment.offsetMs);
+        const int last = grid.columnOf(segment.toWallMs - 1 - segment.offsetMs);
+        fb::Cursor cursor = block.open(tr, {deviceId, LocalClock::wallTime(segment.fromWallMs),
+                                            shift, grid.spanMs(), qint64(columns), first, last,
+                                            segment.toWallMs - segment.fromWallMs});
+        while (cursor.next()) {
+            const fb::Row &r = cursor.row();
+            const int c = std::clamp(r.at(0).toInt(), 0, columns - 1);
+            values.rowCount += r.at(1).toLongLong();
+            const auto xOf = [&clock](const QVariant &wall) {
+                return fb::isNull(wall) ? 0.0 : double(clock.toEpochMs(wallMsOf(wall))) / 1000.0;
+            };
+            for (int n = 0; n < 8; ++n) {
+                ColumnSummary part;
+                part.column = c;
+                part.firstX = xOf(r.at(2 + n));
+                part.lastX = xOf(r.at(10 + n));
+                part.min = doubleOrNull(r.at(18 + n));
+                part.max = doubleOrNull(r.at(26 + n));
+                part.first = doubleOrNull(r.at(34 + n));
+                part.last = doubleOrNull(r.at(42 + n));
+                if (seen[size_t(c)])
+                    mergeSummary(summaries[size_t(c)][size_t(n)], part);
+                else
+                    summaries[size_t(c)][size_t(n)] = part;
+            }
+            seen[size_t(c)] = true;
+        }
+        cursor.close();
+    }
+    if (values.rowCount <= qint64(rowsPerColumnInFull) * columns) {
+        tr.commit();
+        return loadValues(deviceId, range);
+    }
+
+    // Comments only where there are some.
+    DeviceValues commented;
+    fb::Statement comments =
+        tr.prepare(QStringLiteral("SELECT %1, %2, %3 FROM KURVENAUFZEICHNUNG "
+                                  "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? AND (%4) "
+                                  "ORDER BY DATUM_ZEIT")
+                       .arg(wallMsColumn, eachInput(QStringLiteral("INPUT%1")),
+                            eachInput(QStringLiteral("TEXT%1")),
+                            eachInput(QStringLiteral("TEXT%1 <> ''"))
+                                .replace(QStringLiteral(", "), QStringLiteral(" OR "))));
+    fb::Cursor cursor = comments.open(tr, {deviceId, range.from, range.to});
+    addRows(cursor, clock, commented, true);
+    tr.commit();
+
+    values.reduced = true;
+    values.grid = grid;
+    for (int n = 0; n < 8; ++n) {
+        QVector<ColumnSummary> input;
+        input.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            if (seen[size_t(c)])
+                input.append(summaries[size_t(c)][size_t(n)]);
+        values.inputs[n] = columnPoints(input, commented.inputs[n]);
+    }
     return values;
 }
 

@@ -1,7 +1,10 @@
 #include "desktop/ui/charts/graph_dialog.h"
 #include "test_environment.h"
+#include "tests/desktop/core/charts/berlin_time.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,8 +13,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -528,4 +533,138 @@ TEST_F(GraphDialog, ChartAndPrintoutInGermanAndEnglish)
         }
         QCoreApplication::removeTranslator(&english);
     }
+}
+
+namespace {
+
+// Berlin time and German texts, as on the users' computers.
+class BerlinGraphDialog : public GraphDialog
+{
+protected:
+    void SetUp() override
+    {
+        zone_.emplace();
+        oldLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        GraphDialog::SetUp();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(oldLocale_);
+        zone_.reset();
+    }
+
+private:
+    std::optional<BerlinZone> zone_;
+    QLocale oldLocale_;
+};
+
+QDateTimeEdit *rangeField(const TdlgGraph &dialog, int index)
+{
+    return dialog.findChildren<QDateTimeEdit *>().value(index);
+}
+
+} // namespace
+
+TEST_F(BerlinGraphDialog, CaptionCursorAndFieldsReadTheSameDateWithoutAZone)
+{
+    auto dialog = open();
+    const QDateTime summer(QDate(2026, 10, 14), QTime(0, 0));
+    dialog->setRange({summer, QDateTime(QDate(2026, 10, 14), QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    EXPECT_EQ(dialog->windowTitle(), "Grafik vom 14.10.2026 00:00:00  -  14.10.2026 23:59:59");
+    ASSERT_TRUE(rangeField(*dialog, 0));
+    EXPECT_EQ(rangeField(*dialog, 0)->text(), "14.10.2026 00:00:00");
+    EXPECT_EQ(rangeField(*dialog, 1)->text(), "14.10.2026 23:59:59");
+
+    dialog->cbShowValues().setChecked(true);
+    const double x = chartX(summer.addSecs(6 * 3600 + 30));
+    dialog->ChartTool1Change(x, QPointF(dialog->chart().xAxis->coordToPixel(x), 100));
+    EXPECT_EQ(dialog->annotationText(), "Datum / Zeit:\n14.10.2026 06:00:30");
+}
+
+TEST_F(BerlinGraphDialog, TimeTicksStandOnTheLocalClock)
+{
+    auto dialog = open();
+    QCustomPlot &chart = dialog->chart();
+    struct Case
+    {
+        const char *name;
+        TimeRange range;
+    };
+    const Case cases[] = {
+        {"three winter days",
+         {QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+          QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59))}},
+        {"two weeks over the autumn change",
+         {QDateTime(QDate(2026, 10, 18), QTime(0, 0)),
+          QDateTime(QDate(2026, 10, 31), QTime(23, 59, 59))}},
+        {"a summer day",
+         {QDateTime(QDate(2026, 7, 1), QTime(0, 0)),
+          QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59))}},
+    };
+    for (const Case &c : cases) {
+        dialog->setRange(c.range);
+        dialog->btnRefreshClick();
+        chart.replot();
+        for (QCPAxis *axis : {chart.xAxis, chart.xAxis2}) {
+            const QVector<double> ticks = axis->tickVector();
+            ASSERT_GE(ticks.size(), 2) << c.name;
+            // Whole hours or days: every tick a whole multiple of the step after local midnight.
+            const qint64 step = std::llround(ticks[1] - ticks[0]);
+            for (double tick : ticks) {
+                const QTime time = timeOfChartX(tick).time();
+                const qint64 sinceMidnight = time.msecsSinceStartOfDay() / 1000;
+                if (step >= 86'400)
+                    EXPECT_EQ(time, QTime(0, 0)) << c.name;
+                else
+                    EXPECT_EQ(sinceMidnight % step, 0) << c.name << " " << step;
+            }
+        }
+    }
+}
+
+TEST(CommentBox, ShowsTheWholeCaptionWithTheInstant)
+{
+    TScreenChartQuestions questions;
+    const QString caption = QStringLiteral("Einfügen am 2026/10/14 06:00:30.000");
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        width = box->width();
+        title = box->windowTitle();
+        box->close();
+    });
+    EXPECT_EQ(questions.askText(nullptr, caption, QStringLiteral("Kommentar"), 100), std::nullopt);
+    EXPECT_EQ(title, caption);
+    // Room for the whole caption beside the title bar's icon and buttons.
+    QWidget probe;
+    EXPECT_GE(width, QFontMetrics(probe.font()).horizontalAdvance(caption) + 120);
+}
+
+TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
+{
+    QSize maximised;
+    {
+        auto dialog = open();
+        dialog->setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->size() != QSize(1200, 800); }, 5000));
+        maximised = dialog->size();
+    } // closed maximised: the placement is stored
+    // As the main window opens it: maximised, then the start-up restores the placement.
+    TdlgGraph dialog(
+        fixture.database(), questions,
+        std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.choice().isEmpty(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog.isMaximized());
+    EXPECT_EQ(dialog.size(), maximised);
+    // The chart takes the whole width and reaches the bottom.
+    const QRect chart = dialog.chart().geometry();
+    EXPECT_LT(dialog.width() - chart.right(), 30);
+    EXPECT_LT(dialog.height() - chart.bottom(), 30);
 }
