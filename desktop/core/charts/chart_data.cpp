@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
+#include <future>
 
 namespace desktop::charts {
 
@@ -263,30 +263,33 @@ std::optional<double> doubleOrNull(const QVariant &v)
 }
 
 // Per column and input: the first and the last row where the input has a value (wall ms and
-// value) and its extremes. Walks the columns of one stretch of one offset on the server, each
-// through the primary key, so that nothing is sorted and only the columns travel. The first and
-// the last row of the column are read once; an input without a value there is looked up alone.
+// value) and its extremes, and whether any row of the column has a text. Walks the columns of
+// one stretch of one offset on the server, each through the primary key, so that nothing is
+// sorted and only the columns travel. The first and the last row of the column are read once;
+// an input without a value there is looked up alone.
 QString columnBlock()
 {
     const QString epoch = QStringLiteral("TIMESTAMP '1970-01-01 00:00:00'");
     QString ends;
     for (int n = 1; n <= 8; ++n) {
-        for (const auto &[value, time, row, wall] :
-             {std::tuple{"F", "FT", "R", "FW"}, std::tuple{"L", "LT", "S", "LW"}}) {
-            ends += QStringLiteral("%1%5 = NULL; %4%5 = NULL; IF (%2%5 = %2) THEN %1%5 = %3%5; "
-                                   "ELSE IF (%2%5 IS NOT NULL) THEN SELECT INPUT%5 FROM "
-                                   "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT = "
-                                   ":%2%5 INTO %1%5; "
-                                   "IF (%2%5 IS NOT NULL) THEN %4%5 = DATEDIFF(MILLISECOND FROM "
-                                   "%6 TO %2%5); ")
-                        .arg(QLatin1String(value), QLatin1String(time), QLatin1String(row),
-                             QLatin1String(wall), QString::number(n), epoch);
-        }
+        ends += QStringLiteral(
+                    "F%1 = R%1; L%1 = S%1; FT%1 = FT; LT%1 = LT; "
+                    "IF (MIN%1 IS NULL) THEN BEGIN FT%1 = NULL; LT%1 = NULL; END ELSE BEGIN "
+                    "IF (F%1 IS NULL) THEN SELECT FIRST 1 DATUM_ZEIT, INPUT%1 FROM "
+                    "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND "
+                    "DATUM_ZEIT < :TB AND INPUT%1 IS NOT NULL ORDER BY DATUM_ZEIT INTO FT%1, F%1; "
+                    "IF (L%1 IS NULL) THEN BEGIN SELECT MAX(DATUM_ZEIT) FROM KURVENAUFZEICHNUNG "
+                    "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND DATUM_ZEIT < :TB AND "
+                    "INPUT%1 IS NOT NULL INTO LT%1; SELECT INPUT%1 FROM KURVENAUFZEICHNUNG "
+                    "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT = :LT%1 INTO L%1; END END "
+                    "FW%1 = DATEDIFF(MILLISECOND FROM %2 TO FT%1); "
+                    "LW%1 = DATEDIFF(MILLISECOND FROM %2 TO LT%1); ")
+                    .arg(QString::number(n), epoch);
     }
     return QStringLiteral(
                "EXECUTE BLOCK (ID INTEGER = ?, O TIMESTAMP = ?, SHIFT BIGINT = ?, SPAN BIGINT = ?, "
                "COLS BIGINT = ?, C0 INTEGER = ?, C1 INTEGER = ?, SEGLEN BIGINT = ?) "
-               "RETURNS (C INTEGER, N INTEGER, %1, %2, %3, %4, %5, %6) AS "
+               "RETURNS (C INTEGER, N INTEGER, K INTEGER, %1, %2, %3, %4, %5, %6) AS "
                "DECLARE A BIGINT; DECLARE B BIGINT; DECLARE TA TIMESTAMP; DECLARE TB TIMESTAMP; "
                "DECLARE FT TIMESTAMP; DECLARE LT TIMESTAMP; %7 "
                "BEGIN C = C0; WHILE (C <= C1) DO BEGIN "
@@ -296,10 +299,9 @@ QString columnBlock()
                "IF (A < B) THEN BEGIN "
                "TA = DATEADD(MOD(A, 86400000) MILLISECOND TO DATEADD(A / 86400000 DAY TO O)); "
                "TB = DATEADD(MOD(B, 86400000) MILLISECOND TO DATEADD(B / 86400000 DAY TO O)); "
-               "SELECT COUNT(*), MIN(DATUM_ZEIT), MAX(DATUM_ZEIT), %8 FROM KURVENAUFZEICHNUNG "
-               "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND DATUM_ZEIT < :TB "
-               "INTO N, FT, LT, %9; "
-               "IF (N > 0) THEN BEGIN ")
+               "SELECT COUNT(*), COUNT(COALESCE(%8)), MIN(DATUM_ZEIT), MAX(DATUM_ZEIT), %9 "
+               "FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND "
+               "DATUM_ZEIT < :TB ")
                .arg(eachInput(QStringLiteral("FW%1 BIGINT")),
                     eachInput(QStringLiteral("LW%1 BIGINT")),
                     eachInput(QStringLiteral("MIN%1 DOUBLE PRECISION")),
@@ -310,18 +312,53 @@ QString columnBlock()
                                   "DECLARE FT%1 TIMESTAMP; DECLARE LT%1 TIMESTAMP; "
                                   "DECLARE R%1 DOUBLE PRECISION; DECLARE S%1 DOUBLE PRECISION;"))
                         .remove(QLatin1Char(',')),
-                    eachInput(QStringLiteral("MIN(INPUT%1), MAX(INPUT%1), "
-                                             "MIN(IIF(INPUT%1 IS NULL, NULL, DATUM_ZEIT)), "
-                                             "MAX(IIF(INPUT%1 IS NULL, NULL, DATUM_ZEIT))")),
-                    eachInput(QStringLiteral("MIN%1, MAX%1, FT%1, LT%1"))) +
-           QStringLiteral("SELECT %1 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
-                          "DATUM_ZEIT = :FT INTO %2; "
-                          "SELECT %1 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
-                          "DATUM_ZEIT = :LT INTO %3; ")
-               .arg(eachInput(QStringLiteral("INPUT%1")), eachInput(QStringLiteral("R%1")),
-                    eachInput(QStringLiteral("S%1"))) +
+                    eachInput(QStringLiteral("TEXT%1")),
+                    eachInput(QStringLiteral("MIN(INPUT%1), MAX(INPUT%1)"))) +
+           QStringLiteral("INTO N, K, FT, LT, %1; "
+                          "IF (N > 0) THEN BEGIN "
+                          "SELECT %2 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :FT INTO %3; "
+                          "SELECT %2 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :LT INTO %4; ")
+               .arg(eachInput(QStringLiteral("MIN%1, MAX%1")), eachInput(QStringLiteral("INPUT%1")),
+                    eachInput(QStringLiteral("R%1")), eachInput(QStringLiteral("S%1"))) +
            ends + QStringLiteral("SUSPEND; END END C = C + 1; END END");
 }
+
+// A part of the columns of one stretch, read on an attachment of its own.
+struct ColumnTask
+{
+    ClockSegment segment;
+    int first = 0;
+    int last = 0;
+};
+
+// The rows of the block for a few tasks in order; each part opens its own attachment so that
+// the parts run side by side on the server.
+QList<fb::Row> readColumns(const fb::ConnectionParams &params, int deviceId, const ColumnGrid &grid,
+                           const std::vector<ColumnTask> &tasks)
+{
+    fb::Database database(params);
+    fb::Transaction tr = database.begin(readOnly());
+    fb::Statement block = tr.prepare(columnBlock());
+    QList<fb::Row> rows;
+    for (const ColumnTask &task : tasks) {
+        const qint64 shift = grid.fromMs + task.segment.offsetMs - task.segment.fromWallMs;
+        fb::Cursor cursor =
+            block.open(tr, {deviceId, LocalClock::wallTime(task.segment.fromWallMs), shift,
+                            grid.spanMs(), qint64(grid.columns), task.first, task.last,
+                            task.segment.toWallMs - task.segment.fromWallMs});
+        while (cursor.next())
+            rows << cursor.row();
+        cursor.close();
+    }
+    tr.commit();
+    return rows;
+}
+
+// The server reads the rows of a range in parallel parts of about this many columns.
+constexpr int columnsPerPart = 200;
+constexpr int maxParts = 4;
 
 } // namespace
 
@@ -354,33 +391,45 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
         return values;
     const ColumnGrid grid{clock.toEpochMs(fromWall), clock.toEpochMs(toWall), columns};
 
-    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(columns));
-    std::vector<bool> seen(size_t(columns), false);
-    fb::Transaction tr = database_.begin(readOnly());
-    fb::Statement block = tr.prepare(columnBlock());
+    // The columns of every stretch of one offset, cut into parts read side by side.
+    const int parts = std::clamp(columns / columnsPerPart, 1, maxParts);
+    const int partColumns = (columns + parts - 1) / parts;
+    std::vector<std::vector<ColumnTask>> work(static_cast<size_t>(parts));
     for (const ClockSegment &segment : clock.segments(fromWall, toWall)) {
-        const qint64 shift = grid.fromMs + segment.offsetMs - segment.fromWallMs;
         const int first = grid.columnOf(segment.fromWallMs - segment.offsetMs);
         const int last = grid.columnOf(segment.toWallMs - 1 - segment.offsetMs);
-        fb::Cursor cursor = block.open(tr, {deviceId, LocalClock::wallTime(segment.fromWallMs),
-                                            shift, grid.spanMs(), qint64(columns), first, last,
-                                            segment.toWallMs - segment.fromWallMs});
-        while (cursor.next()) {
-            const fb::Row &r = cursor.row();
+        for (int c = first; c <= last;) {
+            const int part = std::min(c / partColumns, parts - 1);
+            const int end = std::min(last, (part + 1) * partColumns - 1);
+            work[size_t(part)].push_back({segment, c, std::max(end, c)});
+            c = std::max(end, c) + 1;
+        }
+    }
+    std::vector<std::future<QList<fb::Row>>> reads;
+    const fb::ConnectionParams params = database_.params();
+    for (const std::vector<ColumnTask> &tasks : work)
+        reads.push_back(std::async(std::launch::async, readColumns, params, deviceId, grid, tasks));
+
+    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(columns));
+    std::vector<bool> seen(size_t(columns), false);
+    std::vector<bool> texts(size_t(columns), false);
+    const auto xOf = [&clock](const QVariant &wall) {
+        return fb::isNull(wall) ? 0.0 : double(clock.toEpochMs(wallMsOf(wall))) / 1000.0;
+    };
+    for (auto &read : reads) {
+        for (const fb::Row &r : read.get()) {
             const int c = std::clamp(r.at(0).toInt(), 0, columns - 1);
             values.rowCount += r.at(1).toLongLong();
-            const auto xOf = [&clock](const QVariant &wall) {
-                return fb::isNull(wall) ? 0.0 : double(clock.toEpochMs(wallMsOf(wall))) / 1000.0;
-            };
+            texts[size_t(c)] = texts[size_t(c)] || r.at(2).toInt() > 0;
             for (int n = 0; n < 8; ++n) {
                 ColumnSummary part;
                 part.column = c;
-                part.firstX = xOf(r.at(2 + n));
-                part.lastX = xOf(r.at(10 + n));
-                part.min = doubleOrNull(r.at(18 + n));
-                part.max = doubleOrNull(r.at(26 + n));
-                part.first = doubleOrNull(r.at(34 + n));
-                part.last = doubleOrNull(r.at(42 + n));
+                part.firstX = xOf(r.at(3 + n));
+                part.lastX = xOf(r.at(11 + n));
+                part.min = doubleOrNull(r.at(19 + n));
+                part.max = doubleOrNull(r.at(27 + n));
+                part.first = doubleOrNull(r.at(35 + n));
+                part.last = doubleOrNull(r.at(43 + n));
                 if (seen[size_t(c)])
                     mergeSummary(summaries[size_t(c)][size_t(n)], part);
                 else
@@ -388,15 +437,13 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
             }
             seen[size_t(c)] = true;
         }
-        cursor.close();
     }
-    if (values.rowCount <= qint64(rowsPerColumnInFull) * columns) {
-        tr.commit();
+    if (values.rowCount <= qint64(rowsPerColumnInFull) * columns)
         return loadValues(deviceId, range);
-    }
 
-    // Comments only where there are some.
+    // Comments only where there are some: the columns with a text, read row by row.
     DeviceValues commented;
+    fb::Transaction tr = database_.begin(readOnly());
     fb::Statement comments =
         tr.prepare(QStringLiteral("SELECT %1, %2, %3 FROM KURVENAUFZEICHNUNG "
                                   "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? AND (%4) "
@@ -405,8 +452,25 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
                             eachInput(QStringLiteral("TEXT%1")),
                             eachInput(QStringLiteral("TEXT%1 <> ''"))
                                 .replace(QStringLiteral(", "), QStringLiteral(" OR "))));
-    fb::Cursor cursor = comments.open(tr, {deviceId, range.from, range.to});
-    addRows(cursor, clock, commented, true);
+    for (int c = 0; c < columns; ++c) {
+        if (!texts[size_t(c)])
+            continue;
+        int last = c;
+        while (last + 1 < columns && texts[size_t(last + 1)])
+            ++last;
+        // The wall clock of the columns, under either offset around a change.
+        const qint64 startMs = grid.fromMs + grid.columnStartMs(c);
+        const qint64 endMs = grid.fromMs + grid.columnStartMs(last + 1) - 1;
+        const qint64 before =
+            qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
+        const qint64 after = qint64(QDateTime::fromMSecsSinceEpoch(endMs).offsetFromUtc()) * 1000;
+        fb::Cursor cursor = comments.open(
+            tr,
+            {deviceId, LocalClock::wallTime(std::max(fromWall, startMs + std::min(before, after))),
+             LocalClock::wallTime(std::min(toWall, endMs + std::max(before, after)))});
+        addRows(cursor, clock, commented, true);
+        c = last;
+    }
     tr.commit();
 
     values.reduced = true;

@@ -508,7 +508,7 @@ void TdlgGraph::btnRefreshClick()
         }
         // What the screen can show of the range: every row, or per pixel column what every
         // row would draw there.
-        if (view_.load(devices, r, plotColumns(chartX(r.from), chartX(r.to))) > 0)
+        if (view_.load(devices, r, std::max(1, chart_->axisRect()->width())) > 0)
             lblNoData_->setVisible(false);
         applyView();
         lastLoadMs_ = clock.restart();
