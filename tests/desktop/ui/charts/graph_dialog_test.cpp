@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWheelEvent>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -667,4 +668,47 @@ TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
     const QRect chart = dialog.chart().geometry();
     EXPECT_LT(dialog.width() - chart.right(), 30);
     EXPECT_LT(dialog.height() - chart.bottom(), 30);
+}
+
+TEST_F(GraphDialog, ALongRangeShowsItsColumnsAndAZoomEveryRowShown)
+{
+    // Yesterday a row every 10 seconds: more than the chart's columns can show one by one.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; "
+                                  "BEGIN WHILE (I < 8640) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG "
+                                  "(VERIDANE_ID, DATUM_ZEIT, INPUT1) VALUES (2, DATEADD(:I * 10 "
+                                  "SECOND TO :T0), 20 + MOD(:I, 37) / 10.0); I = I + 1; END END"),
+                   {QDateTime(yesterday, QTime(0, 0))});
+        tr.commit();
+    }
+    auto dialog = open();
+    QCoreApplication::processEvents();
+    dialog->setRange({QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    QCustomPlot &chart = dialog->chart();
+    EXPECT_TRUE(dialog->view().isReduced(2));
+    EXPECT_LT(dialog->series(21)->dataCount(), 8640 / 2);
+    EXPECT_FALSE(dialog->noDataNoticeVisible());
+
+    // The wheel zooms in around the middle: every row of what is shown.
+    const QPointF middle = chart.axisRect()->rect().center();
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 8 * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->view().isReduced(2); }, 10000));
+    const QCPRange shown = chart.xAxis->range();
+    qsizetype rowsShown = 0;
+    for (int i = 0; i < 8640; ++i) {
+        const double x = chartX(QDateTime(yesterday, QTime(0, 0)).addSecs(10 * i));
+        rowsShown += x >= shown.lower && x <= shown.upper;
+    }
+    EXPECT_GT(rowsShown, 100);
+    EXPECT_EQ(dialog->series(21)->dataCount(), rowsShown);
+
+    // "100%": the whole day by its columns again.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnZoomReset")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->view().isReduced(2); }, 10000));
 }
