@@ -410,15 +410,17 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
     for (const std::vector<ColumnTask> &tasks : work)
         reads.push_back(std::async(std::launch::async, readColumns, params, deviceId, grid, tasks));
 
-    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(columns));
-    std::vector<bool> seen(size_t(columns), false);
-    std::vector<bool> texts(size_t(columns), false);
+    // The columns and the right edge's own.
+    const int cells = columns + 1;
+    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(cells));
+    std::vector<bool> seen(size_t(cells), false);
+    std::vector<bool> texts(size_t(cells), false);
     const auto xOf = [&clock](const QVariant &wall) {
         return fb::isNull(wall) ? 0.0 : double(clock.toEpochMs(wallMsOf(wall))) / 1000.0;
     };
     for (auto &read : reads) {
         for (const fb::Row &r : read.get()) {
-            const int c = std::clamp(r.at(0).toInt(), 0, columns - 1);
+            const int c = std::clamp(r.at(0).toInt(), 0, columns);
             values.rowCount += r.at(1).toLongLong();
             texts[size_t(c)] = texts[size_t(c)] || r.at(2).toInt() > 0;
             for (int n = 0; n < 8; ++n) {
@@ -452,15 +454,15 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
                             eachInput(QStringLiteral("TEXT%1")),
                             eachInput(QStringLiteral("TEXT%1 <> ''"))
                                 .replace(QStringLiteral(", "), QStringLiteral(" OR "))));
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < cells; ++c) {
         if (!texts[size_t(c)])
             continue;
         int last = c;
-        while (last + 1 < columns && texts[size_t(last + 1)])
+        while (last + 1 < cells && texts[size_t(last + 1)])
             ++last;
         // The wall clock of the columns, under either offset around a change.
-        const qint64 startMs = grid.fromMs + grid.columnStartMs(c);
-        const qint64 endMs = grid.fromMs + grid.columnStartMs(last + 1) - 1;
+        const qint64 startMs = grid.columnStartMs(c);
+        const qint64 endMs = grid.columnEndMs(last);
         const qint64 before =
             qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
         const qint64 after = qint64(QDateTime::fromMSecsSinceEpoch(endMs).offsetFromUtc()) * 1000;
@@ -477,8 +479,8 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
     values.grid = grid;
     for (int n = 0; n < 8; ++n) {
         QVector<ColumnSummary> input;
-        input.reserve(columns);
-        for (int c = 0; c < columns; ++c)
+        input.reserve(cells);
+        for (int c = 0; c < cells; ++c)
             if (seen[size_t(c)])
                 input.append(summaries[size_t(c)][size_t(n)]);
         values.inputs[n] = columnPoints(input, commented.inputs[n]);

@@ -90,8 +90,8 @@ const std::array<SeriesPoints, 8> &ChartView::rowsOfColumn(int deviceId, Device 
     constexpr size_t keptColumns = 64;
     if (device.columnRows.size() >= keptColumns)
         device.columnRows.clear();
-    const qint64 startMs = device.grid.fromMs + device.grid.columnStartMs(column);
-    const qint64 endMs = device.grid.fromMs + device.grid.columnStartMs(column + 1) - 1;
+    const qint64 startMs = device.grid.columnStartMs(column);
+    const qint64 endMs = device.grid.columnEndMs(column);
     // The wall clock of a column over a daylight-saving change may run backwards: read from
     // the earlier to the later reading under either offset, and keep the column's own rows.
     const qint64 before = qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
@@ -132,10 +132,10 @@ double ChartView::valueAt(int tag, double x, double lower, double upper)
         return grid.columnOf(std::llround(at * 1000));
     };
     const auto startOf = [&grid](int c) {
-        return double(grid.fromMs + grid.columnStartMs(c)) / 1000.0;
+        return double(grid.columnStartMs(c)) / 1000.0;
     };
     const auto endOf = [&grid](int c) {
-        return double(grid.fromMs + grid.columnStartMs(c + 1) - 1) / 1000.0;
+        return double(grid.columnEndMs(c)) / 1000.0;
     };
     const int column = columnOf(x);
     const auto begin = points.x.cbegin();

@@ -7,19 +7,24 @@ namespace desktop::charts {
 
 qint64 ColumnGrid::spanMs() const
 {
-    return std::max<qint64>(1, toMs - fromMs + 1);
+    return std::max<qint64>(1, toMs - fromMs);
 }
 
 int ColumnGrid::columnOf(qint64 epochMs) const
 {
-    const qint64 offset = std::clamp<qint64>(epochMs - fromMs, 0, spanMs() - 1);
+    const qint64 offset = std::clamp<qint64>(epochMs - fromMs, 0, spanMs());
     // 128-bit: a century in milliseconds times a wide screen overflows 64 bits.
     return int((__int128(offset) * columns) / spanMs());
 }
 
 qint64 ColumnGrid::columnStartMs(int c) const
 {
-    return qint64((__int128(c) * spanMs() + columns - 1) / columns);
+    return fromMs + qint64((__int128(c) * spanMs() + columns - 1) / columns);
+}
+
+qint64 ColumnGrid::columnEndMs(int c) const
+{
+    return c >= columns ? std::max(toMs, fromMs) : columnStartMs(c + 1) - 1;
 }
 
 namespace {

@@ -17,8 +17,9 @@ struct SeriesPoints
     QMap<double, QString> comments;
 };
 
-// The time axis from fromMs to toMs (milliseconds since the epoch, both inclusive) cut into
-// columns of equal width.
+// The time axis from fromMs to toMs (milliseconds since the epoch) cut into columns of equal
+// width, as the chart cuts it into pixels. The instant toMs itself, the axis' right edge, is a
+// column of its own (number `columns`), as its pixel lies beyond the last.
 struct ColumnGrid
 {
     qint64 fromMs = 0;
@@ -26,10 +27,11 @@ struct ColumnGrid
     int columns = 1;
 
     qint64 spanMs() const;
-    // The column of an instant, clamped to the grid.
+    // The column of an instant, clamped to 0 .. columns.
     int columnOf(qint64 epochMs) const;
-    // The first millisecond of column c (from the grid's start).
+    // The first and the last millisecond of column c.
     qint64 columnStartMs(int c) const;
+    qint64 columnEndMs(int c) const;
 };
 
 // One input in one column as every row draws it: the column's first and last row, its

@@ -712,3 +712,77 @@ TEST_F(GraphDialog, ALongRangeShowsItsColumnsAndAZoomEveryRowShown)
                       Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->view().isReduced(2); }, 10000));
 }
+
+namespace {
+
+// Pixels of the plot area that differ between two pictures of the chart.
+int differingPixels(const QImage &a, const QImage &b, const QRect &plot)
+{
+    int differ = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
+{
+    // Yesterday a row every 5 seconds: a wave with a spike now and then, and a comment.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral(
+                "EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+                "17280) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, "
+                "INPUT1, TEXT1) VALUES (2, DATEADD(:I * 5 SECOND TO :T0), 25 + SIN(:I / "
+                "900.0) * 3 + IIF(MOD(:I, 2999) = 0, 6, 0) + MOD(:I, 7) / 20.0, "
+                "IIF(MOD(:I, 8000) = 4000, 'Futter', NULL)); I = I + 1; END END"),
+            {QDateTime(yesterday, QTime(0, 0))});
+        tr.commit();
+    }
+    auto dialog = open();
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const TimeRange day{QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))};
+    struct Case
+    {
+        const char *name;
+        int width;
+        TimeRange shown;
+    };
+    const Case cases[] = {
+        {"the day", 1200, day},
+        {"the day on a narrow window", 700, day},
+        {"zoomed to sixteen hours",
+         1200,
+         {day.from.addSecs(3 * 3600), day.from.addSecs(19 * 3600)}},
+    };
+    for (const Case &c : cases) {
+        dialog->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        dialog->setRange(day);
+        dialog->btnRefreshClick();
+        chart.xAxis->setRange(chartX(c.shown.from), chartX(c.shown.to));
+        chart.replot();
+        // The points of what is shown, once the chart has settled.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dialog->view().range() == c.shown &&
+                       dialog->view().covers(c.shown, chart.axisRect()->width());
+            },
+            10000))
+            << c.name;
+        EXPECT_TRUE(dialog->view().isReduced(2)) << c.name;
+        EXPECT_EQ(dialog->commentMarks(), (QStringList{"Futter", "Futter"})) << c.name;
+        chart.replot();
+        const QImage columns = chart.grab().toImage();
+        const DeviceValues every = ChartData(fixture.database()).loadValues(2, c.shown);
+        dialog->series(21)->setData(every.inputs[0].x, every.inputs[0].y, true);
+        chart.replot();
+        const QImage rows = chart.grab().toImage();
+        EXPECT_EQ(differingPixels(columns, rows, chart.axisRect()->rect()), 0) << c.name;
+    }
+}
