@@ -1,11 +1,14 @@
 // The chart dialog with 4.2 million points: 525 000 stored rows of one device with eight
-// inputs in a fresh database. Prints the database read in rows per second and the first paint
-// after the data are in memory.
+// inputs in a fresh database. Prints, per round, a plain fetch of the range through the
+// Firebird client and the chart end to end (a click on "Aktualisieren" to the full range
+// painted), with their ratio.
+#include "bench/plain_fetch.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "test_environment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <qcustomplot.h>
@@ -68,17 +71,35 @@ int main(int argc, char **argv)
     dialog.resize(1600, 1000);
     dialog.show();
     dialog.setChoice({11, 12, 13, 14, 15, 16, 17, 18});
-    dialog.setRange({start, QDateTime::currentDateTime()});
+    const QDateTime end = QDateTime::currentDateTime();
+    dialog.setRange({start, end});
+    QPushButton *refresh = nullptr;
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Aktualisieren"))
+            refresh = button;
+    if (!refresh) {
+        std::fprintf(stderr, "no refresh button\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
     for (int round = 1; round <= 3; ++round) {
-        dialog.btnRefreshClick();
+        const bench_support::PlainFetch plain =
+            bench_support::plainChartFetch(fixture.database().params(), 1, start, end);
+        QElapsedTimer clock;
+        clock.start();
+        refresh->click();
+        dialog.chart().repaint();
+        const double endToEnd = clock.elapsed() / 1000.0;
         qsizetype points = 0;
         for (int tag = 11; tag <= 18; ++tag)
             points += dialog.series(tag)->dataCount();
-        const double seconds = dialog.lastLoadMs() / 1000.0;
-        std::printf("round %d: %lld points; database read %.2f s = %.0f rows/s; "
-                    "first paint %lld ms (goal < 500 ms)\n",
-                    round, static_cast<long long>(points), seconds, rows / seconds,
-                    static_cast<long long>(dialog.lastDrawMs()));
+        std::printf("round %d: plain fetch %lld rows in %.2f s; chart end to end %.3f s "
+                    "(read %lld ms, %lld points drawn) = %.3f x the plain fetch "
+                    "(goal < 1 s and < 0.5 x)\n",
+                    round, plain.rows, plain.seconds, endToEnd,
+                    static_cast<long long>(dialog.lastLoadMs()), static_cast<long long>(points),
+                    endToEnd / plain.seconds);
+        std::fflush(stdout);
     }
     return 0;
 }

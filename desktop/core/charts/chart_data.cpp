@@ -1,7 +1,12 @@
 #include "desktop/core/charts/chart_data.h"
 
+#include "desktop/core/charts/chart_time.h"
+
 #include <QCoreApplication>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <future>
 
 namespace desktop::charts {
 
@@ -201,32 +206,285 @@ QList<ChartInput> ChartData::loadInputs()
     return inputs;
 }
 
+namespace {
+
+// Inputs "INPUT1, ..., INPUT8" or with a prefix and a pattern.
+QString eachInput(const QString &pattern)
+{
+    QStringList parts;
+    for (int n = 1; n <= 8; ++n)
+        parts << pattern.arg(n);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The stored time as wall-clock milliseconds: no zone conversion per row in the client.
+const QString wallMsColumn =
+    QStringLiteral("DATEDIFF(MILLISECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO DATUM_ZEIT)");
+
+qint64 wallMsOf(const QVariant &v)
+{
+    // BIGINT, or a scaled number where the server gives fractions of a millisecond.
+    return v.typeId() == QMetaType::Double ? std::llround(std::floor(v.toDouble()))
+                                           : v.toLongLong();
+}
+
+// Rows of (wall ms, INPUT1..8, TEXT1..8) into the points; only the inputs with a comment when
+// commentedOnly.
+void addRows(fb::Cursor &cursor, LocalClock &clock, DeviceValues &values, bool commentedOnly)
+{
+    while (cursor.next()) {
+        const fb::Row &r = cursor.row();
+        if (!commentedOnly)
+            ++values.rowCount;
+        const double x = double(clock.toEpochMs(wallMsOf(r.at(0)))) / 1000.0;
+        for (int n = 0; n < 8; ++n) {
+            const QVariant &value = r.at(1 + n);
+            if (fb::isNull(value))
+                continue;
+            const QVariant &text = r.at(9 + n);
+            const bool commented = !fb::isNull(text) && !text.toString().isEmpty();
+            if (commentedOnly && !commented)
+                continue;
+            SeriesPoints &points = values.inputs[n];
+            points.x.append(x);
+            points.y.append(value.toDouble());
+            if (commented)
+                points.comments.insert(x, text.toString());
+        }
+    }
+    cursor.close();
+}
+
+std::optional<double> doubleOrNull(const QVariant &v)
+{
+    if (fb::isNull(v))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+// Per column and input: the first and the last row where the input has a value (wall ms and
+// value) and its extremes, and whether any row of the column has a text. Walks the columns of
+// one stretch of one offset on the server, each through the primary key, so that nothing is
+// sorted and only the columns travel. The first and the last row of the column are read once;
+// an input without a value there is looked up alone.
+QString columnBlock()
+{
+    const QString epoch = QStringLiteral("TIMESTAMP '1970-01-01 00:00:00'");
+    QString ends;
+    for (int n = 1; n <= 8; ++n) {
+        ends += QStringLiteral(
+                    "F%1 = R%1; L%1 = S%1; FT%1 = FT; LT%1 = LT; "
+                    "IF (MIN%1 IS NULL) THEN BEGIN FT%1 = NULL; LT%1 = NULL; END ELSE BEGIN "
+                    "IF (F%1 IS NULL) THEN SELECT FIRST 1 DATUM_ZEIT, INPUT%1 FROM "
+                    "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND "
+                    "DATUM_ZEIT < :TB AND INPUT%1 IS NOT NULL ORDER BY DATUM_ZEIT INTO FT%1, F%1; "
+                    "IF (L%1 IS NULL) THEN BEGIN SELECT MAX(DATUM_ZEIT) FROM KURVENAUFZEICHNUNG "
+                    "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND DATUM_ZEIT < :TB AND "
+                    "INPUT%1 IS NOT NULL INTO LT%1; SELECT INPUT%1 FROM KURVENAUFZEICHNUNG "
+                    "WHERE VERIDANE_ID = :ID AND DATUM_ZEIT = :LT%1 INTO L%1; END END "
+                    "FW%1 = DATEDIFF(MILLISECOND FROM %2 TO FT%1); "
+                    "LW%1 = DATEDIFF(MILLISECOND FROM %2 TO LT%1); ")
+                    .arg(QString::number(n), epoch);
+    }
+    return QStringLiteral(
+               "EXECUTE BLOCK (ID INTEGER = ?, O TIMESTAMP = ?, SHIFT BIGINT = ?, SPAN BIGINT = ?, "
+               "COLS BIGINT = ?, C0 INTEGER = ?, C1 INTEGER = ?, SEGLEN BIGINT = ?) "
+               "RETURNS (C INTEGER, N INTEGER, K INTEGER, %1, %2, %3, %4, %5, %6) AS "
+               "DECLARE A BIGINT; DECLARE B BIGINT; DECLARE TA TIMESTAMP; DECLARE TB TIMESTAMP; "
+               "DECLARE FT TIMESTAMP; DECLARE LT TIMESTAMP; %7 "
+               "BEGIN C = C0; WHILE (C <= C1) DO BEGIN "
+               "A = SHIFT + (C * SPAN + COLS - 1) / COLS; "
+               "B = SHIFT + ((C + 1) * SPAN + COLS - 1) / COLS; "
+               "IF (A < 0) THEN A = 0; IF (B > SEGLEN) THEN B = SEGLEN; "
+               "IF (A < B) THEN BEGIN "
+               "TA = DATEADD(MOD(A, 86400000) MILLISECOND TO DATEADD(A / 86400000 DAY TO O)); "
+               "TB = DATEADD(MOD(B, 86400000) MILLISECOND TO DATEADD(B / 86400000 DAY TO O)); "
+               "SELECT COUNT(*), COUNT(COALESCE(%8)), MIN(DATUM_ZEIT), MAX(DATUM_ZEIT), %9 "
+               "FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT >= :TA AND "
+               "DATUM_ZEIT < :TB ")
+               .arg(eachInput(QStringLiteral("FW%1 BIGINT")),
+                    eachInput(QStringLiteral("LW%1 BIGINT")),
+                    eachInput(QStringLiteral("MIN%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("MAX%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("F%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral("L%1 DOUBLE PRECISION")),
+                    eachInput(QStringLiteral(
+                                  "DECLARE FT%1 TIMESTAMP; DECLARE LT%1 TIMESTAMP; "
+                                  "DECLARE R%1 DOUBLE PRECISION; DECLARE S%1 DOUBLE PRECISION;"))
+                        .remove(QLatin1Char(',')),
+                    eachInput(QStringLiteral("TEXT%1")),
+                    eachInput(QStringLiteral("MIN(INPUT%1), MAX(INPUT%1)"))) +
+           QStringLiteral("INTO N, K, FT, LT, %1; "
+                          "IF (N > 0) THEN BEGIN "
+                          "SELECT %2 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :FT INTO %3; "
+                          "SELECT %2 FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                          "DATUM_ZEIT = :LT INTO %4; ")
+               .arg(eachInput(QStringLiteral("MIN%1, MAX%1")), eachInput(QStringLiteral("INPUT%1")),
+                    eachInput(QStringLiteral("R%1")), eachInput(QStringLiteral("S%1"))) +
+           ends + QStringLiteral("SUSPEND; END END C = C + 1; END END");
+}
+
+// A part of the columns of one stretch, read on an attachment of its own.
+struct ColumnTask
+{
+    ClockSegment segment;
+    int first = 0;
+    int last = 0;
+};
+
+// The rows of the block for a few tasks in order; each part opens its own attachment so that
+// the parts run side by side on the server.
+QList<fb::Row> readColumns(const fb::ConnectionParams &params, int deviceId, const ColumnGrid &grid,
+                           const std::vector<ColumnTask> &tasks)
+{
+    fb::Database database(params);
+    fb::Transaction tr = database.begin(readOnly());
+    fb::Statement block = tr.prepare(columnBlock());
+    QList<fb::Row> rows;
+    for (const ColumnTask &task : tasks) {
+        const qint64 shift = grid.fromMs + task.segment.offsetMs - task.segment.fromWallMs;
+        fb::Cursor cursor =
+            block.open(tr, {deviceId, LocalClock::wallTime(task.segment.fromWallMs), shift,
+                            grid.spanMs(), qint64(grid.columns), task.first, task.last,
+                            task.segment.toWallMs - task.segment.fromWallMs});
+        while (cursor.next())
+            rows << cursor.row();
+        cursor.close();
+    }
+    tr.commit();
+    return rows;
+}
+
+// The server reads the rows of a range in parallel parts of about this many columns.
+constexpr int columnsPerPart = 200;
+constexpr int maxParts = 4;
+
+} // namespace
+
 DeviceValues ChartData::loadValues(int deviceId, const TimeRange &range)
 {
     DeviceValues values;
     values.deviceId = deviceId;
     fb::Transaction tr = database_.begin(readOnly());
-    fb::Statement statement = tr.prepare(QStringLiteral(
-        "SELECT DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, "
-        "TEXT1, TEXT2, TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8 FROM KURVENAUFZEICHNUNG "
-        "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? ORDER BY DATUM_ZEIT"));
+    fb::Statement statement =
+        tr.prepare(QStringLiteral("SELECT %1, %2, %3 FROM KURVENAUFZEICHNUNG "
+                                  "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? "
+                                  "ORDER BY DATUM_ZEIT")
+                       .arg(wallMsColumn, eachInput(QStringLiteral("INPUT%1")),
+                            eachInput(QStringLiteral("TEXT%1"))));
     fb::Cursor cursor = statement.open(tr, {deviceId, range.from, range.to});
-    while (cursor.next()) {
-        const fb::Row &r = cursor.row();
-        ++values.rowCount;
-        const double x = chartX(r.value(0).toDateTime());
-        for (int n = 0; n < 8; ++n) {
-            const QVariant &value = r.at(1 + n);
-            if (fb::isNull(value))
-                continue;
-            SeriesPoints &points = values.inputs[n];
-            points.x.append(x);
-            points.y.append(value.toDouble());
-            points.comments.append(textOf(r.at(9 + n)));
+    LocalClock clock;
+    addRows(cursor, clock, values, false);
+    tr.commit();
+    return values;
+}
+
+DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int columns)
+{
+    DeviceValues values;
+    values.deviceId = deviceId;
+    LocalClock clock;
+    const qint64 fromWall = LocalClock::wallMsOf(range.from);
+    const qint64 toWall = LocalClock::wallMsOf(range.to);
+    if (toWall < fromWall || columns < 1)
+        return values;
+    const ColumnGrid grid{clock.toEpochMs(fromWall), clock.toEpochMs(toWall), columns};
+
+    // The columns of every stretch of one offset, cut into parts read side by side.
+    const int parts = std::clamp(columns / columnsPerPart, 1, maxParts);
+    const int partColumns = (columns + parts - 1) / parts;
+    std::vector<std::vector<ColumnTask>> work(static_cast<size_t>(parts));
+    for (const ClockSegment &segment : clock.segments(fromWall, toWall)) {
+        const int first = grid.columnOf(segment.fromWallMs - segment.offsetMs);
+        const int last = grid.columnOf(segment.toWallMs - 1 - segment.offsetMs);
+        for (int c = first; c <= last;) {
+            const int part = std::min(c / partColumns, parts - 1);
+            const int end = std::min(last, (part + 1) * partColumns - 1);
+            work[size_t(part)].push_back({segment, c, std::max(end, c)});
+            c = std::max(end, c) + 1;
         }
     }
-    cursor.close();
+    std::vector<std::future<QList<fb::Row>>> reads;
+    const fb::ConnectionParams params = database_.params();
+    for (const std::vector<ColumnTask> &tasks : work)
+        reads.push_back(std::async(std::launch::async, readColumns, params, deviceId, grid, tasks));
+
+    // The columns and the right edge's own.
+    const int cells = columns + 1;
+    std::vector<std::array<ColumnSummary, 8>> summaries(static_cast<size_t>(cells));
+    std::vector<bool> seen(size_t(cells), false);
+    std::vector<bool> texts(size_t(cells), false);
+    const auto xOf = [&clock](const QVariant &wall) {
+        return fb::isNull(wall) ? 0.0 : double(clock.toEpochMs(wallMsOf(wall))) / 1000.0;
+    };
+    for (auto &read : reads) {
+        for (const fb::Row &r : read.get()) {
+            const int c = std::clamp(r.at(0).toInt(), 0, columns);
+            values.rowCount += r.at(1).toLongLong();
+            texts[size_t(c)] = texts[size_t(c)] || r.at(2).toInt() > 0;
+            for (int n = 0; n < 8; ++n) {
+                ColumnSummary part;
+                part.column = c;
+                part.firstX = xOf(r.at(3 + n));
+                part.lastX = xOf(r.at(11 + n));
+                part.min = doubleOrNull(r.at(19 + n));
+                part.max = doubleOrNull(r.at(27 + n));
+                part.first = doubleOrNull(r.at(35 + n));
+                part.last = doubleOrNull(r.at(43 + n));
+                if (seen[size_t(c)])
+                    mergeSummary(summaries[size_t(c)][size_t(n)], part);
+                else
+                    summaries[size_t(c)][size_t(n)] = part;
+            }
+            seen[size_t(c)] = true;
+        }
+    }
+    if (values.rowCount <= qint64(rowsPerColumnInFull) * columns)
+        return loadValues(deviceId, range);
+
+    // Comments only where there are some: the columns with a text, read row by row.
+    DeviceValues commented;
+    fb::Transaction tr = database_.begin(readOnly());
+    fb::Statement comments =
+        tr.prepare(QStringLiteral("SELECT %1, %2, %3 FROM KURVENAUFZEICHNUNG "
+                                  "WHERE VERIDANE_ID = ? AND DATUM_ZEIT BETWEEN ? AND ? AND (%4) "
+                                  "ORDER BY DATUM_ZEIT")
+                       .arg(wallMsColumn, eachInput(QStringLiteral("INPUT%1")),
+                            eachInput(QStringLiteral("TEXT%1")),
+                            eachInput(QStringLiteral("TEXT%1 <> ''"))
+                                .replace(QStringLiteral(", "), QStringLiteral(" OR "))));
+    for (int c = 0; c < cells; ++c) {
+        if (!texts[size_t(c)])
+            continue;
+        int last = c;
+        while (last + 1 < cells && texts[size_t(last + 1)])
+            ++last;
+        // The wall clock of the columns, under either offset around a change.
+        const qint64 startMs = grid.columnStartMs(c);
+        const qint64 endMs = grid.columnEndMs(last);
+        const qint64 before =
+            qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
+        const qint64 after = qint64(QDateTime::fromMSecsSinceEpoch(endMs).offsetFromUtc()) * 1000;
+        fb::Cursor cursor = comments.open(
+            tr,
+            {deviceId, LocalClock::wallTime(std::max(fromWall, startMs + std::min(before, after))),
+             LocalClock::wallTime(std::min(toWall, endMs + std::max(before, after)))});
+        addRows(cursor, clock, commented, true);
+        c = last;
+    }
     tr.commit();
+
+    values.reduced = true;
+    values.grid = grid;
+    for (int n = 0; n < 8; ++n) {
+        QVector<ColumnSummary> input;
+        input.reserve(cells);
+        for (int c = 0; c < cells; ++c)
+            if (seen[size_t(c)])
+                input.append(summaries[size_t(c)][size_t(n)]);
+        values.inputs[n] = columnPoints(input, commented.inputs[n]);
+    }
     return values;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/core/charts/chart_math.h"
+#include "desktop/core/charts/column_points.h"
 #include "platform/firebird/database.h"
 
 #include <QColor>
@@ -43,20 +44,15 @@ struct ChartInput
 // Stored colours are in the database's blue-green-red byte order.
 QColor colourFromStored(qint32 stored);
 
-// One input's points over the range: x in seconds since the epoch (the chart's time axis),
-// the comment of each point (empty for none). Rows where the input is NULL are left out.
-struct SeriesPoints
-{
-    QVector<double> x;
-    QVector<double> y;
-    QVector<QString> comments;
-};
-
-// The stored values of one device: inputs 1..8 at index 0..7.
+// The stored values of one device: inputs 1..8 at index 0..7. Rows where an input is NULL
+// are left out of its points; comments are kept only where there are some.
 struct DeviceValues
 {
     int deviceId = 0;
-    int rowCount = 0;
+    qint64 rowCount = 0;
+    // Per column of the grid rather than every row.
+    bool reduced = false;
+    ColumnGrid grid;
     SeriesPoints inputs[8];
 };
 
@@ -106,7 +102,12 @@ public:
     explicit ChartData(fb::Database &database);
 
     QList<ChartInput> loadInputs();
+    // Every row of the range.
     DeviceValues loadValues(int deviceId, const TimeRange &range);
+    // What the screen shows of the range at that many pixel columns: every row when there are
+    // at most rowsPerColumnInFull per column, else per column the first and last row and the
+    // extremes of each input, with every commented row.
+    DeviceValues loadView(int deviceId, const TimeRange &range, int columns);
     QList<EventRow> loadEvents(const TimeRange &range);
 
     // The comment of input n at the instant, when the row exists (an empty text for NULL).
@@ -120,5 +121,6 @@ private:
 };
 
 constexpr int maxCommentLength = 100;
+constexpr int rowsPerColumnInFull = 4;
 
 } // namespace desktop::charts

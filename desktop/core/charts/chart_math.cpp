@@ -111,15 +111,18 @@ TimeRange initialRange(const QDateTime &now)
 
 namespace {
 
+// The day presets go back calendar days: across a daylight-saving change a day is the same
+// time of the day before, 23 or 25 hours back. The shorter ones count elapsed time.
 struct Preset
 {
     const char *text;
     int seconds;
+    int days = 0;
 };
 
 constexpr Preset presets[] = {
-    {QT_TRANSLATE_NOOP("Charts", "48 h"), 48 * 3600},
-    {QT_TRANSLATE_NOOP("Charts", "24 h"), 24 * 3600},
+    {QT_TRANSLATE_NOOP("Charts", "48 h"), 0, 2},
+    {QT_TRANSLATE_NOOP("Charts", "24 h"), 0, 1},
     {QT_TRANSLATE_NOOP("Charts", "12 h"), 12 * 3600},
     {QT_TRANSLATE_NOOP("Charts", "6 h"), 6 * 3600},
     {QT_TRANSLATE_NOOP("Charts", "3 h"), 3 * 3600},
@@ -142,7 +145,10 @@ TimeRange presetRange(int index, const QDateTime &now)
 {
     if (index < 0 || index >= int(std::size(presets)))
         index = 0;
-    return {now.addSecs(-presets[index].seconds), now};
+    const Preset &preset = presets[index];
+    if (preset.days > 0)
+        return {now.addDays(-preset.days), now};
+    return {now.addSecs(-preset.seconds), now};
 }
 
 int refreshIntervalMs(double minutes)

@@ -1,8 +1,10 @@
 #include "desktop/ui/charts/graph_dialog.h"
 
+#include "desktop/core/charts/chart_time.h"
 #include "desktop/ui/charts/chart_hit.h"
 #include "desktop/ui/charts/chart_report.h"
 #include "desktop/ui/charts/event_axis.h"
+#include "desktop/ui/charts/local_time_ticker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,21 +45,8 @@ constexpr int clickSlopPixels = 3;
 constexpr int axisArrowSize = 16;
 constexpr double axisArrowStep = 0.1;
 
-QString dateTimeText(const QDateTime &t)
-{
-    const QLocale locale;
-    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(t.time(), QLocale::LongFormat);
-}
-
-// Index range of the points shown on the axis: first displayed .. last visible.
-std::pair<int, int> shownIndices(const SeriesPoints &points, const QCPRange &range)
-{
-    const auto begin = points.x.cbegin();
-    const int first = int(std::lower_bound(begin, points.x.cend(), range.lower) - begin);
-    const int last = int(std::upper_bound(begin, points.x.cend(), range.upper) - begin) - 1;
-    return {first, std::max(last, first)};
-}
+// Waits for the end of a zoom, a scroll or a resize before the points are read again.
+constexpr int viewSettleMs = 150;
 
 } // namespace
 
@@ -74,8 +63,15 @@ std::optional<QString> TScreenChartQuestions::askText(QWidget *parent, const QSt
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);
-    if (auto *edit = dialog.findChild<QLineEdit *>())
+    // The caption names the instant the comment goes to: the title bar shows all of it, with
+    // room for the window manager's icon and buttons and a title font larger than ours. The
+    // dialog takes its size from its layout: the field makes it wide.
+    constexpr int titleBarRoom = 160;
+    const int title = QFontMetrics(dialog.font()).horizontalAdvance(caption) * 5 / 4;
+    if (auto *edit = dialog.findChild<QLineEdit *>()) {
         edit->setMaxLength(maxLength);
+        edit->setMinimumWidth(title + titleBarRoom);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -97,6 +93,7 @@ TdlgGraph::TdlgGraph(fb::Database &database, TChartQuestions &questions,
     , data_(database)
     , questions_(questions)
     , settings_(std::move(settings))
+    , view_(data_)
 {
     setObjectName(QStringLiteral("dlgGraph"));
     setWindowTitle(tr("Grafik"));
@@ -115,6 +112,7 @@ TdlgGraph::TdlgGraph(fb::Database &database, TChartQuestions &questions,
         questions_.error(this, QString::fromUtf8(e.what()));
     }
     FillCheckBoxList();
+    restoreNormalPlacement();
     btnRefreshClick();
 
     tiStartup_.setSingleShot(true);
@@ -123,6 +121,12 @@ TdlgGraph::TdlgGraph(fb::Database &database, TChartQuestions &questions,
     tiStartup_.start();
     tiDataRefresh_.setSingleShot(true);
     connect(&tiDataRefresh_, &QTimer::timeout, this, &TdlgGraph::tiDataRefreshTimer);
+    tiView_.setSingleShot(true);
+    tiView_.setInterval(viewSettleMs);
+    connect(&tiView_, &QTimer::timeout, this, &TdlgGraph::reloadView);
+    connect(chart_->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), &tiView_,
+            qOverload<>(&QTimer::start));
+    connect(chart_, &QCustomPlot::afterLayout, &tiView_, qOverload<>(&QTimer::start));
 }
 
 TdlgGraph::~TdlgGraph()
@@ -143,9 +147,7 @@ void TdlgGraph::buildControls()
     deTo_ = new QDateTimeEdit(this);
     for (QDateTimeEdit *edit : {deFrom_, deTo_}) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat).contains("ss")
-                                   ? QLocale().dateTimeFormat(QLocale::ShortFormat)
-                                   : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        edit->setDisplayFormat(dateTimeFormat());
     }
     top->addWidget(new QLabel(tr("Von:"), this), 0, 1);
     top->addWidget(deFrom_, 0, 2);
@@ -215,10 +217,10 @@ void TdlgGraph::buildControls()
     chart_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     chart_->axisRect()->setRangeDragAxes(chart_->xAxis, chart_->yAxis);
     chart_->axisRect()->setRangeZoomAxes(chart_->xAxis, nullptr);
-    auto bottom = QSharedPointer<QCPAxisTickerDateTime>::create();
+    auto bottom = QSharedPointer<TLocalTimeTicker>::create();
     bottom->setDateTimeFormat(QStringLiteral("hh:mm"));
     chart_->xAxis->setTicker(bottom);
-    auto topTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    auto topTicker = QSharedPointer<TLocalTimeTicker>::create();
     topTicker->setDateTimeFormat(QStringLiteral("dd.MM.yy"));
     chart_->xAxis2->setTicker(topTicker);
     chart_->xAxis2->setVisible(true);
@@ -324,6 +326,19 @@ void TdlgGraph::FillCheckBoxList()
     }
 }
 
+void TdlgGraph::restoreNormalPlacement()
+{
+    if (!settings_)
+        return;
+    settings_->beginGroup(QStringLiteral("dlgGraph"));
+    const QByteArray geometry = settings_->value(QStringLiteral("Geometry")).toByteArray();
+    settings_->endGroup();
+    // Before the window is shown: a shown maximised window given its normal geometry keeps
+    // its content at that size under some window managers (openbox), in the top-left corner.
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
 void TdlgGraph::tiStartupTimer()
 {
     if (settings_) {
@@ -333,12 +348,15 @@ void TdlgGraph::tiStartupTimer()
         for (const QString &tag : stored)
             tags << tag.toInt();
         setChoice(tags);
+        const bool maximised = settings_->value(QStringLiteral("Maximized"), true).toBool();
         const QByteArray geometry = settings_->value(QStringLiteral("Geometry")).toByteArray();
-        if (!geometry.isEmpty())
-            restoreGeometry(geometry);
-        if (settings_->value(QStringLiteral("Maximized"), true).toBool())
-            setWindowState(windowState() | Qt::WindowMaximized);
         settings_->endGroup();
+        if (maximised) {
+            if (!isMaximized())
+                setWindowState(windowState() | Qt::WindowMaximized);
+        } else if (!geometry.isEmpty()) {
+            restoreGeometry(geometry);
+        }
     }
     if (!(windowState() & Qt::WindowMaximized)) {
         if (const QScreen *screen = this->screen()) {
@@ -478,6 +496,7 @@ void TdlgGraph::btnRefreshClick()
     QElapsedTimer clock;
     clock.start();
     try {
+        QList<int> devices;
         for (const RSeries &entry : SeriesList_) {
             for (int n = 0; n < 8; ++n) {
                 if (entry.LineSeries[n] && inputFixesAxis(entry.AxisMin[n], entry.AxisMax[n])) {
@@ -485,17 +504,13 @@ void TdlgGraph::btnRefreshClick()
                     axis = fixAxisRange(axis, entry.AxisMin[n], entry.AxisMax[n]);
                 }
             }
-            DeviceValues values = data_.loadValues(entry.AID, r);
-            for (int n = 0; n < 8; ++n) {
-                if (!entry.LineSeries[n])
-                    continue;
-                SeriesPoints &points = values.inputs[n];
-                entry.LineSeries[n]->setData(points.x, points.y, true);
-                points_[seriesTag(entry.AID, n + 1)] = std::move(points);
-            }
-            if (values.rowCount > 0)
-                lblNoData_->setVisible(false);
+            devices << entry.AID;
         }
+        // What the screen can show of the range: every row, or per pixel column what every
+        // row would draw there.
+        if (view_.load(devices, r, std::max(1, chart_->axisRect()->width())) > 0)
+            lblNoData_->setVisible(false);
+        applyView();
         lastLoadMs_ = clock.restart();
         chart_->xAxis->setRange(chartX(r.from), chartX(r.to));
         leftFixed_ = left;
@@ -516,6 +531,67 @@ void TdlgGraph::btnRefreshClick()
     chart_->replot();
     lastDrawMs_ = clock.elapsed();
     QApplication::restoreOverrideCursor();
+}
+
+void TdlgGraph::applyView()
+{
+    for (const RSeries &entry : SeriesList_) {
+        for (int n = 0; n < 8; ++n) {
+            if (!entry.LineSeries[n])
+                continue;
+            const SeriesPoints &points = view_.points(seriesTag(entry.AID, n + 1));
+            entry.LineSeries[n]->setData(points.x, points.y, true);
+        }
+    }
+}
+
+int TdlgGraph::plotColumns(double lower, double upper) const
+{
+    const double pixels =
+        chart_->xAxis->range().size() > 0
+            ? std::abs(chart_->xAxis->coordToPixel(upper) - chart_->xAxis->coordToPixel(lower))
+            : chart_->axisRect()->width();
+    return std::max(1, int(std::lround(pixels)));
+}
+
+void TdlgGraph::reloadView()
+{
+    const TimeRange full = range();
+    const QCPRange shown = chart_->xAxis->range();
+    // The rows of the range in the fields only, as the refresh reads them.
+    const double lower = std::max(shown.lower, chartX(full.from));
+    const double upper = std::min(shown.upper, chartX(full.to));
+    if (!(upper > lower) || SeriesList_.empty())
+        return;
+    const TimeRange visible{lower == chartX(full.from) ? full.from : timeOfChartX(lower),
+                            upper == chartX(full.to) ? full.to : timeOfChartX(upper)};
+    const int columns = plotColumns(lower, upper);
+    if (view_.covers(visible, columns))
+        return;
+    QList<int> devices;
+    for (const RSeries &entry : SeriesList_)
+        devices << entry.AID;
+    try {
+        view_.load(devices, visible, columns);
+    } catch (const std::exception &e) {
+        questions_.error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    applyView();
+    rebuildCommentMarks();
+    updateCursorMarks();
+    chart_->replot();
+}
+
+double TdlgGraph::cursorValue(int tag, double x)
+{
+    // Errors under the cursor are ignored: the value reads 0.
+    try {
+        const QCPRange shown = chart_->xAxis->range();
+        return view_.valueAt(tag, x, shown.lower, shown.upper);
+    } catch (const std::exception &) {
+        return 0;
+    }
 }
 
 void TdlgGraph::clearEventBars()
@@ -574,15 +650,16 @@ void TdlgGraph::rebuildCommentMarks()
             QCPGraph *graph = entry.LineSeries[n];
             if (!graph || !graph->visible())
                 continue;
-            const SeriesPoints &points = points_[seriesTag(entry.AID, n + 1)];
-            for (int i = 0; i < points.comments.size(); ++i) {
-                if (points.comments[i].isEmpty())
+            const SeriesPoints &points = view_.points(seriesTag(entry.AID, n + 1));
+            for (auto it = points.comments.cbegin(); it != points.comments.cend(); ++it) {
+                const auto at = std::lower_bound(points.x.cbegin(), points.x.cend(), it.key());
+                if (it.value().isEmpty() || at == points.x.cend() || *at != it.key())
                     continue;
                 auto *mark = new QCPItemText(chart_);
                 mark->position->setAxes(graph->keyAxis(), graph->valueAxis());
-                mark->position->setCoords(points.x[i], points.y[i]);
+                mark->position->setCoords(it.key(), points.y[int(at - points.x.cbegin())]);
                 mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-                mark->setText(points.comments[i]); // always drawn as plain text
+                mark->setText(it.value()); // always drawn as plain text
                 mark->setPen(graph->pen());
                 mark->setBrush(Qt::white);
                 mark->setPadding(QMargins(2, 1, 2, 1));
@@ -627,9 +704,7 @@ void TdlgGraph::ChartTool1Change(double x, const QPointF &pixel)
         QCPGraph *graph = series(in.tag());
         if (!graph || !graph->visible())
             continue;
-        const SeriesPoints &points = points_[in.tag()];
-        const auto [first, last] = shownIndices(points, chart_->xAxis->range());
-        const double value = InterpolateSeriesValue(points.x, points.y, first, x, last);
+        const double value = cursorValue(in.tag(), x);
         graph->setName(in.title() + QStringLiteral("  ") + locale.toString(value, 'f', 2));
     }
     const QDateTime time = timeOfChartX(x);
@@ -660,6 +735,11 @@ bool TdlgGraph::annotationVisible() const
     return annotation_->visible();
 }
 
+QString TdlgGraph::annotationText() const
+{
+    return annotation_->text();
+}
+
 void TdlgGraph::updateCursorMarks()
 {
     for (QCPItemTracer *mark : cursorMarks_)
@@ -671,16 +751,13 @@ void TdlgGraph::updateCursorMarks()
         QCPGraph *graph = series(in.tag());
         if (!graph || !graph->visible())
             continue;
-        const SeriesPoints &points = points_[in.tag()];
-        const auto [first, last] = shownIndices(points, chart_->xAxis->range());
         auto *mark = new QCPItemTracer(chart_);
         mark->setStyle(QCPItemTracer::tsCircle);
         mark->setSize(8);
         mark->setPen(QPen(in.colour));
         mark->setBrush(in.colour);
         mark->position->setAxes(graph->keyAxis(), graph->valueAxis());
-        mark->position->setCoords(xval_,
-                                  InterpolateSeriesValue(points.x, points.y, first, xval_, last));
+        mark->position->setCoords(xval_, cursorValue(in.tag(), xval_));
         cursorMarks_.push_back(mark);
     }
 }
@@ -692,12 +769,16 @@ void TdlgGraph::ChartClickSeries(QCPGraph *graph, int index)
     const int tag = graph->property("tag").toInt();
     const int device = tagDevice(tag);
     const int input = tagInput(tag);
-    SeriesPoints &points = points_[tag];
+    SeriesPoints &points = view_.points(tag);
     if (input == 0 || index < 0 || index >= points.x.size())
         return;
-    const QDateTime at = timeOfChartX(points.x[index]);
+    const double x = points.x[index];
+    const QDateTime at = timeOfChartX(x);
     try {
         const std::optional<QString> existing = data_.comment(device, input, at);
+        // In a view per pixel column a point may stand for a column's extremes, not for a row.
+        if (!existing && view_.isReduced(device))
+            return;
         if (existing && !existing->isEmpty()) {
             if (!questions_.confirm(this, tr("Wollen sie den bestehenden Kommentar \"%1\" "
                                              "wirklich entfernen?")
@@ -706,7 +787,7 @@ void TdlgGraph::ChartClickSeries(QCPGraph *graph, int index)
             if (!data_.setComment(device, input, at, QString()))
                 throw std::runtime_error(
                     tr("Zu diesem Zeitpunkt ist kein Wert gespeichert.").toStdString());
-            points.comments[index].clear();
+            points.comments.remove(x);
         } else {
             const std::optional<QString> text = questions_.askText(
                 this,
@@ -717,7 +798,10 @@ void TdlgGraph::ChartClickSeries(QCPGraph *graph, int index)
             if (!data_.setComment(device, input, at, *text))
                 throw std::runtime_error(
                     tr("Zu diesem Zeitpunkt ist kein Wert gespeichert.").toStdString());
-            points.comments[index] = *text;
+            if (text->isEmpty())
+                points.comments.remove(x);
+            else
+                points.comments.insert(x, *text);
         }
     } catch (const std::exception &e) {
         questions_.error(this, QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/core/charts/chart_data.h"
+#include "desktop/core/charts/chart_view.h"
 #include "platform/firebird/database.h"
 
 #include <QDialog>
@@ -112,6 +113,8 @@ public:
     QStringList commentMarks() const;
     double xval() const { return xval_; }
     bool annotationVisible() const;
+    QString annotationText() const;
+    const charts::ChartView &view() const { return view_; }
     // The last refresh's read and draw times.
     qint64 lastLoadMs() const { return lastLoadMs_; }
     qint64 lastDrawMs() const { return lastDrawMs_; }
@@ -123,6 +126,7 @@ private:
     void buildControls();
     void CheckSeries();
     void FillCheckBoxList();
+    void restoreNormalPlacement();
     void tiStartupTimer();
     void ccbChooseValuesChange();
     void cbRefreshingTimeChanged();
@@ -139,6 +143,10 @@ private:
     void restoreLegendTitles();
     void updateCursorMarks();
     void storeChoiceAndPlacement();
+    void applyView();
+    void reloadView();
+    int plotColumns(double lower, double upper) const;
+    double cursorValue(int tag, double x);
     RSeries *seriesOf(int deviceId);
     const charts::ChartInput *inputOf(int tag) const;
 
@@ -172,7 +180,7 @@ private:
     QList<charts::ChartInput> inputs_;
     std::vector<RSeries> SeriesList_;
     // Points of every series as loaded, by tag: the chart's own copy is what is drawn.
-    std::map<int, charts::SeriesPoints> points_;
+    charts::ChartView view_;
     charts::AxisRange leftFixed_;
     charts::AxisRange rightFixed_;
     double xval_ = 0;
@@ -183,6 +191,8 @@ private:
     qint64 lastDrawMs_ = 0;
     QTimer tiStartup_;
     QTimer tiDataRefresh_;
+    // After a zoom, a scroll or a resize: the points of what is shown.
+    QTimer tiView_;
 };
 
 } // namespace desktop

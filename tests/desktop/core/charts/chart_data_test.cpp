@@ -100,7 +100,9 @@ TEST_F(ChartDataTest, ValuesOfTheRangeBothEndsIncludedAndNullsLeftOut)
     EXPECT_EQ(values.inputs[0].y, (QVector<double>{20.5, 30, 40}));
     EXPECT_EQ(values.inputs[0].x.first(), chartX(at(10, 0)));
     EXPECT_EQ(values.inputs[2].y, (QVector<double>{7.1, 7.2}));
-    EXPECT_EQ(values.inputs[2].comments, (QVector<QString>{"Futter", ""}));
+    // Comments only where there are some.
+    EXPECT_EQ(values.inputs[2].comments, (QMap<double, QString>{{chartX(at(10, 10)), "Futter"}}));
+    EXPECT_TRUE(values.inputs[0].comments.isEmpty());
     EXPECT_TRUE(values.inputs[1].x.isEmpty());
 }
 

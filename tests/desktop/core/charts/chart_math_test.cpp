@@ -1,4 +1,5 @@
 #include "desktop/core/charts/chart_math.h"
+#include "tests/desktop/core/charts/berlin_time.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -86,30 +87,7 @@ TEST(Paging, SpanIsTheRangePlusOneSecond)
 
 namespace {
 
-// Local time of the test is Europe/Berlin, as on the users' computers.
-class BerlinPaging : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        oldTz_ = qgetenv("TZ");
-        hadTz_ = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz_)
-            qputenv("TZ", oldTz_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray oldTz_;
-    bool hadTz_ = false;
-};
+using BerlinPaging = BerlinTime;
 
 TimeRange localRange(QDate fromDay, QTime fromTime, QDate toDay, QTime toTime)
 {
@@ -184,4 +162,34 @@ TEST(Ranges, InitialAndPresets)
     EXPECT_EQ(refreshIntervalMs(0.1), 6000);
     EXPECT_EQ(refreshIntervalMs(1.0), 60000);
     EXPECT_EQ(refreshIntervalMs(0.0), 6000);
+}
+
+TEST_F(BerlinPaging, DayPresetsGoBackCalendarDaysAndTheShortOnesElapsedTime)
+{
+    // The morning after the spring change (23 hours) and after the autumn one (25 hours).
+    struct Case
+    {
+        const char *name;
+        QDateTime now;
+        int preset;
+        QDateTime from;
+    };
+    const QDateTime spring(QDate(2026, 3, 30), QTime(12, 0));
+    const QDateTime autumn(QDate(2026, 10, 26), QTime(12, 0));
+    const Case cases[] = {
+        {"24 h over the short day", spring, 1, QDateTime(QDate(2026, 3, 29), QTime(12, 0))},
+        {"48 h over the short day", spring, 0, QDateTime(QDate(2026, 3, 28), QTime(12, 0))},
+        {"24 h over the long day", autumn, 1, QDateTime(QDate(2026, 10, 25), QTime(12, 0))},
+        {"48 h over the long day", autumn, 0, QDateTime(QDate(2026, 10, 24), QTime(12, 0))},
+        {"12 h stays twelve hours", QDateTime(QDate(2026, 3, 29), QTime(12, 0)), 2,
+         QDateTime(QDate(2026, 3, 28), QTime(23, 0))},
+        {"1 h", spring, 5, spring.addSecs(-3600)},
+    };
+    for (const Case &c : cases) {
+        const TimeRange range = presetRange(c.preset, c.now);
+        EXPECT_EQ(range.from.toString(Qt::ISODate).toStdString(),
+                  c.from.toString(Qt::ISODate).toStdString())
+            << c.name;
+        EXPECT_EQ(range.to, c.now) << c.name;
+    }
 }

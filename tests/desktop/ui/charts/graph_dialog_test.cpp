@@ -1,7 +1,10 @@
 #include "desktop/ui/charts/graph_dialog.h"
 #include "test_environment.h"
+#include "tests/desktop/core/charts/berlin_time.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,8 +13,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWheelEvent>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -527,5 +533,256 @@ TEST_F(GraphDialog, ChartAndPrintoutInGermanAndEnglish)
             EXPECT_TRUE(words.contains(QStringLiteral("Wasserwechsel")));
         }
         QCoreApplication::removeTranslator(&english);
+    }
+}
+
+namespace {
+
+// Berlin time and German texts, as on the users' computers.
+class BerlinGraphDialog : public GraphDialog
+{
+protected:
+    void SetUp() override
+    {
+        zone_.emplace();
+        oldLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        GraphDialog::SetUp();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(oldLocale_);
+        zone_.reset();
+    }
+
+private:
+    std::optional<BerlinZone> zone_;
+    QLocale oldLocale_;
+};
+
+QDateTimeEdit *rangeField(const TdlgGraph &dialog, int index)
+{
+    return dialog.findChildren<QDateTimeEdit *>().value(index);
+}
+
+} // namespace
+
+TEST_F(BerlinGraphDialog, CaptionCursorAndFieldsReadTheSameDateWithoutAZone)
+{
+    auto dialog = open();
+    const QDateTime summer(QDate(2026, 10, 14), QTime(0, 0));
+    dialog->setRange({summer, QDateTime(QDate(2026, 10, 14), QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    EXPECT_EQ(dialog->windowTitle(), "Grafik vom 14.10.2026 00:00:00  -  14.10.2026 23:59:59");
+    ASSERT_TRUE(rangeField(*dialog, 0));
+    EXPECT_EQ(rangeField(*dialog, 0)->text(), "14.10.2026 00:00:00");
+    EXPECT_EQ(rangeField(*dialog, 1)->text(), "14.10.2026 23:59:59");
+
+    dialog->cbShowValues().setChecked(true);
+    const double x = chartX(summer.addSecs(6 * 3600 + 30));
+    dialog->ChartTool1Change(x, QPointF(dialog->chart().xAxis->coordToPixel(x), 100));
+    EXPECT_EQ(dialog->annotationText(), "Datum / Zeit:\n14.10.2026 06:00:30");
+}
+
+TEST_F(BerlinGraphDialog, TimeTicksStandOnTheLocalClock)
+{
+    auto dialog = open();
+    QCustomPlot &chart = dialog->chart();
+    struct Case
+    {
+        const char *name;
+        TimeRange range;
+    };
+    const Case cases[] = {
+        {"three winter days",
+         {QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+          QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59))}},
+        {"two weeks over the autumn change",
+         {QDateTime(QDate(2026, 10, 18), QTime(0, 0)),
+          QDateTime(QDate(2026, 10, 31), QTime(23, 59, 59))}},
+        {"a summer day",
+         {QDateTime(QDate(2026, 7, 1), QTime(0, 0)),
+          QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59))}},
+    };
+    for (const Case &c : cases) {
+        dialog->setRange(c.range);
+        dialog->btnRefreshClick();
+        chart.replot();
+        for (QCPAxis *axis : {chart.xAxis, chart.xAxis2}) {
+            const QVector<double> ticks = axis->tickVector();
+            ASSERT_GE(ticks.size(), 2) << c.name;
+            // Whole hours or days: every tick a whole multiple of the step after local midnight.
+            const qint64 step = std::llround(ticks[1] - ticks[0]);
+            for (double tick : ticks) {
+                const QTime time = timeOfChartX(tick).time();
+                const qint64 sinceMidnight = time.msecsSinceStartOfDay() / 1000;
+                if (step >= 86'400)
+                    EXPECT_EQ(time, QTime(0, 0)) << c.name;
+                else
+                    EXPECT_EQ(sinceMidnight % step, 0) << c.name << " " << step;
+            }
+        }
+    }
+}
+
+TEST(CommentBox, ShowsTheWholeCaptionWithTheInstant)
+{
+    TScreenChartQuestions questions;
+    const QString caption = QStringLiteral("Einfügen am 2026/10/14 06:00:30.000");
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        width = box->width();
+        title = box->windowTitle();
+        box->close();
+    });
+    EXPECT_EQ(questions.askText(nullptr, caption, QStringLiteral("Kommentar"), 100), std::nullopt);
+    EXPECT_EQ(title, caption);
+    // Room for the whole caption beside the title bar's icon and buttons.
+    QWidget probe;
+    EXPECT_GE(width, QFontMetrics(probe.font()).horizontalAdvance(caption) + 120);
+}
+
+TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
+{
+    QSize maximised;
+    {
+        auto dialog = open();
+        dialog->setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->size() != QSize(1200, 800); }, 5000));
+        maximised = dialog->size();
+    } // closed maximised: the placement is stored
+    // As the main window opens it: maximised, then the start-up restores the placement.
+    TdlgGraph dialog(
+        fixture.database(), questions,
+        std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.choice().isEmpty(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog.isMaximized());
+    EXPECT_EQ(dialog.size(), maximised);
+    // The chart takes the whole width and reaches the bottom.
+    const QRect chart = dialog.chart().geometry();
+    EXPECT_LT(dialog.width() - chart.right(), 30);
+    EXPECT_LT(dialog.height() - chart.bottom(), 30);
+}
+
+TEST_F(GraphDialog, ALongRangeShowsItsColumnsAndAZoomEveryRowShown)
+{
+    // Yesterday a row every 10 seconds: more than the chart's columns can show one by one.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; "
+                                  "BEGIN WHILE (I < 8640) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG "
+                                  "(VERIDANE_ID, DATUM_ZEIT, INPUT1) VALUES (2, DATEADD(:I * 10 "
+                                  "SECOND TO :T0), 20 + MOD(:I, 37) / 10.0); I = I + 1; END END"),
+                   {QDateTime(yesterday, QTime(0, 0))});
+        tr.commit();
+    }
+    auto dialog = open();
+    QCoreApplication::processEvents();
+    dialog->setRange({QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    QCustomPlot &chart = dialog->chart();
+    EXPECT_TRUE(dialog->view().isReduced(2));
+    EXPECT_LT(dialog->series(21)->dataCount(), 8640 / 2);
+    EXPECT_FALSE(dialog->noDataNoticeVisible());
+
+    // The wheel zooms in around the middle: every row of what is shown.
+    const QPointF middle = chart.axisRect()->rect().center();
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 8 * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->view().isReduced(2); }, 10000));
+    const QCPRange shown = chart.xAxis->range();
+    qsizetype rowsShown = 0;
+    for (int i = 0; i < 8640; ++i) {
+        const double x = chartX(QDateTime(yesterday, QTime(0, 0)).addSecs(10 * i));
+        rowsShown += x >= shown.lower && x <= shown.upper;
+    }
+    EXPECT_GT(rowsShown, 100);
+    EXPECT_EQ(dialog->series(21)->dataCount(), rowsShown);
+
+    // "100%": the whole day by its columns again.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnZoomReset")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->view().isReduced(2); }, 10000));
+}
+
+namespace {
+
+// Pixels of the plot area that differ between two pictures of the chart.
+int differingPixels(const QImage &a, const QImage &b, const QRect &plot)
+{
+    int differ = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
+}
+
+} // namespace
+
+TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
+{
+    // Yesterday a row every 5 seconds: a wave with a spike now and then, and a comment.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(
+            QStringLiteral(
+                "EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+                "17280) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, "
+                "INPUT1, TEXT1) VALUES (2, DATEADD(:I * 5 SECOND TO :T0), 25 + SIN(:I / "
+                "900.0) * 3 + IIF(MOD(:I, 2999) = 0, 6, 0) + MOD(:I, 7) / 20.0, "
+                "IIF(MOD(:I, 8000) = 4000, 'Futter', NULL)); I = I + 1; END END"),
+            {QDateTime(yesterday, QTime(0, 0))});
+        tr.commit();
+    }
+    auto dialog = open();
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const TimeRange day{QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))};
+    struct Case
+    {
+        const char *name;
+        int width;
+        TimeRange shown;
+    };
+    const Case cases[] = {
+        {"the day", 1200, day},
+        {"the day on a narrow window", 700, day},
+        {"zoomed to sixteen hours",
+         1200,
+         {day.from.addSecs(3 * 3600), day.from.addSecs(19 * 3600)}},
+    };
+    for (const Case &c : cases) {
+        dialog->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        dialog->setRange(day);
+        dialog->btnRefreshClick();
+        chart.xAxis->setRange(chartX(c.shown.from), chartX(c.shown.to));
+        chart.replot();
+        // The points of what is shown, once the chart has settled.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dialog->view().range() == c.shown &&
+                       dialog->view().covers(c.shown, chart.axisRect()->width());
+            },
+            10000))
+            << c.name;
+        EXPECT_TRUE(dialog->view().isReduced(2)) << c.name;
+        EXPECT_EQ(dialog->commentMarks(), (QStringList{"Futter", "Futter"})) << c.name;
+        chart.replot();
+        const QImage columns = chart.grab().toImage();
+        const DeviceValues every = ChartData(fixture.database()).loadValues(2, c.shown);
+        dialog->series(21)->setData(every.inputs[0].x, every.inputs[0].y, true);
+        chart.replot();
+        const QImage rows = chart.grab().toImage();
+        EXPECT_EQ(differingPixels(columns, rows, chart.axisRect()->rect()), 0) << c.name;
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "desktop/core/charts/chart_data.h"
+
+#include <QList>
+#include <array>
+#include <map>
+
+// What the chart holds of the stored values: per device the points of the range on the screen,
+// every row where the screen can show them and per pixel column where it cannot, and the value
+// under the cursor as every row gives it.
+namespace desktop::charts {
+
+class ChartView
+{
+public:
+    explicit ChartView(ChartData &data);
+
+    // Loads the devices' points for the range at that many pixel columns; failures are
+    // fb::Error. Returns the rows in the range of all devices together.
+    qint64 load(const QList<int> &devices, const TimeRange &range, int columns);
+    // Whether what is loaded draws the range at that many columns as every row would.
+    bool covers(const TimeRange &range, int columns) const;
+    const TimeRange &range() const { return range_; }
+
+    // The points of input tag (VERIDANE_ID x 10 + input); empty when not loaded.
+    const SeriesPoints &points(int tag) const;
+    SeriesPoints &points(int tag);
+    bool isReduced(int deviceId) const;
+
+    // The value of the input at x (chart seconds) by linear interpolation over the points shown
+    // from lower to upper, exact as with every row: in a reduced view over the rows of the
+    // column under x and of the nearest columns with a value on either side, read when the
+    // cursor first needs them. Failures are fb::Error.
+    double valueAt(int tag, double x, double lower, double upper);
+
+private:
+    struct Device
+    {
+        bool reduced = false;
+        ColumnGrid grid;
+        SeriesPoints inputs[8];
+        // Rows of columns of a reduced view, for the cursor.
+        std::map<int, std::array<SeriesPoints, 8>> columnRows;
+    };
+    const SeriesPoints *find(int tag) const;
+    const std::array<SeriesPoints, 8> &rowsOfColumn(int deviceId, Device &device, int column);
+
+    ChartData &data_;
+    std::map<int, Device> devices_;
+    TimeRange range_;
+    int columns_ = 0;
+};
+
+// Index range of the points from lower to upper: first displayed .. last visible.
+std::pair<int, int> shownIndices(const SeriesPoints &points, double lower, double upper);
+
+} // namespace desktop::charts

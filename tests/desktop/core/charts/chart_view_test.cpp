@@ -1,0 +1,183 @@
+#include "desktop/core/charts/chart_time.h"
+#include "desktop/core/charts/chart_view.h"
+#include "test_environment.h"
+#include "tests/desktop/core/charts/berlin_time.h"
+
+#include <map>
+
+using namespace desktop::charts;
+using testing_support::TestDatabase;
+
+namespace {
+
+QDateTime at(QDate day, int hour, int minute = 0, int second = 0)
+{
+    return QDateTime(day, QTime(hour, minute, second));
+}
+
+const QDate friday(2026, 10, 23);  // the clocks go back on Sunday the 25th
+constexpr int rows = 3 * 24 * 180; // three days, a row every 20 seconds
+
+// Three days over the autumn change in Berlin: input 1 a wave with a spike every 997 rows,
+// input 3 with stretches of NULL, comments now and then (and stored empty texts).
+class ChartViewTest : public BerlinTime
+{
+protected:
+    void SetUp() override
+    {
+        BerlinTime::SetUp();
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, COMPORT, "
+                                  "IP_ADRESSE, PORT, GERAETE_TYP) VALUES (2, TRUE, 'Becken', 0, "
+                                  "'127.0.0.1', 4001, 0)"));
+        tr.execute(
+            QStringLiteral(
+                "EXECUTE BLOCK (T0 TIMESTAMP = ?, N INTEGER = ?) AS DECLARE I INTEGER = 0; "
+                "BEGIN WHILE (I < N) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, "
+                "DATUM_ZEIT, INPUT1, INPUT3, TEXT1, TEXT3) VALUES (2, DATEADD(:I * 20 SECOND TO "
+                ":T0), SIN(:I / 300.0) * 10 + 25 + IIF(MOD(:I, 997) = 0, 50, 0), "
+                "IIF(MOD(:I / 500, 4) = 1, NULL, MOD(:I, 89) / 10.0), "
+                "IIF(MOD(:I, 2011) = 3, 'Wasserwechsel ' || :I, NULL), "
+                "IIF(MOD(:I, 1733) = 5, 'Futter ' || :I, IIF(MOD(:I, 1000) = 7, '', NULL))); "
+                "I = I + 1; END END"),
+            {at(friday, 0), rows});
+        tr.commit();
+    }
+
+    TestDatabase fixture;
+    ChartData data{fixture.database()};
+};
+
+// What a column of the chart shows.
+struct Column
+{
+    double min = 0;
+    double max = 0;
+    double firstX = 0;
+    double firstY = 0;
+    double lastX = 0;
+    double lastY = 0;
+    bool operator==(const Column &) const = default;
+};
+
+std::map<int, Column> columnsOf(const SeriesPoints &points, const ColumnGrid &grid)
+{
+    std::map<int, Column> columns;
+    for (int i = 0; i < points.x.size(); ++i) {
+        const double x = points.x[i];
+        const double y = points.y[i];
+        const int c = grid.columnOf(std::llround(x * 1000));
+        const auto [it, added] = columns.try_emplace(c, Column{y, y, x, y, x, y});
+        Column &column = it->second;
+        column.min = std::min(column.min, y);
+        column.max = std::max(column.max, y);
+        if (x < column.firstX)
+            column.firstX = x, column.firstY = y;
+        if (x >= column.lastX)
+            column.lastX = x, column.lastY = y;
+    }
+    return columns;
+}
+
+void expectSameExtremes(const std::map<int, Column> &full, const std::map<int, Column> &reduced,
+                        bool firstAndLast, const char *name)
+{
+    ASSERT_EQ(full.size(), reduced.size()) << name;
+    for (const auto &[c, column] : full) {
+        const Column &other = reduced.at(c);
+        EXPECT_EQ(other.min, column.min) << name << " column " << c;
+        EXPECT_EQ(other.max, column.max) << name << " column " << c;
+        if (firstAndLast) {
+            EXPECT_EQ(other.firstX, column.firstX) << name << " column " << c;
+            EXPECT_EQ(other.firstY, column.firstY) << name << " column " << c;
+            EXPECT_EQ(other.lastX, column.lastX) << name << " column " << c;
+            EXPECT_EQ(other.lastY, column.lastY) << name << " column " << c;
+        }
+    }
+}
+
+struct ViewCase
+{
+    const char *name;
+    TimeRange range;
+    int columns;
+    bool reduced;
+};
+
+const ViewCase viewCases[] = {
+    {"three days on a narrow chart", {at(friday, 0), at(friday.addDays(2), 23, 59, 59)}, 300, true},
+    {"three days full width", {at(friday, 0), at(friday.addDays(2), 23, 59, 59)}, 1900, true},
+    {"the day of the change",
+     {at(friday.addDays(2), 0), at(friday.addDays(2), 23, 59, 59)},
+     700,
+     true},
+    {"odd ends mid-column", {at(friday, 7, 13, 17), at(friday.addDays(1), 19, 2, 41)}, 333, true},
+    {"the night of the change zoomed in",
+     {at(friday.addDays(2), 1), at(friday.addDays(2), 4)},
+     1200,
+     false},
+    {"beyond the rows", {at(friday.addDays(2), 20), at(friday.addDays(5), 0)}, 800, false},
+};
+
+} // namespace
+
+TEST_F(ChartViewTest, ReducedViewDrawsTheSameColumnsAsEveryRow)
+{
+    for (const ViewCase &c : viewCases) {
+        const DeviceValues full = data.loadValues(2, c.range);
+        const DeviceValues view = data.loadView(2, c.range, c.columns);
+        EXPECT_EQ(view.reduced, c.reduced) << c.name;
+        EXPECT_EQ(view.rowCount, full.rowCount) << c.name;
+        LocalClock clock;
+        const ColumnGrid grid{clock.toEpochMs(LocalClock::wallMsOf(c.range.from)),
+                              clock.toEpochMs(LocalClock::wallMsOf(c.range.to)), c.columns};
+        for (int n : {0, 2}) {
+            const SeriesPoints &all = full.inputs[n];
+            const SeriesPoints &shown = view.inputs[n];
+            // Fewer points, the same comments where they are.
+            if (c.reduced)
+                EXPECT_LE(shown.x.size(), 4 * c.columns + all.comments.size()) << c.name;
+            else
+                EXPECT_EQ(shown.x, all.x) << c.name;
+            EXPECT_EQ(shown.comments, all.comments) << c.name << " input " << n + 1;
+            EXPECT_TRUE(std::is_sorted(shown.x.cbegin(), shown.x.cend())) << c.name;
+            // The first and the last row of each column where the input has a value.
+            expectSameExtremes(columnsOf(all, grid), columnsOf(shown, grid), true, c.name);
+        }
+    }
+}
+
+TEST_F(ChartViewTest, CursorReadsTheRowsUnderItAtAnyZoom)
+{
+    ChartView view(data);
+    const TimeRange range{at(friday, 0), at(friday.addDays(2), 23, 59, 59)};
+    ASSERT_GT(view.load({2}, range, 400), rows - 1);
+    ASSERT_TRUE(view.isReduced(2));
+    const DeviceValues full = data.loadValues(2, range);
+    const double lower = chartX(range.from);
+    const double upper = chartX(range.to);
+    const double cursors[] = {
+        chartX(at(friday, 0, 0, 7)),               // between the first two rows
+        chartX(at(friday, 13, 30, 0)),             // on a row
+        chartX(at(friday.addDays(1), 5, 17, 33)),  // inside a column
+        chartX(at(friday.addDays(2), 2, 30, 10)),  // in the hour shown twice
+        chartX(at(friday.addDays(2), 23, 59, 50)), // after the last row
+        double(view.points(21).x[1]) + 0.001,      // just after a column's first row
+    };
+    for (double x : cursors) {
+        for (int tag : {21, 23}) {
+            const SeriesPoints &all = full.inputs[tag - 21];
+            const auto [first, last] = shownIndices(all, lower, upper);
+            EXPECT_DOUBLE_EQ(view.valueAt(tag, x, lower, upper),
+                             InterpolateSeriesValue(all.x, all.y, first, x, last))
+                << timeOfChartX(x).toString(Qt::ISODate).toStdString() << " tag " << tag;
+        }
+    }
+    // Zoomed in to a few rows the view holds every row.
+    const TimeRange close{at(friday, 12), at(friday, 12, 30)};
+    EXPECT_FALSE(view.covers(close, 1000));
+    view.load({2}, close, 1000);
+    EXPECT_FALSE(view.isReduced(2));
+    EXPECT_EQ(view.points(21).x, data.loadValues(2, close).inputs[0].x);
+    EXPECT_TRUE(view.covers({at(friday, 12, 10), at(friday, 12, 20)}, 1000));
+}
