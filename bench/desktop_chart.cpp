@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -35,7 +36,17 @@ constexpr int rows = 525'000;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A full-HD screen, as the users' (the offscreen default of 800 pixels fits the window to
+    // a third of the columns).
+    QTemporaryDir screenDir;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        QFile screen(screenDir.filePath(QStringLiteral("screen.json")));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write(R"({"screens":[{"name":"hd","x":0,"y":0,"width":1920,"height":1080,)"
+                         R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     testing_support::TestDatabase fixture;
     const QDateTime start = QDateTime::currentDateTime().addSecs(-rows * 10);
@@ -68,7 +79,7 @@ int main(int argc, char **argv)
     desktop::TdlgGraph dialog(
         fixture.database(), questions,
         std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
-    dialog.resize(1600, 1000);
+    dialog.resize(1920, 1050);
     dialog.show();
     dialog.setChoice({11, 12, 13, 14, 15, 16, 17, 18});
     const QDateTime end = QDateTime::currentDateTime();
@@ -81,7 +92,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no refresh button\n");
         return 1;
     }
+    // Laid out at its size before the first click, as on the screen.
     QCoreApplication::processEvents();
+    dialog.chart().replot();
+    std::printf("chart plot area %d pixels wide\n", dialog.chart().axisRect()->width());
     for (int round = 1; round <= 3; ++round) {
         const bench_support::PlainFetch plain =
             bench_support::plainChartFetch(fixture.database().params(), 1, start, end);

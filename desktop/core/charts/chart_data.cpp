@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <future>
 
 namespace desktop::charts {
@@ -333,12 +334,11 @@ struct ColumnTask
     int last = 0;
 };
 
-// The rows of the block for a few tasks in order; each part opens its own attachment so that
+// The rows of the block for a few tasks in order, on an attachment of the part's own so that
 // the parts run side by side on the server.
-QList<fb::Row> readColumns(const fb::ConnectionParams &params, int deviceId, const ColumnGrid &grid,
+QList<fb::Row> readColumns(fb::Database &database, int deviceId, const ColumnGrid &grid,
                            const std::vector<ColumnTask> &tasks)
 {
-    fb::Database database(params);
     fb::Transaction tr = database.begin(readOnly());
     fb::Statement block = tr.prepare(columnBlock());
     QList<fb::Row> rows;
@@ -405,10 +405,12 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
             c = std::max(end, c) + 1;
         }
     }
+    while (int(parts_.size()) < parts)
+        parts_.emplace_back(database_.params());
     std::vector<std::future<QList<fb::Row>>> reads;
-    const fb::ConnectionParams params = database_.params();
-    for (const std::vector<ColumnTask> &tasks : work)
-        reads.push_back(std::async(std::launch::async, readColumns, params, deviceId, grid, tasks));
+    for (size_t part = 0; part < work.size(); ++part)
+        reads.push_back(std::async(std::launch::async, readColumns, std::ref(parts_[part]),
+                                   deviceId, std::cref(grid), std::cref(work[part])));
 
     // The columns and the right edge's own.
     const int cells = columns + 1;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 // What the chart draws, read from the database: the inputs to chart, the stored values of a
 // device over a range, the come and go events as bars, and the comments on stored values.
@@ -118,6 +119,9 @@ public:
 
 private:
     fb::Database &database_;
+    // Attachments of their own for the parts of a long range, kept from one read to the next;
+    // each is used by one thread at a time.
+    std::vector<fb::Database> parts_;
 };
 
 constexpr int maxCommentLength = 100;
