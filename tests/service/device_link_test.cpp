@@ -298,11 +298,12 @@ TEST_F(DeviceLinkTest, AResetByTheDeviceIsAnErrorThenADisconnection)
         [&] { return messages.count("0,Update,Firmware,veridaneI V28 EN;") == 2; }, 8000));
 }
 
-TEST_F(DeviceLinkTest, WatchdogDropsASilentConnectionWithoutMessageOrMail)
+TEST_F(DeviceLinkTest, WatchdogDropsASilentConnectionTellingTheClientsAndMailingOnce)
 {
     auto sim = startSim({"--tcp", "0"});
     addController(1, QStringLiteral("Riff"), 0, sim->tcpPort());
     startModule();
+    module->Mails().tiSuspendEMail().stop();
     bringOnline();
     QTimer *watchdog = module->VeridaneComponentsList()[0].tiCheckReceivingData;
     watchdog->setInterval(400);
@@ -314,11 +315,14 @@ TEST_F(DeviceLinkTest, WatchdogDropsASilentConnectionWithoutMessageOrMail)
     // Closed, then connected again after the pause; still armed for the next silence.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return messages.count("0,Update,IPPortConnect;") == 2; }, 5000));
-    EXPECT_EQ(messages.count("0,Update,IPPortDisconnect;"), 0);
-    EXPECT_EQ(logged(offlineMail(QStringLiteral("Riff"))), 0);
+    // As a dropped link is told, once: the close finds the device offline already.
+    EXPECT_EQ(messages.count("0,Update,IPPortDisconnect;"), 1);
+    EXPECT_EQ(logged(offlineMail(QStringLiteral("Riff"))), 1);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return logged("tiCheckReceivingDataTimer: ID:0") >= 2; }, 5000));
     EXPECT_EQ(sensorRows(1), (QList<SensorRow>{{0, 0, true}})); // one outage, one row
+    EXPECT_EQ(messages.count("0,Update,IPPortDisconnect;"), 1);
+    EXPECT_EQ(logged(offlineMail(QStringLiteral("Riff"))), 1);
 }
 
 TEST_F(DeviceLinkTest, ConnectThatGetsNoAnswerGivesUpAfterFiveSeconds)
@@ -664,7 +668,8 @@ TEST_F(DeviceLinkTest, SensorUnitGoesOnlineWhenItsConnectionIsMade)
     EXPECT_EQ(messages.indexOf("0,Update,CorvikOnline;") + 1,
               messages.indexOf("0,Update,IPPortConnect;"));
     EXPECT_EQ(state(0), QStringLiteral("Online"));
-    EXPECT_FALSE(module->VeridaneComponentsList()[0].tiCheckReceivingData->isActive());
+    // The connection arms the watchdog: a unit that never answers does not stay online.
+    EXPECT_TRUE(module->VeridaneComponentsList()[0].tiCheckReceivingData->isActive());
 }
 
 TEST_F(DeviceLinkTest, ClimateUnitThatTricklesItsAnswerIsCutAfterOneSecondAndPolledAgain)
