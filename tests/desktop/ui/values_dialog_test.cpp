@@ -195,6 +195,20 @@ TEST_F(ValuesDialog, DeviceChangeWhileTheDatabaseIsAwayIsShownOnce)
     dialog.reject();
 }
 
+// The database went away and came back while the dialog sat idle: "Aktualisieren" works at once.
+TEST_F(ValuesDialog, RefreshWorksAtOnceAfterTheDatabaseCameBack)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    ASSERT_TRUE(showActive(dialog));
+    server.proxy.down();
+    server.proxy.up();
+    refresh(dialog);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog.model().rowCount(), 4);
+    dialog.reject();
+}
+
 // The server stored a new row but the answer to OK never came. OK again closes without a
 // collision with the row itself; Cancel instead leaves the values as before the dialog.
 TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
