@@ -73,6 +73,23 @@ protected:
             },
             nullptr, limit);
     }
+    // Types into the "Input 1" cell of a row and leaves the editor with Return.
+    static void typeInput1(TdlgEditValues &dialog, int row, const QString &text)
+    {
+        QTableView &grid = *dialog.grid();
+        QWidget *editor =
+            cell_driver::openEditor(grid, grid.model()->index(row, TValuesModel::FirstInputColumn));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, text);
+        cell_driver::leave(grid, editor, cell_driver::Leave::Return, *dialog.edSearch());
+    }
+    static void clickInput1(TdlgEditValues &dialog, int row)
+    {
+        QTableView &grid = *dialog.grid();
+        const QRect cell =
+            grid.visualRect(grid.model()->index(row, TValuesModel::FirstInputColumn));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
     static bool showActive(QDialog &dialog)
     {
         dialog.show();
@@ -214,24 +231,17 @@ TEST_F(ValuesDialog, RefreshWorksAtOnceAfterTheDatabaseCameBack)
 // before the dialog.
 TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
 {
-    using cell_driver::Leave;
     for (const bool okAgain : {true, false}) {
         SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
         dialogs.errors.clear();
         testing_support::DatabaseBehindProxy server(fixture);
         TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
         ASSERT_TRUE(showActive(dialog));
-        QTableView &grid = *dialog.grid();
-        const int input1 = TValuesModel::FirstInputColumn;
         const auto type = [&](int row, const QString &text) {
-            QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(row, input1));
-            ASSERT_NE(editor, nullptr);
-            cell_driver::typeInto(editor, text);
-            cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
+            typeInput1(dialog, row, text);
         };
         const auto clickRow = [&](int row) {
-            const QRect cell = grid.visualRect(grid.model()->index(row, input1));
-            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+            clickInput1(dialog, row);
         };
         QTest::mouseClick(dialog.btnNew(), Qt::LeftButton);
         type(dialog.model().rowCount() - 1, "4.5");
@@ -277,21 +287,15 @@ TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
 // stores every edit.
 TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
 {
-    using cell_driver::Leave;
     testing_support::DatabaseBehindProxy server(fixture);
     TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
     ASSERT_TRUE(showActive(dialog));
-    QTableView &grid = *dialog.grid();
     const int input1 = TValuesModel::FirstInputColumn;
     const auto type = [&](int row, const QString &text) {
-        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(row, input1));
-        ASSERT_NE(editor, nullptr);
-        cell_driver::typeInto(editor, text);
-        cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
+        typeInput1(dialog, row, text);
     };
     const auto clickRow = [&](int row) {
-        const QRect cell = grid.visualRect(grid.model()->index(row, input1));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        clickInput1(dialog, row);
     };
 
     type(3, "7.5");
