@@ -1060,6 +1060,29 @@
     </message>
 </context>
 <context>
+    <name>desktop::TEditSession</name>
+    <message>
+        <source>Ihre Änderungen waren bereits in der Datenbank gespeichert und ließen sich nicht zurücknehmen.</source>
+        <translation>Your changes had already been stored in the database and could not be taken back.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zur Datenbank brach beim Speichern ab. Ihre Änderungen bleiben erhalten; beim nächsten Versuch wird geprüft, ob sie bereits gespeichert sind.</source>
+        <translation>The connection to the database broke off while saving. Your changes are kept; the next try checks whether they were already stored.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zur Datenbank ist unterbrochen. Ihre Änderungen sind nicht gespeichert, bleiben aber erhalten: versuchen Sie es erneut, sobald die Datenbank wieder erreichbar ist.</source>
+        <translation>The connection to the database is broken. Your changes are not stored but are kept: try again as soon as the database can be reached.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zur Datenbank ist unterbrochen. Ob Ihre Änderungen beim letzten Speichern ankamen, ist nicht bekannt.</source>
+        <translation>The connection to the database is broken. It is not known whether your changes arrived when last saved.</translation>
+    </message>
+    <message>
+        <source>Ihre Änderungen ließen sich nach der unterbrochenen Verbindung nicht erneut schreiben und sind nicht gespeichert.</source>
+        <translation>Your changes could not be written again after the broken connection and are not stored.</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TInputsModel</name>
     <message>
         <source>Gerät</source>

@@ -81,12 +81,14 @@ int TDevicesModel::StorableInterval(int seconds)
 void TDevicesModel::writeRow(int row, bool isNew)
 {
     setValue(row, IntervalColumn, StorableInterval(value(row, IntervalColumn).toInt()));
-    const QVariantList values{
-        value(row, ActiveColumn).toBool(), value(row, NameColumn), value(row, ComPortColumn),
-        value(row, AddressColumn),         value(row, PortColumn), value(row, PictureColumn),
-        value(row, IntervalColumn),        value(row, TypeColumn), value(row, IdColumn)};
+    const auto params = [this, row](const auto &at) {
+        return QVariantList{at(ActiveColumn).toBool(), at(NameColumn), at(ComPortColumn),
+                            at(AddressColumn),         at(PortColumn), at(PictureColumn),
+                            at(IntervalColumn),        at(TypeColumn), value(row, IdColumn)};
+    };
+    const QVariantList values = params([&](int column) { return value(row, column); });
     const QVariantList key{value(row, IdColumn)};
-    if (isNew)
+    if (isNew) {
         execute(SessionWrite{
             {QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
                             "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
@@ -97,11 +99,14 @@ void TDevicesModel::writeRow(int row, bool isNew)
                             "BEZEICHNUNG IS NOT DISTINCT FROM ?"),
              {value(row, IdColumn), value(row, NameColumn)}},
             {QStringLiteral("DELETE FROM VERIDANE WHERE VERIDANE_ID = ?"), key}});
-    else
-        execute(QStringLiteral("UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, "
-                               "IP_ADRESSE = ?, PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, "
-                               "GERAETE_TYP = ? WHERE VERIDANE_ID = ?"),
-                values);
+    } else {
+        const QString sql = QStringLiteral(
+            "UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, IP_ADRESSE = ?, "
+            "PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, GERAETE_TYP = ? WHERE VERIDANE_ID = ?");
+        // Taken back by writing the row as the transaction held it before.
+        execute(SessionWrite{
+            {sql, values}, {}, {sql, params([&](int column) { return written(row).at(column); })}});
+    }
 }
 
 void TDevicesModel::insertRefused(int row)

@@ -53,16 +53,22 @@ void TInputsModel::reload()
 
 void TInputsModel::writeRow(int row, bool)
 {
-    QVariantList values;
-    for (int column = ActiveColumn; column <= ScaleMaxColumn; ++column)
-        values << value(row, column);
-    values << value(row, DeviceIdColumn) << value(row, InputColumn);
-    execute(QStringLiteral("UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, "
-                           "MASSEINHEIT = ?, ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, "
-                           "WARNUNG_HL = ?, WARNUNG_LL = ?, WARNUNG_HYST = ?, FARBE = ?, "
-                           "SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
-                           "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?"),
-            values);
+    const auto params = [this, row](const auto &at) {
+        QVariantList list;
+        for (int column = ActiveColumn; column <= ScaleMaxColumn; ++column)
+            list << at(column);
+        list << value(row, DeviceIdColumn) << value(row, InputColumn);
+        return list;
+    };
+    const QString sql = QStringLiteral(
+        "UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, MASSEINHEIT = ?, "
+        "ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, WARNUNG_HL = ?, WARNUNG_LL = ?, "
+        "WARNUNG_HYST = ?, FARBE = ?, SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
+        "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?");
+    // Taken back by writing the row as the transaction held it before.
+    execute(SessionWrite{{sql, params([&](int column) { return value(row, column); })},
+                         {},
+                         {sql, params([&](int column) { return written(row).at(column); })}});
 }
 
 } // namespace desktop

@@ -19,6 +19,7 @@ void TRowEditModel::resetRows(QList<QVariantList> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
+    written_ = rows_;
     pending_.clear();
     newRows_.clear();
     endResetModel();
@@ -29,6 +30,7 @@ int TRowEditModel::appendNewRow(QVariantList values)
     const int row = int(rows_.size());
     beginInsertRows({}, row, row);
     rows_.append(std::move(values));
+    written_.append(QVariantList());
     newRows_.insert(row);
     pending_.insert(row);
     endInsertRows();
@@ -55,6 +57,7 @@ QString TRowEditModel::storeRow(int row)
     }
     pending_.remove(row);
     newRows_.remove(row);
+    written_[row] = rows_.at(row);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return {};
 }
@@ -85,6 +88,7 @@ QString TRowEditModel::removeRows(QList<int> rows)
         }
         beginRemoveRows({}, row, row);
         rows_.removeAt(row);
+        written_.removeAt(row);
         const auto shifted = [row](const QSet<int> &set) {
             QSet<int> result;
             for (const int r : set)

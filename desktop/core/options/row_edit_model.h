@@ -82,6 +82,8 @@ protected:
     int appendNewRow(QVariantList values);
     bool isNewRow(int row) const { return newRows_.contains(row); }
     void setValue(int row, int column, const QVariant &value) { rows_[row][column] = value; }
+    // The row as the transaction holds it (empty for a new row), for a write's undo.
+    const QVariantList &written(int row) const { return written_.at(row); }
 
     // Writes the row; throws fb::Error when the database refuses it.
     virtual void writeRow(int row, bool isNew) = 0;
@@ -94,6 +96,7 @@ private:
     TEditSession &session_;
     QList<ColumnSpec> columns_;
     QList<QVariantList> rows_;
+    QList<QVariantList> written_;
     QSet<int> pending_;
     QSet<int> newRows_;
 };

@@ -21,6 +21,17 @@ const QString valueColumnsSql = QStringLiteral(
     "DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, TEXT1, TEXT2, "
     "TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8");
 
+const QString insertSql = QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") +
+                          valueColumnsSql +
+                          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                         "?, ?, ?)");
+
+const QString updateSql = QStringLiteral(
+    "UPDATE KURVENAUFZEICHNUNG SET VERIDANE_ID = ?, DATUM_ZEIT = ?, INPUT1 = ?, INPUT2 = ?, "
+    "INPUT3 = ?, INPUT4 = ?, INPUT5 = ?, INPUT6 = ?, INPUT7 = ?, INPUT8 = ?, TEXT1 = ?, "
+    "TEXT2 = ?, TEXT3 = ?, TEXT4 = ?, TEXT5 = ?, TEXT6 = ?, TEXT7 = ?, TEXT8 = ? "
+    "WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?");
+
 // The value columns, each as the row holds it (NULL as NULL), after the key.
 QString sameValuesSql()
 {
@@ -133,10 +144,7 @@ void TValuesModel::writeRow(int row, bool isNew)
     if (isNew) {
         const QVariantList key{value(row, DeviceKey), value(row, TimeColumn)};
         execute(SessionWrite{
-            {QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") + valueColumnsSql +
-                 QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?)"),
-             values},
+            {insertSql, values},
             // The whole row: another desktop may have stored one at the same time.
             {QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND "
                             "DATUM_ZEIT = ?") +
@@ -146,14 +154,13 @@ void TValuesModel::writeRow(int row, bool isNew)
                             "DATUM_ZEIT = ?"),
              key}});
     } else {
+        // Taken back by writing the row as it was over the row it became.
+        QVariantList undo{written(row).at(DeviceKey)};
+        for (int column = TimeColumn; column < DeviceKey; ++column)
+            undo << written(row).at(column);
+        undo << value(row, DeviceKey) << value(row, TimeColumn);
         values << value(row, DeviceKey) << value(row, TimeKey);
-        execute(
-            QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET VERIDANE_ID = ?, DATUM_ZEIT = ?, "
-                           "INPUT1 = ?, INPUT2 = ?, INPUT3 = ?, INPUT4 = ?, INPUT5 = ?, "
-                           "INPUT6 = ?, INPUT7 = ?, INPUT8 = ?, TEXT1 = ?, TEXT2 = ?, TEXT3 = ?, "
-                           "TEXT4 = ?, TEXT5 = ?, TEXT6 = ?, TEXT7 = ?, TEXT8 = ? "
-                           "WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
-            values);
+        execute(SessionWrite{{updateSql, values}, {}, {updateSql, undo}});
     }
     setValue(row, TimeKey, value(row, TimeColumn));
 }
@@ -161,13 +168,16 @@ void TValuesModel::writeRow(int row, bool isNew)
 void TValuesModel::deleteRow(int row)
 {
     const QVariantList key{value(row, DeviceKey), value(row, TimeKey)};
+    QVariantList stored{written(row).at(DeviceKey)};
+    for (int column = TimeColumn; column < DeviceKey; ++column)
+        stored << written(row).at(column);
     execute(SessionWrite{
         {QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
          key},
         {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
                         "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?)"),
          key},
-        {}});
+        {insertSql, stored}});
 }
 
 QString TValuesModel::commit()

@@ -435,8 +435,9 @@ TEST_F(OptionsDialog, TypedInputSurvivesATabChangeOverALostDatabase)
     }
 }
 
-// The server stored a new device but the answer to OK never came. OK again closes without a
-// collision with the device's own row; Cancel instead leaves the devices as before the dialog.
+// The server stored a new device and a renamed input but the answer to OK never came. OK again
+// closes without a collision with the device's own row; Cancel instead leaves the devices and
+// inputs as before the dialog.
 TEST_F(OptionsDialog, LostAnswerToOkIsResolvedOnTheNextClick)
 {
     // Every option row stored once, so that OK sends nothing but its commit.
@@ -445,6 +446,9 @@ TEST_F(OptionsDialog, LostAnswerToOkIsResolvedOnTheNextClick)
         first->btnOK()->click();
         ASSERT_EQ(first->result(), QDialog::Accepted);
     }
+    const QString inputBefore = committed("SELECT BEZEICHNUNG FROM VERIDANE_EINSTELLUNGEN WHERE "
+                                          "VERIDANE_ID = 1 AND EINGANG_ID = 1")
+                                    .toString();
     for (const bool okAgain : {true, false}) {
         SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
         dialogs.errors.clear();
@@ -456,6 +460,9 @@ TEST_F(OptionsDialog, LostAnswerToOkIsResolvedOnTheNextClick)
         dialog.editor().devices().setData(
             dialog.editor().devices().index(1, TDevicesModel::NameColumn), "Teich");
         dialog.tabs()->setCurrentIndex(1); // stores the device in the transaction
+        TInputsModel &inputs = dialog.editor().inputs();
+        ASSERT_TRUE(inputs.setData(inputs.index(0, TInputsModel::NameColumn), "pH"));
+        ASSERT_EQ(inputs.storeRow(0), "");
         ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 
         desktop_testing::ClickOkAndLoseTheAnswer(server.proxy, dialog, dialog.btnOK(), dialogs);
@@ -472,8 +479,15 @@ TEST_F(OptionsDialog, LostAnswerToOkIsResolvedOnTheNextClick)
         const fb::Rows expected =
             okAgain ? fb::Rows{{1, "Aquarium"}, {2, "Teich"}} : fb::Rows{{1, "Aquarium"}};
         EXPECT_EQ(stored, expected);
+        EXPECT_EQ(tr.queryValue("SELECT BEZEICHNUNG FROM VERIDANE_EINSTELLUNGEN WHERE "
+                                "VERIDANE_ID = 1 AND EINGANG_ID = 1")
+                      .toString(),
+                  okAgain ? QStringLiteral("pH") : inputBefore);
         if (okAgain) {
             tr.execute("DELETE FROM VERIDANE WHERE VERIDANE_ID = 2");
+            tr.execute("UPDATE VERIDANE_EINSTELLUNGEN SET BEZEICHNUNG = ? WHERE VERIDANE_ID = 1 "
+                       "AND EINGANG_ID = 1",
+                       {inputBefore});
             tr.commit();
         }
     }

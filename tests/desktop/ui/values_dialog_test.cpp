@@ -74,6 +74,23 @@ protected:
             },
             nullptr, limit);
     }
+    // Types into the "Input 1" cell of a row and leaves the editor with Return.
+    static void typeInput1(TdlgEditValues &dialog, int row, const QString &text)
+    {
+        QTableView &grid = *dialog.grid();
+        QWidget *editor =
+            cell_driver::openEditor(grid, grid.model()->index(row, TValuesModel::FirstInputColumn));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, text);
+        cell_driver::leave(grid, editor, cell_driver::Leave::Return, *dialog.edSearch());
+    }
+    static void clickInput1(TdlgEditValues &dialog, int row)
+    {
+        QTableView &grid = *dialog.grid();
+        const QRect cell =
+            grid.visualRect(grid.model()->index(row, TValuesModel::FirstInputColumn));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
     static bool showActive(QWidget &dialog)
     {
         dialog.show();
@@ -196,27 +213,42 @@ TEST_F(ValuesDialog, DeviceChangeWhileTheDatabaseIsAwayIsShownOnce)
     dialog.reject();
 }
 
-// The server stored a new row but the answer to OK never came. OK again closes without a
-// collision with the row itself; Cancel instead leaves the values as before the dialog.
+// The database went away and came back while the dialog sat idle: "Aktualisieren" works at once.
+TEST_F(ValuesDialog, RefreshWorksAtOnceAfterTheDatabaseCameBack)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    ASSERT_TRUE(showActive(dialog));
+    server.proxy.down();
+    server.proxy.up();
+    refresh(dialog);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog.model().rowCount(), 4);
+    dialog.reject();
+}
+
+// The server stored a new row and a changed one but the answer to OK never came. OK again
+// closes without a collision with the new row itself; Cancel instead leaves the values as
+// before the dialog.
 TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
 {
-    using cell_driver::Leave;
     for (const bool okAgain : {true, false}) {
         SCOPED_TRACE(okAgain ? "OK again" : "Cancel");
         dialogs.errors.clear();
         testing_support::DatabaseBehindProxy server(fixture);
         TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
         ASSERT_TRUE(showActive(dialog));
-        QTableView &grid = *dialog.grid();
-        const int input1 = TValuesModel::FirstInputColumn;
+        const auto type = [&](int row, const QString &text) {
+            typeInput1(dialog, row, text);
+        };
+        const auto clickRow = [&](int row) {
+            clickInput1(dialog, row);
+        };
         QTest::mouseClick(dialog.btnNew(), Qt::LeftButton);
-        const int added = dialog.model().rowCount() - 1;
-        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(added, input1));
-        ASSERT_NE(editor, nullptr);
-        cell_driver::typeInto(editor, "4.5");
-        cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
-        const QRect first = grid.visualRect(grid.model()->index(0, input1));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, first.center()); // stores the row
+        type(dialog.model().rowCount() - 1, "4.5");
+        clickRow(0); // stores the new row
+        type(0, "6.5");
+        clickRow(1); // stores the change of the value 3
         ASSERT_FALSE(dialog.model().hasPending());
         ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
 
@@ -232,14 +264,20 @@ TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
         EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
         fb::Database other = fixture.connectAgain();
         fb::Transaction tr = other.begin();
-        const fb::Rows stored = tr.query(
-            "SELECT VERIDANE_ID, INPUT1 FROM KURVENAUFZEICHNUNG ORDER BY VERIDANE_ID, INPUT1");
-        fb::Rows expected{{1, 0.0}, {1, 1.0}, {1, 2.0}, {1, 3.0}, {1, 9.0}, {2, 5.0}};
-        if (okAgain)
-            expected.insert(expected.begin() + 4, fb::Row{1, 4.5});
+        const fb::Rows stored =
+            tr.query("SELECT VERIDANE_ID, INPUT1, TEXT1 FROM KURVENAUFZEICHNUNG "
+                     "ORDER BY VERIDANE_ID, INPUT1");
+        const QVariant none = QVariant::fromValue(nullptr);
+        const fb::Rows expected =
+            okAgain ? fb::Rows{{1, 0.0, "@Notiz"}, {1, 1.0, "@Notiz"}, {1, 2.0, "@Notiz"},
+                               {1, 4.5, none},     {1, 6.5, "@Notiz"}, {1, 9.0, "@Notiz"},
+                               {2, 5.0, "@Notiz"}}
+                    : fb::Rows{{1, 0.0, "@Notiz"}, {1, 1.0, "@Notiz"}, {1, 2.0, "@Notiz"},
+                               {1, 3.0, "@Notiz"}, {1, 9.0, "@Notiz"}, {2, 5.0, "@Notiz"}};
         EXPECT_EQ(stored, expected);
         if (okAgain) {
             tr.execute("DELETE FROM KURVENAUFZEICHNUNG WHERE INPUT1 = 4.5");
+            tr.execute("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 3 WHERE INPUT1 = 6.5");
             tr.commit();
         }
     }
@@ -250,21 +288,15 @@ TEST_F(ValuesDialog, LostAnswerToOkIsResolvedOnTheNextClick)
 // stores every edit.
 TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
 {
-    using cell_driver::Leave;
     testing_support::DatabaseBehindProxy server(fixture);
     TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
     ASSERT_TRUE(showActive(dialog));
-    QTableView &grid = *dialog.grid();
     const int input1 = TValuesModel::FirstInputColumn;
     const auto type = [&](int row, const QString &text) {
-        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(row, input1));
-        ASSERT_NE(editor, nullptr);
-        cell_driver::typeInto(editor, text);
-        cell_driver::leave(grid, editor, Leave::Return, *dialog.edSearch());
+        typeInput1(dialog, row, text);
     };
     const auto clickRow = [&](int row) {
-        const QRect cell = grid.visualRect(grid.model()->index(row, input1));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        clickInput1(dialog, row);
     };
 
     type(3, "7.5");
