@@ -24,14 +24,17 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -160,11 +163,57 @@ private:
 
 struct Device
 {
+    // Made, used and freed in the device's simulator thread.
     std::unique_ptr<ControllerSimulator> sim;
-    QTimer printer;
+    std::unique_ptr<QTimer> printer;
     int tick = 0;
+    std::mutex printing;                      // guards printedAt
     std::vector<Clock::time_point> printedAt; // by tick
-    bool online = false;
+    bool online = false;                      // this thread's
+};
+
+// The simulators in threads of their own, a share of the devices each: printing for thousands
+// of devices must not wait behind the reading of the message link, nor the other way round.
+class SimulatorThreads
+{
+public:
+    explicit SimulatorThreads(int count)
+    {
+        for (int t = 0; t < count; ++t) {
+            threads_.push_back(std::make_unique<QThread>());
+            contexts_.push_back(std::make_unique<QObject>());
+            contexts_.back()->moveToThread(threads_.back().get());
+            threads_.back()->start();
+        }
+    }
+    ~SimulatorThreads()
+    {
+        for (auto &thread : threads_) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+    SimulatorThreads(const SimulatorThreads &) = delete;
+    SimulatorThreads &operator=(const SimulatorThreads &) = delete;
+
+    // Runs the work for every device in the device's thread; returns when all have run.
+    void forEach(std::vector<std::unique_ptr<Device>> &devices,
+                 const std::function<void(Device &, int index)> &work)
+    {
+        const int count = int(threads_.size());
+        for (int t = 0; t < count; ++t)
+            QMetaObject::invokeMethod(
+                contexts_[size_t(t)].get(),
+                [&, t] {
+                    for (int i = t; i < int(devices.size()); i += count)
+                        work(*devices[size_t(i)], i);
+                },
+                Qt::BlockingQueuedConnection);
+    }
+
+private:
+    std::vector<std::unique_ptr<QThread>> threads_;
+    std::vector<std::unique_ptr<QObject>> contexts_;
 };
 
 double percentile(std::vector<double> values, double p)
@@ -188,8 +237,12 @@ int main(int argc, char *argv[])
                 options.seconds);
 
     // The devices: simulators that print only when told, with a changing value on input 1.
+    SimulatorThreads simThreads(std::clamp(options.devices / 250, 1, 4));
     std::vector<std::unique_ptr<Device>> devices;
-    for (int i = 0; i < options.devices; ++i) {
+    for (int i = 0; i < options.devices; ++i)
+        devices.push_back(std::make_unique<Device>());
+    std::atomic<int> simFailures{0};
+    simThreads.forEach(devices, [&](Device &device, int i) {
         ControllerState state;
         for (int n = 1; n <= options.inputs; ++n) {
             DisplayInput input;
@@ -198,16 +251,28 @@ int main(int argc, char *argv[])
             input.unit = QStringLiteral("\u00b0C");
             state.inputs[n] = input;
         }
-        auto device = std::make_unique<Device>();
-        device->sim = std::make_unique<ControllerSimulator>(std::move(state),
-                                                            std::make_unique<TcpDeviceLink>(0));
-        device->sim->setInterval(std::chrono::hours(24));
+        device.sim = std::make_unique<ControllerSimulator>(std::move(state),
+                                                           std::make_unique<TcpDeviceLink>(0));
+        device.sim->setInterval(std::chrono::hours(24));
+        device.printer = std::make_unique<QTimer>();
         QString error;
-        if (!device->sim->start(&error)) {
+        if (!device.sim->start(&error)) {
             std::fprintf(stderr, "simulator %d: %s\n", i, qPrintable(error));
-            return 1;
+            ++simFailures;
         }
-        devices.push_back(std::move(device));
+    });
+    // Everything of the simulators ends in their threads.
+    const auto endSimulators = [&] {
+        simThreads.forEach(devices, [](Device &device, int) {
+            device.printer.reset();
+            if (device.sim)
+                device.sim->link().shutDown();
+            device.sim.reset();
+        });
+    };
+    if (simFailures > 0) {
+        endSimulators();
+        return 1;
     }
 
     testing_support::ProgramFolderFixture folder;
@@ -240,31 +305,36 @@ int main(int argc, char *argv[])
                   {QStringLiteral("--home"), folder.path()});
     if (!service.waitForStarted(5000)) {
         std::fprintf(stderr, "VeriDane_Service: %s\n", qPrintable(service.errorString()));
+        endSimulators();
         return 1;
     }
     const qint64 pid = service.processId();
 
     // Each device prints once a second, the devices spread evenly over the second.
-    bool measuring = false;
+    std::atomic<bool> measuring{false};
     Clock::time_point windowStart;
     std::vector<double> delaysMs;
-    qint64 printedInWindow = 0;
-    for (int i = 0; i < options.devices; ++i) {
-        Device &d = *devices[size_t(i)];
-        d.printer.setTimerType(Qt::PreciseTimer);
-        d.printer.setInterval(1000);
+    std::atomic<qint64> printedInWindow{0};
+    simThreads.forEach(devices, [&](Device &d, int i) {
+        d.printer->setTimerType(Qt::PreciseTimer);
+        d.printer->setInterval(1000);
         QObject::connect(
-            &d.printer, &QTimer::timeout, [&d, &measuring, &printedInWindow, &options] {
+            d.printer.get(), &QTimer::timeout, [&d, &measuring, &printedInWindow, &options] {
                 ++d.tick;
                 d.sim->state().inputs[1].value = QStringLiteral("%1.25").arg(d.tick % 10000);
-                d.printedAt.push_back(Clock::now());
+                {
+                    const std::lock_guard guard(d.printing);
+                    d.printedAt.push_back(Clock::now());
+                }
                 d.sim->printBlock();
                 if (measuring)
                     printedInWindow += 1 + options.inputs;
             });
+        const std::lock_guard guard(d.printing);
         d.printedAt.push_back(Clock::now()); // tick 0: the preset value
-        QTimer::singleShot(i * 1000 / options.devices, &d.printer, [&d] { d.printer.start(); });
-    }
+        QTimer::singleShot(i * 1000 / options.devices, d.printer.get(),
+                           [&d] { d.printer->start(); });
+    });
 
     TimedClient client;
     int onlineCount = 0;
@@ -282,6 +352,7 @@ int main(int argc, char *argv[])
         } else if (f.size() == 5 && f.at(2) == QLatin1String("Value") && f.at(3) == "1" &&
                    measuring) {
             const int tick = int(f.at(4).toDouble());
+            const std::lock_guard guard(d.printing);
             if (tick > 0 && size_t(tick) < d.printedAt.size())
                 delaysMs.push_back(
                     std::chrono::duration<double, std::milli>(at - d.printedAt[size_t(tick)])
@@ -290,6 +361,9 @@ int main(int argc, char *argv[])
     };
     if (!client.connectTo(quint16(folder.settings().messageLinkPort), std::chrono::seconds(60))) {
         std::fprintf(stderr, "the message link does not answer; see %s\n", qPrintable(logFile));
+        ::kill(pid_t(pid), SIGTERM);
+        service.waitForFinished(15000);
+        endSimulators();
         return 1;
     }
 
@@ -321,6 +395,8 @@ int main(int argc, char *argv[])
                     std::chrono::seconds(120)) ||
         floor.connected() < 0) {
         std::fprintf(stderr, "the floor reader could not connect to every simulator\n");
+        floor.stop();
+        endSimulators();
         return 1;
     }
     serveUntil([] { return false; }, std::chrono::seconds(2));
@@ -331,13 +407,9 @@ int main(int argc, char *argv[])
     const qint64 floorLines = floor.lines() - floorLinesBefore;
     floor.stop();
 
-    for (auto &d : devices)
-        d->printer.stop();
-    for (auto &d : devices)
-        d->sim->link().shutDown();
-    serveUntil([] { return false; }, std::chrono::milliseconds(200));
+    endSimulators();
 
-    std::printf("display lines printed in the window: %lld\n", (long long)printedInWindow);
+    std::printf("display lines printed in the window: %lld\n", (long long)printedInWindow.load());
     std::printf("service CPU in the window: %.2f s (%.1f %% of one core)\n", cpu,
                 100.0 * cpu / options.seconds);
     std::printf("service CPU per 1000 printed lines: %.4f s\n",

@@ -9,6 +9,8 @@ namespace {
 
 constexpr qint64 msPerDay = 86400000;
 constexpr qint64 julianDayOfEpoch = 2440588;
+constexpr int firstYear = 1900;
+constexpr int lastYear = 2500;
 
 // Wall-clock milliseconds counted as if the wall clock were UTC.
 qint64 wallMs(QDate date, QTime time)
@@ -42,56 +44,57 @@ bool LocalTimeStamps::agreesWithLocalTime() const
     });
 }
 
-void LocalTimeStamps::cover(qint64 wall)
+const LocalTimeStamps::Periods &LocalTimeStamps::periodsOf(int year)
 {
-    if (!periods_.empty() && wall - msPerDay >= coveredFrom_ && wall + msPerDay < coveredTo_)
-        return;
-    // The wall clock's year and a few days on either side.
-    const int year = QDateTime::fromMSecsSinceEpoch(wall, Qt::UTC).date().year();
-    qint64 from = startOfYearMs(year) - 3 * msPerDay;
-    qint64 to = startOfYearMs(year + 1) + 3 * msPerDay;
-    if (!periods_.empty()) {
-        from = std::min(from, coveredFrom_);
-        to = std::max(to, coveredTo_);
-    }
-    periods_.clear();
-    periods_.push_back({from, zone_.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC))});
-    // Asked a month at a time (a day overlapping at each end): Qt leaves out the changes after
-    // the end of a zone file's table (those of its closing rule) when one request reaches across
-    // that end.
-    for (QDate month = QDateTime::fromMSecsSinceEpoch(from, Qt::UTC).date();
-         wallMs(month, QTime(0, 0)) < to; month = month.addMonths(1)) {
-        const qint64 monthEnd = std::min(to, wallMs(month.addMonths(1), QTime(0, 0)));
-        for (const QTimeZone::OffsetData &change :
-             zone_.transitions(QDateTime(month.addDays(-1), QTime(0, 0), Qt::UTC),
-                               QDateTime::fromMSecsSinceEpoch(monthEnd, Qt::UTC))) {
-            const qint64 at = change.atUtc.toMSecsSinceEpoch();
-            if (at > periods_.back().startMs &&
-                change.offsetFromUtc != periods_.back().offsetSeconds)
-                periods_.push_back({at, change.offsetFromUtc});
+    if (lastPeriods_ && year == lastYear_)
+        return *lastPeriods_;
+    auto [entry, isNew] = years_.try_emplace(year);
+    Periods &periods = entry->second;
+    if (isNew) {
+        const qint64 from = startOfYearMs(year) - 3 * msPerDay;
+        const qint64 to = startOfYearMs(year + 1) + 3 * msPerDay;
+        periods.push_back(
+            {from, zone_.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(from, Qt::UTC))});
+        // Asked a month at a time (a day overlapping at each end): Qt leaves out the changes
+        // after the end of a zone file's table (those of its closing rule) when one request
+        // reaches across that end.
+        for (QDate month = QDateTime::fromMSecsSinceEpoch(from, Qt::UTC).date();
+             wallMs(month, QTime(0, 0)) < to; month = month.addMonths(1)) {
+            const qint64 monthEnd = std::min(to, wallMs(month.addMonths(1), QTime(0, 0)));
+            for (const QTimeZone::OffsetData &change :
+                 zone_.transitions(QDateTime(month.addDays(-1), QTime(0, 0), Qt::UTC),
+                                   QDateTime::fromMSecsSinceEpoch(monthEnd, Qt::UTC))) {
+                const qint64 at = change.atUtc.toMSecsSinceEpoch();
+                if (at > periods.back().startMs &&
+                    change.offsetFromUtc != periods.back().offsetSeconds)
+                    periods.push_back({at, change.offsetFromUtc});
+            }
         }
     }
-    coveredFrom_ = from;
-    coveredTo_ = to;
+    lastYear_ = year;
+    lastPeriods_ = &periods;
+    return periods;
 }
 
 QDateTime LocalTimeStamps::toDateTime(QDate date, QTime time)
 {
-    if (!usable_ || !date.isValid() || !time.isValid())
+    // Years of stored values; far outside them Qt's zone rules can take very long to answer.
+    if (!usable_ || !date.isValid() || !time.isValid() || date.year() < firstYear ||
+        date.year() > lastYear)
         return QDateTime(date, time);
     const qint64 wall = wallMs(date, time);
-    cover(wall);
+    const Periods &periods = periodsOf(date.year());
     // Every zone's offset is well under a day, so only periods near the wall clock can hold it.
     const auto byStart = [](qint64 ms, const Period &p) {
         return ms < p.startMs;
     };
-    // cover() leaves a day before the wall clock, so the first period starts no later.
+    // The year's periods begin days before the wall clock, so the first one starts no later.
     const auto first =
-        std::upper_bound(periods_.begin(), periods_.end(), wall - msPerDay, byStart) - 1;
-    const auto last = std::upper_bound(first, periods_.end(), wall + msPerDay, byStart);
-    const auto endOf = [this](auto period) {
-        return period + 1 == periods_.end() ? std::numeric_limits<qint64>::max()
-                                            : (period + 1)->startMs;
+        std::upper_bound(periods.begin(), periods.end(), wall - msPerDay, byStart) - 1;
+    const auto last = std::upper_bound(first, periods.end(), wall + msPerDay, byStart);
+    const auto endOf = [&periods](auto period) {
+        return period + 1 == periods.end() ? std::numeric_limits<qint64>::max()
+                                           : (period + 1)->startMs;
     };
     // A wall clock that occurs twice is its first occurrence, as for QDateTime.
     for (auto p = first; p != last; ++p) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <unordered_map>
 #include <vector>
 
 namespace fb {
@@ -18,6 +19,11 @@ class LocalTimeStamps
 {
 public:
     LocalTimeStamps();
+    // Moved, never copied: it keeps a pointer into its own cache.
+    LocalTimeStamps(const LocalTimeStamps &) = delete;
+    LocalTimeStamps &operator=(const LocalTimeStamps &) = delete;
+    LocalTimeStamps(LocalTimeStamps &&) = default;
+    LocalTimeStamps &operator=(LocalTimeStamps &&) = default;
 
     QDateTime toDateTime(QDate date, QTime time);
 
@@ -28,14 +34,16 @@ private:
         int offsetSeconds;
     };
 
-    void cover(qint64 wallMs);
+    using Periods = std::vector<Period>; // ascending
+    // The zone's periods of a year and a few days on either side, made at the first need.
+    const Periods &periodsOf(int year);
     bool agreesWithLocalTime() const;
 
     QTimeZone zone_;
     bool usable_ = false;
-    std::vector<Period> periods_; // ascending; the first one reaches back to coveredFrom_
-    qint64 coveredFrom_ = 0;
-    qint64 coveredTo_ = 0;
+    std::unordered_map<int, Periods> years_;
+    const Periods *lastPeriods_ = nullptr;
+    int lastYear_ = 0;
 };
 
 } // namespace fb

@@ -49,9 +49,13 @@ int countDifferences(const std::vector<Span> &spans)
 
 TEST(LocalTimeStamps, MatchQDateTimeLocalTimeInEveryZone)
 {
-    // Two whole years, and single years far back and far ahead (beyond the zone files' tables).
-    const std::vector<Span> spans{
-        {QDate(2025, 1, 1), 730}, {QDate(1978, 1, 1), 365}, {QDate(2041, 1, 1), 365}};
+    // Two whole years, single years far back and far ahead (beyond the zone files' tables), and
+    // the first and last days the database can hold.
+    const std::vector<Span> spans{{QDate(2025, 1, 1), 730},
+                                  {QDate(1978, 1, 1), 365},
+                                  {QDate(2041, 1, 1), 365},
+                                  {QDate(1, 1, 1), 2},
+                                  {QDate(9999, 12, 30), 2}};
     const char *zones[] = {
         "Europe/Berlin",
         "America/New_York",
