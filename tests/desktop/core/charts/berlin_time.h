@@ -1,36 +1,17 @@
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
-#include <ctime>
+#include "tests/support/zone_for_test.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 
 // Local time Europe/Berlin while it lives, as on the users' computers; the zone before after.
-class BerlinZone
+class BerlinZone : public ZoneForTest
 {
 public:
     BerlinZone()
-        : hadTz_(qEnvironmentVariableIsSet("TZ"))
-        , oldTz_(qgetenv("TZ"))
-    {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
-    ~BerlinZone()
-    {
-        if (hadTz_)
-            qputenv("TZ", oldTz_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    BerlinZone(const BerlinZone &) = delete;
-    BerlinZone &operator=(const BerlinZone &) = delete;
-
-private:
-    bool hadTz_;
-    QByteArray oldTz_;
+        : ZoneForTest("Europe/Berlin")
+    {}
 };
 
 class BerlinTime : public ::testing::Test
