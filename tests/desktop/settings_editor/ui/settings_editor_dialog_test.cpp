@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -450,6 +451,37 @@ TEST_F(EditorDialog, LostDatabaseIsShownNotThrownAndTheNextChoiceWorks)
     child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(1);
     child<QComboBox>(*dialog, "cbVeridane")->setCurrentIndex(0);
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    dialog->reject();
+}
+
+// While the database is away neither a refresh nor the choice of another device empties the
+// list, which would look as if the snapshots were deleted; once it is back the choice works.
+TEST_F(EditorDialog, LostDatabaseKeepsTheSnapshotListAsItWas)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    dialog->show();
+    auto *devicesBox = child<QComboBox>(*dialog, "cbVeridane");
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    server.proxy.down();
+    dialog->RefreshItems();
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    devicesBox->setCurrentIndex(1);
+    EXPECT_EQ(errors.size(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(devicesBox->currentIndex(), 0);
+    EXPECT_EQ(dialog->veridaneId(), 1);
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    EXPECT_EQ(dialog->snapshots()[0], downloaded);
+    EXPECT_EQ(child<QTableWidget>(*dialog, "grDevice")->rowCount(), 1);
+
+    server.proxy.up();
+    devicesBox->setCurrentIndex(1);
+    EXPECT_EQ(errors.size(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->veridaneId(), 2);
+    EXPECT_TRUE(dialog->snapshots().empty());
+    devicesBox->setCurrentIndex(0);
     EXPECT_EQ(dialog->snapshots().size(), 1u);
     dialog->reject();
 }
