@@ -654,12 +654,24 @@ void TdlgEditVeridaneProperties::saveTexts()
     // The session keeps the labels for a retry after a lost link; one that cannot be written
     // now leaves them all to the next save.
     bool stored = true;
+    // The labels as the transaction holds them, for a Cancel to put back.
+    QHash<QPair<int, int>, QVariant> before;
+    try {
+        before = withStore([this](SnapshotStore &store) { return store.labelRows(m_veridaneId); });
+    } catch (const fb::Error &error) {
+        m_session.failure(error);
+        m_modifiedTexte = true;
+        return;
+    }
     auto storeLabel = [&](int group, int row, const QString &text) {
         if (!stored) {
             return;
         }
+        const auto found = before.constFind({group, row});
         try {
-            m_session.execute(LabelWrite(m_veridaneId, group, row, text));
+            m_session.execute(LabelWrite(
+                m_veridaneId, group, row, text,
+                found == before.cend() ? std::nullopt : std::optional<QVariant>(found.value())));
         } catch (const fb::Error &error) {
             m_session.failure(error);
             stored = false;
@@ -724,9 +736,8 @@ void TdlgEditVeridaneProperties::save()
         return;
     }
     try {
-        m_session.execute(step.kind == SaveStep::Kind::Insert
-                              ? SnapshotInsert(step.row)
-                              : SnapshotUpdate(step.oldKey, step.row));
+        m_session.execute(step.kind == SaveStep::Kind::Insert ? SnapshotInsert(step.row)
+                                                              : SnapshotUpdate(*focused, step.row));
     } catch (const fb::Error &error) {
         showError(m_session.failure(error).userText());
         return; // still editing, for another try

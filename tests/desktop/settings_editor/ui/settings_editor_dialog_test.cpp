@@ -569,6 +569,56 @@ TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
     EXPECT_EQ(SnapshotStore(tr).label(1, 105, 1), QStringLiteral("Licht"));
 }
 
+// Labels were written in the transaction; the server committed them but the answer to OK never
+// came, and the user closes the dialog: every label row is as before the dialog, a changed one
+// has its old text and the rows the dialog added are gone.
+TEST_F(EditorDialog, CancelAfterALostAnswerToOkPutsTheLabelsBack)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).storeLabel(1, 105, 1, QStringLiteral("Alt"));
+        tr.commit();
+    }
+    // "group/row=text" of every label row of the device, as stored.
+    const auto labelRows = [this] {
+        fb::Transaction tr = fixture.database().begin();
+        const QHash<QPair<int, int>, QVariant> rows = SnapshotStore(tr).labelRows(1);
+        QStringList texts;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            texts << QStringLiteral("%1/%2=%3")
+                         .arg(it.key().first)
+                         .arg(it.key().second)
+                         .arg(fb::isNull(it.value()) ? QStringLiteral("null")
+                                                     : it.value().toString());
+        }
+        texts.sort();
+        return texts.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string before = labelRows();
+    ASSERT_EQ(before, "105/1=Alt");
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    dialog->show();
+    child<QPushButton>(*dialog, "btnEditPropertys")->click();
+    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
+    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
+    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the labels, uncommitted
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    testing_support::LoseTheAnswer(server.proxy,
+                                   [&] { child<QPushButton>(*dialog, "btnOK")->click(); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("geprüft"))) << errors.first().toStdString();
+    EXPECT_NE(labelRows().find("105/1=Licht"), std::string::npos); // done on the server
+
+    server.proxy.up();
+    dialog->close();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(labelRows(), before);
+}
+
 // An import made before the database went away is kept, listed again once it is back, and
 // stored by OK; the user is told it is kept.
 TEST_F(EditorDialog, ImportIsKeptOverALostDatabaseAndStoredByOk)
