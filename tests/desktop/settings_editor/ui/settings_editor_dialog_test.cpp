@@ -119,6 +119,17 @@ protected:
         return widget;
     }
 
+    // Types the label of the first timer row in edit mode, then leaves edit mode without a
+    // save, which writes the labels in the dialog's transaction.
+    void typeTimerLabel(TdlgEditVeridaneProperties &dialog, const QString &text)
+    {
+        child<QPushButton>(dialog, "btnEditPropertys")->click();
+        SettingsTableModel &timer = dialog.model(dialog.tables().timer);
+        const int label = *dialog.tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+        ASSERT_TRUE(timer.setData(timer.index(0, label), text));
+        child<QPushButton>(dialog, "btnCancelPropterys")->click();
+    }
+
     std::vector<SnapshotRow> storedRows(int device)
     {
         fb::Transaction tr = fixture.database().begin();
@@ -551,11 +562,7 @@ TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
     database = &server.database;
     auto dialog = open();
     dialog->show();
-    child<QPushButton>(*dialog, "btnEditPropertys")->click();
-    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
-    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
-    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
-    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
+    typeTimerLabel(*dialog, QStringLiteral("Licht")); // stored, uncommitted
     server.proxy.down();
     child<QPushButton>(*dialog, "btnOK")->click();
     ASSERT_EQ(errors.size(), 1);
@@ -600,11 +607,7 @@ TEST_F(EditorDialog, CancelAfterALostAnswerToOkPutsTheLabelsBack)
     database = &server.database;
     auto dialog = open();
     dialog->show();
-    child<QPushButton>(*dialog, "btnEditPropertys")->click();
-    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
-    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
-    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
-    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the labels, uncommitted
+    typeTimerLabel(*dialog, QStringLiteral("Licht")); // stored, uncommitted
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     testing_support::LoseTheAnswer(server.proxy,
                                    [&] { child<QPushButton>(*dialog, "btnOK")->click(); });
