@@ -1,5 +1,6 @@
 #include "desktop/core/options/options_editor.h"
 
+#include "desktop/core/options/option_writes.h"
 #include "platform/firebird/error.h"
 
 namespace desktop {
@@ -41,13 +42,16 @@ QString TOptionsEditor::save(const TOptionsForm &form, const QList<db::OptionId>
     try {
         // Remembered like every write, so that a commit that never answered is made whole
         // again; written again they change nothing.
+        // Read once, and only when there is a row to write: the rows as they were, for Cancel.
+        std::optional<QMap<int, StoredOption>> before;
         for (const auto &[id, value] : OptionsFormRows(form)) {
             // A row the user left keeps its stored text (a time's format, the protected form).
             const bool left = asRead_.contains(id) && asRead_.value(id) == value;
-            if (!left && !keepStored.contains(id)) {
-                const auto [sql, params] = store_.writeStatement(id, value);
-                session_.execute(sql, params);
-            }
+            if (left || keepStored.contains(id))
+                continue;
+            if (!before)
+                before = session_.read(StoredOptions);
+            session_.execute(OptionWrite(store_, id, value, *before));
         }
     } catch (const fb::Error &e) {
         return session_.failure(e).userText();

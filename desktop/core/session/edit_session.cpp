@@ -91,19 +91,24 @@ void TEditSession::rebuild()
     transaction_ = std::move(fresh);
 }
 
-bool TEditSession::writesPresent(fb::Transaction &look) const
+TEditSession::Presence TEditSession::presence(fb::Transaction &look) const
 {
     bool checked = false;
     for (const SessionWrite &write : writes_) {
         if (write.check.isEmpty())
             continue;
         checked = true;
+        // A commit is whole: one write that did not arrive means none did.
         if (look.queryValue(write.check.sql, write.check.params).toLongLong() == 0)
-            return false;
+            return Presence::Absent;
     }
-    // A commit is whole: one write that did not arrive means none did. Writes without a check
-    // may be made again, so when nothing tells, they are.
-    return writes_.isEmpty() || checked;
+    return checked || writes_.isEmpty() ? Presence::Present : Presence::Unknown;
+}
+
+bool TEditSession::writesPresent(fb::Transaction &look) const
+{
+    // Writes without a check may be made again, so when nothing tells, they are.
+    return presence(look) == Presence::Present;
 }
 
 bool TEditSession::resolve()
@@ -237,7 +242,9 @@ SessionResult TEditSession::rollback() noexcept
         outcomeUnknown_ = false;
         try {
             fb::Transaction look = begin();
-            if (writesPresent(look))
+            // When nothing tells, the writes may be stored: their undo puts back what was
+            // there before, which changes nothing where they did not arrive.
+            if (presence(look) != Presence::Absent)
                 stored_.append(writes_);
             look.rollback();
         } catch (const fb::Error &e) {

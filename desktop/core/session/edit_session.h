@@ -24,7 +24,8 @@ struct SessionWrite
     // One value, non-zero while the write's effect is in the database. Empty for a write that
     // may simply be made again (an update to given values).
     SqlStatement check;
-    // Takes the stored write back; empty when it cannot be.
+    // Takes the stored write back; empty when it cannot be. An undo without a check must change
+    // nothing where the write did not arrive (it writes back the values from before it).
     SqlStatement undo;
 };
 
@@ -103,7 +104,14 @@ private:
     bool retryable(const fb::Error &error) const;
     // Makes the remembered writes in a fresh transaction.
     void rebuild();
-    // True when the remembered writes are in the database, as far as their checks tell.
+    enum class Presence
+    {
+        Present,
+        Absent,
+        Unknown // no write has a check
+    };
+    // Whether the remembered writes are in the database, as far as their checks tell.
+    Presence presence(fb::Transaction &look) const;
     bool writesPresent(fb::Transaction &look) const;
     // After a commit with a lost answer: true when its writes are in the database (then they
     // are done with), else they are made again in a fresh transaction.

@@ -106,7 +106,8 @@ void SnapshotStore::insert(const SnapshotRow &row)
 
 void SnapshotStore::update(const SnapshotKey &oldKey, const SnapshotRow &row)
 {
-    run(SnapshotUpdate(oldKey, row));
+    const desktop::SqlStatement update = SnapshotUpdateStatement(oldKey, row);
+    m_transaction.execute(update.sql, update.params);
 }
 
 void SnapshotStore::remove(const SnapshotKey &key)
@@ -135,21 +136,32 @@ QString SnapshotStore::label(int veridaneId, int group, int row)
 QHash<QPair<int, int>, QString> SnapshotStore::labels(int veridaneId)
 {
     QHash<QPair<int, int>, QString> labels;
-    for (const fb::Row &row : m_transaction.query(
-             QStringLiteral("SELECT SENSOR, VORGANG, BEZEICHNUNG FROM GERAETE_SENSOR_BEZEICHNUNG "
-                            "WHERE VERIDANE_ID = ?"),
-             {veridaneId})) {
-        if (!fb::isNull(row.value(2))) {
-            labels.insert({row.value(0).toInt(), row.value(1).toInt()}, row.value(2).toString());
+    const QHash<QPair<int, int>, QVariant> rows = labelRows(veridaneId);
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (!fb::isNull(it.value())) {
+            labels.insert(it.key(), it.value().toString());
         }
     }
     return labels;
 }
 
+QHash<QPair<int, int>, QVariant> SnapshotStore::labelRows(int veridaneId)
+{
+    QHash<QPair<int, int>, QVariant> rows;
+    for (const fb::Row &row : m_transaction.query(
+             QStringLiteral("SELECT SENSOR, VORGANG, BEZEICHNUNG FROM GERAETE_SENSOR_BEZEICHNUNG "
+                            "WHERE VERIDANE_ID = ?"),
+             {veridaneId})) {
+        rows.insert({row.value(0).toInt(), row.value(1).toInt()}, row.value(2));
+    }
+    return rows;
+}
+
 bool SnapshotStore::storeLabel(int veridaneId, int group, int row, const QString &text)
 {
     try {
-        run(LabelWrite(veridaneId, group, row, text));
+        // Written in the caller's transaction, never taken back by a session.
+        run(LabelWrite(veridaneId, group, row, text, std::nullopt));
         return true;
     } catch (const fb::Error &error) {
         logging::logError(QStringLiteral("Label %1/%2 of device %3 not stored: %4")

@@ -39,6 +39,8 @@ public:
     QString label(int veridaneId, int group, int row);
     // Every label of the device, keyed by (group, row).
     QHash<QPair<int, int>, QString> labels(int veridaneId);
+    // Every label row of the device as stored, null texts included.
+    QHash<QPair<int, int>, QVariant> labelRows(int veridaneId);
     // Update-or-insert of one label; a failure is logged and reported, never thrown.
     bool storeLabel(int veridaneId, int group, int row, const QString &text);
 

@@ -46,16 +46,21 @@ desktop::SessionWrite SnapshotInsert(const SnapshotRow &row)
             {QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN") + byKey, keyOf(row.key())}};
 }
 
-desktop::SessionWrite SnapshotUpdate(const SnapshotKey &oldKey, const SnapshotRow &row)
+desktop::SqlStatement SnapshotUpdateStatement(const SnapshotKey &oldKey, const SnapshotRow &row)
 {
-    // Made again after it was stored it finds no row: no check needed.
-    return {{QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET VERIDANE_ID = ?, GESPEICHERT_AM = ?, "
-                            "FIRMWARE = ?, FW_TYP = ?, FW_VERSION = ?, CONTROL_DATA = ?, "
-                            "SOCKET_DATA = ?, BEMERKUNGEN = ?, STATUS = ?") +
-                 byKey,
-             paramsOf(row) + keyOf(oldKey)},
-            {},
-            {}};
+    return {QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET VERIDANE_ID = ?, GESPEICHERT_AM = ?, "
+                           "FIRMWARE = ?, FW_TYP = ?, FW_VERSION = ?, CONTROL_DATA = ?, "
+                           "SOCKET_DATA = ?, BEMERKUNGEN = ?, STATUS = ?") +
+                byKey,
+            paramsOf(row) + keyOf(oldKey)};
+}
+
+desktop::SessionWrite SnapshotUpdate(const SnapshotRow &before, const SnapshotRow &row)
+{
+    // Made again after it was stored it finds no row: no check needed. Its undo finds no row
+    // where it did not arrive.
+    return {
+        SnapshotUpdateStatement(before.key(), row), {}, SnapshotUpdateStatement(row.key(), before)};
 }
 
 desktop::SessionWrite SnapshotRemove(const SnapshotRow &row)
@@ -68,14 +73,23 @@ desktop::SessionWrite SnapshotRemove(const SnapshotRow &row)
             insertOf(row)};
 }
 
-desktop::SessionWrite LabelWrite(int veridaneId, int group, int row, const QString &text)
+desktop::SessionWrite LabelWrite(int veridaneId, int group, int row, const QString &text,
+                                 const std::optional<QVariant> &before)
 {
-    return {{QStringLiteral("UPDATE OR INSERT INTO GERAETE_SENSOR_BEZEICHNUNG (VERIDANE_ID, "
-                            "SENSOR, VORGANG, BEZEICHNUNG) VALUES (?, ?, ?, ?) "
-                            "MATCHING (VERIDANE_ID, SENSOR, VORGANG)"),
-             {veridaneId, group, row, text.isNull() ? QString(QLatin1String("")) : text}},
+    const QVariantList key{veridaneId, group, row};
+    const QString upsert = QStringLiteral(
+        "UPDATE OR INSERT INTO GERAETE_SENSOR_BEZEICHNUNG (VERIDANE_ID, SENSOR, VORGANG, "
+        "BEZEICHNUNG) VALUES (?, ?, ?, ?) MATCHING (VERIDANE_ID, SENSOR, VORGANG)");
+    desktop::SqlStatement undo =
+        before ? desktop::SqlStatement{upsert, key + QVariantList{*before}}
+               : desktop::SqlStatement{QStringLiteral("DELETE FROM GERAETE_SENSOR_BEZEICHNUNG "
+                                                      "WHERE VERIDANE_ID = ? AND SENSOR = ? AND "
+                                                      "VORGANG = ?"),
+                                       key};
+    // Made again it changes nothing; its undo changes nothing where it did not arrive.
+    return {{upsert, key + QVariantList{text.isNull() ? QString(QLatin1String("")) : text}},
             {},
-            {}};
+            std::move(undo)};
 }
 
 } // namespace settings_editor

@@ -427,43 +427,58 @@ void TdlgEditVeridaneProperties::deviceChanged()
     }
     // The texts belong to the device they were typed for.
     saveTexts();
-    m_veridaneId = -1;
+    struct DeviceRead
+    {
+        int veridaneId = -1;
+        QStringList socketNames;
+        std::vector<SnapshotRow> snapshots;
+    };
+    DeviceRead read;
     try {
-        m_veridaneId = withStore([this](SnapshotStore &store) {
-                           return store.deviceId(m_devices->currentText());
-                       }).value_or(-1);
+        read = withStore([this](SnapshotStore &store) {
+            DeviceRead device;
+            device.veridaneId = store.deviceId(m_devices->currentText()).value_or(-1);
+            if (device.veridaneId >= 0) {
+                device.socketNames = store.socketNames(device.veridaneId);
+                device.snapshots = store.snapshots(device.veridaneId);
+            }
+            return device;
+        });
     } catch (const fb::Error &error) {
         showError(m_session.failure(error).userText());
+        // An unread device would show an empty list, as if it had no snapshots: the choice
+        // goes back to the device whose list is still shown.
+        m_loading = true;
+        m_devices->setCurrentIndex(m_deviceIndex);
+        m_loading = false;
+        return;
     }
-    loadDevice();
-}
-
-void TdlgEditVeridaneProperties::loadDevice()
-{
-    m_snapshots.clear();
-    m_socketNames.clear();
-    if (m_veridaneId >= 0) {
-        try {
-            m_socketNames =
-                withStore([this](SnapshotStore &store) { return store.socketNames(m_veridaneId); });
-        } catch (const fb::Error &error) {
-            showError(m_session.failure(error).userText());
-        }
-    }
-    reloadSnapshots(std::nullopt);
+    m_deviceIndex = m_devices->currentIndex();
+    m_veridaneId = read.veridaneId;
+    m_socketNames = std::move(read.socketNames);
+    showSnapshots(std::move(read.snapshots), std::nullopt);
 }
 
 void TdlgEditVeridaneProperties::reloadSnapshots(const std::optional<SnapshotKey> &focus)
 {
-    m_snapshots.clear();
+    std::vector<SnapshotRow> rows;
     if (m_veridaneId >= 0) {
         try {
-            m_snapshots =
+            rows =
                 withStore([this](SnapshotStore &store) { return store.snapshots(m_veridaneId); });
         } catch (const fb::Error &error) {
+            // The list keeps what it showed: an empty one would look like deleted snapshots.
             showError(m_session.failure(error).userText());
+            return;
         }
     }
+    showSnapshots(std::move(rows), focus);
+}
+
+void TdlgEditVeridaneProperties::showSnapshots(std::vector<SnapshotRow> rows,
+                                               const std::optional<SnapshotKey> &focus)
+{
+    m_snapshots = std::move(rows);
     m_loading = true;
     m_snapshotGrid->setRowCount(static_cast<int>(m_snapshots.size()));
     int focusRow = m_snapshots.empty() ? -1 : 0;
@@ -639,12 +654,24 @@ void TdlgEditVeridaneProperties::saveTexts()
     // The session keeps the labels for a retry after a lost link; one that cannot be written
     // now leaves them all to the next save.
     bool stored = true;
+    // The labels as the transaction holds them, for a Cancel to put back.
+    QHash<QPair<int, int>, QVariant> before;
+    try {
+        before = withStore([this](SnapshotStore &store) { return store.labelRows(m_veridaneId); });
+    } catch (const fb::Error &error) {
+        m_session.failure(error);
+        m_modifiedTexte = true;
+        return;
+    }
     auto storeLabel = [&](int group, int row, const QString &text) {
         if (!stored) {
             return;
         }
+        const auto found = before.constFind({group, row});
         try {
-            m_session.execute(LabelWrite(m_veridaneId, group, row, text));
+            m_session.execute(LabelWrite(
+                m_veridaneId, group, row, text,
+                found == before.cend() ? std::nullopt : std::optional<QVariant>(found.value())));
         } catch (const fb::Error &error) {
             m_session.failure(error);
             stored = false;
@@ -709,9 +736,8 @@ void TdlgEditVeridaneProperties::save()
         return;
     }
     try {
-        m_session.execute(step.kind == SaveStep::Kind::Insert
-                              ? SnapshotInsert(step.row)
-                              : SnapshotUpdate(step.oldKey, step.row));
+        m_session.execute(step.kind == SaveStep::Kind::Insert ? SnapshotInsert(step.row)
+                                                              : SnapshotUpdate(*focused, step.row));
     } catch (const fb::Error &error) {
         showError(m_session.failure(error).userText());
         return; // still editing, for another try

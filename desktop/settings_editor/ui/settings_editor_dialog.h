@@ -107,9 +107,11 @@ private:
                         QWidget *extra = nullptr);
     QWidget *lightFunctionGroup();
     void fillDevices();
+    // Reads the chosen device and its snapshots; when they cannot be read the choice goes back.
     void deviceChanged();
-    void loadDevice();
+    // The list is kept as it is when the snapshots cannot be read.
     void reloadSnapshots(const std::optional<SnapshotKey> &focus);
+    void showSnapshots(std::vector<SnapshotRow> rows, const std::optional<SnapshotKey> &focus);
     void showFocused();
     void applyTables();
     void updateButtons();
@@ -152,6 +154,7 @@ private:
     MailProgramRun m_mailRun;
     Mode m_mode = Mode::Browsing;
     int m_veridaneId = -1;
+    int m_deviceIndex = -1; // the device whose snapshots are shown
     QStringList m_socketNames;
     std::vector<SnapshotRow> m_snapshots;
     int m_focused = -1;

@@ -1,5 +1,8 @@
+#include "database_behind_proxy.h"
+#include "desktop/core/options/option_writes.h"
 #include "desktop/core/options/options_editor.h"
 #include "log_rows.h"
+#include "lost_answer.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -198,4 +201,44 @@ TEST_F(OptionsEditor, TooLongOptionCommitsNothing)
     editor->cancel();
     EXPECT_EQ(committed("SELECT COUNT(*) FROM PROGRAMM_PROPERTY").toInt(), 0);
     EXPECT_TRUE(committed("SELECT AKTIV FROM VERIDANE").toBool());
+}
+
+// Option rows were written in the transaction; the server committed them but the answer never
+// came, and the user cancels: a changed row has its old text again (a protected one its old
+// protected form) and a row the dialog added is gone.
+TEST_F(OptionsEditor, CancelAfterALostAnswerPutsTheOptionRowsBack)
+{
+    const db::ProgramOptionsStore store(testBox());
+    {
+        fb::Transaction tr = fixture.database().begin();
+        store.write(tr, db::OptionId::EmailReceiver, "alt@example.org");
+        store.write(tr, db::OptionId::EmailPasswort, "Alt!");
+        tr.commit();
+    }
+    const auto rows = [this] {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return tr.query("SELECT ID, PROPERTY_NAME, PROPERTY_VALUE FROM PROGRAMM_PROPERTY "
+                        "ORDER BY ID");
+    };
+    const fb::Rows before = rows();
+    ASSERT_EQ(before.size(), 2);
+    testing_support::DatabaseBehindProxy server(fixture);
+    TEditSession session(server.database);
+    const QMap<int, StoredOption> stored = session.read(StoredOptions);
+    const std::pair<db::OptionId, QString> edits[] = {
+        {db::OptionId::EmailReceiver, "neu@example.org"},
+        {db::OptionId::EmailPasswort, "Neu!"},
+        {db::OptionId::Email_Zeit1, "18:30:00"}};
+    for (const auto &[id, value] : edits)
+        session.execute(OptionWrite(store, id, value, stored));
+    SessionResult result;
+    testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commit(); });
+    ASSERT_TRUE(result.outcomeUnknown);
+    EXPECT_EQ(rows().size(), 3); // done on the server all the same
+
+    server.proxy.up();
+    result = session.rollback();
+    EXPECT_EQ(result.state, WorkState::Discarded) << result.userText().toStdString();
+    EXPECT_EQ(rows(), before);
 }

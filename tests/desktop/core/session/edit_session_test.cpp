@@ -142,3 +142,32 @@ TEST_F(EditSession, WorkTheDatabaseNoLongerTakesIsReportedLost)
     EXPECT_EQ(other.begin().queryValue("SELECT MELDUNG FROM LOGGING WHERE ID = 7").toString(),
               "other desktop");
 }
+
+// Updates have no check, only an undo that writes back the values from before them. The answer
+// to their commit is lost and the user cancels: each is taken back, the last first, so the row
+// is as it was before the session.
+TEST_F(EditSession, CancelAfterALostAnswerTakesBackUpdatesWithoutACheck)
+{
+    addLogging(1, at(3, 10, 12), "before");
+    const auto update = [](const QString &to, const QString &from) {
+        const QString sql = "UPDATE LOGGING SET MELDUNG = ? WHERE ID = 1";
+        return SessionWrite{{sql, {to}}, {}, {sql, {from}}};
+    };
+    TEditSession session(server.database);
+    session.execute(update("first", "before"));
+    session.execute(update("second", "first"));
+    SessionResult result;
+    testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commit(); });
+    ASSERT_TRUE(result.outcomeUnknown);
+    fb::Database other = fixture.connectAgain();
+    const auto stored = [&] {
+        fb::Transaction look = other.begin();
+        return look.queryValue("SELECT MELDUNG FROM LOGGING WHERE ID = 1").toString();
+    };
+    EXPECT_EQ(stored(), "second"); // done on the server all the same
+    server.proxy.up();
+    result = session.rollback();
+    EXPECT_EQ(result.state, WorkState::Discarded) << result.userText().toStdString();
+    EXPECT_TRUE(result.userText().isEmpty());
+    EXPECT_EQ(stored(), "before");
+}

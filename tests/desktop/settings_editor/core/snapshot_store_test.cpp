@@ -1,4 +1,7 @@
+#include "database_behind_proxy.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/core/snapshot_writes.h"
+#include "lost_answer.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -125,3 +128,35 @@ TEST_F(SnapshotStoreTest, FailedLabelWriteIsReportedNotThrown)
 }
 
 } // namespace
+
+// A save updated an edited snapshot (its key too); the server committed it but the answer never
+// came, and the user cancels: the snapshot is as before, under its old key.
+TEST_F(SnapshotStoreTest, CancelAfterALostAnswerPutsAnUpdatedSnapshotBack)
+{
+    const SnapshotRow before = row(1, QDateTime(QDate(2025, 2, 3), QTime(14, 5, 6)), 1);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).insert(before);
+        tr.commit();
+    }
+    SnapshotRow edited = before;
+    edited.gespeichertAm = QDateTime(QDate(2025, 2, 4), QTime(9, 0, 0));
+    edited.controlData = QByteArray(12788, 'B');
+    const auto stored = [this] {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return SnapshotStore(tr).snapshots(1);
+    };
+    testing_support::DatabaseBehindProxy server(fixture);
+    desktop::TEditSession session(server.database);
+    session.execute(settings_editor::SnapshotUpdate(before, edited));
+    desktop::SessionResult result;
+    testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commit(); });
+    ASSERT_TRUE(result.outcomeUnknown);
+    EXPECT_EQ(stored(), std::vector<SnapshotRow>{edited}); // done on the server all the same
+
+    server.proxy.up();
+    result = session.rollback();
+    EXPECT_EQ(result.state, desktop::WorkState::Discarded) << result.userText().toStdString();
+    EXPECT_EQ(stored(), std::vector<SnapshotRow>{before});
+}

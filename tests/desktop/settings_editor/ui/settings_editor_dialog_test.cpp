@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +117,17 @@ protected:
         W *widget = dialog.findChild<W *>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
+    }
+
+    // Types the label of the first timer row in edit mode, then leaves edit mode without a
+    // save, which writes the labels in the dialog's transaction.
+    void typeTimerLabel(TdlgEditVeridaneProperties &dialog, const QString &text)
+    {
+        child<QPushButton>(dialog, "btnEditPropertys")->click();
+        SettingsTableModel &timer = dialog.model(dialog.tables().timer);
+        const int label = *dialog.tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
+        ASSERT_TRUE(timer.setData(timer.index(0, label), text));
+        child<QPushButton>(dialog, "btnCancelPropterys")->click();
     }
 
     std::vector<SnapshotRow> storedRows(int device)
@@ -454,6 +466,37 @@ TEST_F(EditorDialog, LostDatabaseIsShownNotThrownAndTheNextChoiceWorks)
     dialog->reject();
 }
 
+// While the database is away neither a refresh nor the choice of another device empties the
+// list, which would look as if the snapshots were deleted; once it is back the choice works.
+TEST_F(EditorDialog, LostDatabaseKeepsTheSnapshotListAsItWas)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    dialog->show();
+    auto *devicesBox = child<QComboBox>(*dialog, "cbVeridane");
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    server.proxy.down();
+    dialog->RefreshItems();
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    devicesBox->setCurrentIndex(1);
+    EXPECT_EQ(errors.size(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(devicesBox->currentIndex(), 0);
+    EXPECT_EQ(dialog->veridaneId(), 1);
+    ASSERT_EQ(dialog->snapshots().size(), 1u);
+    EXPECT_EQ(dialog->snapshots()[0], downloaded);
+    EXPECT_EQ(child<QTableWidget>(*dialog, "grDevice")->rowCount(), 1);
+
+    server.proxy.up();
+    devicesBox->setCurrentIndex(1);
+    EXPECT_EQ(errors.size(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialog->veridaneId(), 2);
+    EXPECT_TRUE(dialog->snapshots().empty());
+    devicesBox->setCurrentIndex(0);
+    EXPECT_EQ(dialog->snapshots().size(), 1u);
+    dialog->reject();
+}
+
 // The database goes away before a save: the dialog says so, stays in edit mode with the edit,
 // and once the database is back the next save stores it.
 TEST_F(EditorDialog, LostDatabaseAtSaveKeepsTheEditForAnotherTry)
@@ -519,11 +562,7 @@ TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
     database = &server.database;
     auto dialog = open();
     dialog->show();
-    child<QPushButton>(*dialog, "btnEditPropertys")->click();
-    SettingsTableModel &timer = dialog->model(dialog->tables().timer);
-    const int label = *dialog->tables().timer.columnIndex(QStringLiteral("Bezeichnung"));
-    ASSERT_TRUE(timer.setData(timer.index(0, label), QStringLiteral("Licht")));
-    child<QPushButton>(*dialog, "btnCancelPropterys")->click(); // stores the label, uncommitted
+    typeTimerLabel(*dialog, QStringLiteral("Licht")); // stored, uncommitted
     server.proxy.down();
     child<QPushButton>(*dialog, "btnOK")->click();
     ASSERT_EQ(errors.size(), 1);
@@ -535,6 +574,52 @@ TEST_F(EditorDialog, LabelsOfAFailedOkAreStoredByTheNextOk)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     fb::Transaction tr = fixture.database().begin();
     EXPECT_EQ(SnapshotStore(tr).label(1, 105, 1), QStringLiteral("Licht"));
+}
+
+// Labels were written in the transaction; the server committed them but the answer to OK never
+// came, and the user closes the dialog: every label row is as before the dialog, a changed one
+// has its old text and the rows the dialog added are gone.
+TEST_F(EditorDialog, CancelAfterALostAnswerToOkPutsTheLabelsBack)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).storeLabel(1, 105, 1, QStringLiteral("Alt"));
+        tr.commit();
+    }
+    // "group/row=text" of every label row of the device, as stored.
+    const auto labelRows = [this] {
+        fb::Transaction tr = fixture.database().begin();
+        const QHash<QPair<int, int>, QVariant> rows = SnapshotStore(tr).labelRows(1);
+        QStringList texts;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            texts << QStringLiteral("%1/%2=%3")
+                         .arg(it.key().first)
+                         .arg(it.key().second)
+                         .arg(fb::isNull(it.value()) ? QStringLiteral("null")
+                                                     : it.value().toString());
+        }
+        texts.sort();
+        return texts.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string before = labelRows();
+    ASSERT_EQ(before, "105/1=Alt");
+    testing_support::DatabaseBehindProxy server(fixture);
+    database = &server.database;
+    auto dialog = open();
+    dialog->show();
+    typeTimerLabel(*dialog, QStringLiteral("Licht")); // stored, uncommitted
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    testing_support::LoseTheAnswer(server.proxy,
+                                   [&] { child<QPushButton>(*dialog, "btnOK")->click(); });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("geprüft"))) << errors.first().toStdString();
+    EXPECT_NE(labelRows().find("105/1=Licht"), std::string::npos); // done on the server
+
+    server.proxy.up();
+    dialog->close();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(labelRows(), before);
 }
 
 // An import made before the database went away is kept, listed again once it is back, and
