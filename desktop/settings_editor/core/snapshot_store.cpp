@@ -173,4 +173,15 @@ bool SnapshotStore::storeLabel(int veridaneId, int group, int row, const QString
     }
 }
 
+SnapshotRow SaveBase(desktop::TEditSession &session, const SnapshotRow &focused,
+                     const std::optional<SnapshotRow> &unsettled)
+{
+    if (!unsettled)
+        return focused;
+    const std::optional<SnapshotRow> stored = session.read([&](fb::Transaction &transaction) {
+        return SnapshotStore(transaction).snapshot(unsettled->key());
+    });
+    return stored ? *stored : focused;
+}
+
 } // namespace settings_editor

@@ -50,4 +50,11 @@ private:
     fb::Transaction &m_transaction;
 };
 
+// The row a save starts from. After a save whose commit did not report stored (`unsettled`)
+// the row may already be under that save's key, on the server (the commit's answer was lost)
+// or in the transaction kept for the retry: it is read back by that key first, else the save
+// starts from `focused`. Throws fb::Error.
+SnapshotRow SaveBase(desktop::TEditSession &session, const SnapshotRow &focused,
+                     const std::optional<SnapshotRow> &unsettled);
+
 } // namespace settings_editor

@@ -722,9 +722,16 @@ void TdlgEditVeridaneProperties::save()
     m_modifiedTexte = true;
     const QString deviceFirmware =
         m_env.devices ? DeviceStateOf(*m_env.devices, m_veridaneId).firmware : QString();
+    SnapshotRow base;
+    try {
+        base = SaveBase(m_session, *focused, m_unsettledSave);
+    } catch (const fb::Error &error) {
+        showError(m_session.failure(error).userText());
+        return; // still editing, for another try
+    }
     const SaveStep step =
-        PlanSave(*focused, EncodeControlData(encoded.image, *layout),
-                 EncodeSocketData(encoded.sockets), deviceFirmware, QDateTime::currentDateTime());
+        PlanSave(base, EncodeControlData(encoded.image, *layout), EncodeSocketData(encoded.sockets),
+                 deviceFirmware, QDateTime::currentDateTime());
     if (step.kind == SaveStep::Kind::Refused) {
         // Nothing of the snapshot is stored, but edit mode ends as after any save: the labels
         // and everything else of the transaction become permanent.
@@ -737,21 +744,24 @@ void TdlgEditVeridaneProperties::save()
     }
     try {
         m_session.execute(step.kind == SaveStep::Kind::Insert ? SnapshotInsert(step.row)
-                                                              : SnapshotUpdate(*focused, step.row));
+                                                              : SnapshotUpdate(base, step.row));
     } catch (const fb::Error &error) {
         showError(m_session.failure(error).userText());
         return; // still editing, for another try
     }
+    m_unsettledSave = step.row;
     saveTexts();
     if (!commitAndRestart()) {
         return; // still editing, the tables as the user left them
     }
+    m_unsettledSave.reset();
     setEditing(false);
     reloadSnapshots(step.row.key());
 }
 
 void TdlgEditVeridaneProperties::cancelEdit()
 {
+    m_unsettledSave.reset();
     const std::optional<SnapshotRow> focused = focusedSnapshot();
     setEditing(false);
     saveTexts();

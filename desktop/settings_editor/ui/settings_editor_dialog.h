@@ -158,6 +158,8 @@ private:
     QStringList m_socketNames;
     std::vector<SnapshotRow> m_snapshots;
     int m_focused = -1;
+    // The row of the last save whose commit did not report stored: its retry starts from it.
+    std::optional<SnapshotRow> m_unsettledSave;
     bool m_layoutShown = false;
     bool m_modifiedTexte = false;
     bool m_loading = false;

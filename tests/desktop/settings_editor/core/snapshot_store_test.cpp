@@ -45,6 +45,29 @@ protected:
         return r;
     }
 
+    // An edited row as a save on the next day stores it: new key, other settings.
+    static SnapshotRow savedAgain(SnapshotRow r, const QTime &time, char fill)
+    {
+        r.gespeichertAm = QDateTime(QDate(2025, 2, 4), time);
+        r.controlData = QByteArray(12788, fill);
+        return r;
+    }
+
+    void storeSnapshot(const SnapshotRow &r)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).insert(r);
+        tr.commit();
+    }
+
+    // Device 1's snapshots as another connection sees them.
+    std::vector<SnapshotRow> storedSnapshots()
+    {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return SnapshotStore(tr).snapshots(1);
+    }
+
     TestDatabase fixture;
 };
 
@@ -134,29 +157,72 @@ TEST_F(SnapshotStoreTest, FailedLabelWriteIsReportedNotThrown)
 TEST_F(SnapshotStoreTest, CancelAfterALostAnswerPutsAnUpdatedSnapshotBack)
 {
     const SnapshotRow before = row(1, QDateTime(QDate(2025, 2, 3), QTime(14, 5, 6)), 1);
-    {
-        fb::Transaction tr = fixture.database().begin();
-        SnapshotStore(tr).insert(before);
-        tr.commit();
-    }
-    SnapshotRow edited = before;
-    edited.gespeichertAm = QDateTime(QDate(2025, 2, 4), QTime(9, 0, 0));
-    edited.controlData = QByteArray(12788, 'B');
-    const auto stored = [this] {
-        fb::Database other = fixture.connectAgain();
-        fb::Transaction tr = other.begin();
-        return SnapshotStore(tr).snapshots(1);
-    };
+    storeSnapshot(before);
+    const SnapshotRow edited = savedAgain(before, QTime(9, 0, 0), 'B');
     testing_support::DatabaseBehindProxy server(fixture);
     desktop::TEditSession session(server.database);
     session.execute(settings_editor::SnapshotUpdate(before, edited));
     desktop::SessionResult result;
     testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commit(); });
     ASSERT_TRUE(result.outcomeUnknown);
-    EXPECT_EQ(stored(), std::vector<SnapshotRow>{edited}); // done on the server all the same
+    EXPECT_EQ(storedSnapshots(),
+              std::vector<SnapshotRow>{edited}); // done on the server all the same
 
     server.proxy.up();
     result = session.rollback();
     EXPECT_EQ(result.state, desktop::WorkState::Discarded) << result.userText().toStdString();
-    EXPECT_EQ(stored(), std::vector<SnapshotRow>{before});
+    EXPECT_EQ(storedSnapshots(), std::vector<SnapshotRow>{before});
 }
+
+namespace {
+
+// Whether the server did the first save's commit before its answer was lost.
+struct LostSaveCase
+{
+    const char *name;
+    bool arrived;
+};
+
+class SnapshotSaveRetry : public SnapshotStoreTest,
+                          public ::testing::WithParamInterface<LostSaveCase>
+{};
+
+} // namespace
+
+// A save updated an edited snapshot under a new key and its commit's answer was lost; the
+// user edits on and saves again, as the editor does, from the row it still shows. The retry
+// reads back by the first save's key, so it changes the one row, wherever it is now: exactly
+// one edited row with the last edit, no second row and none left under the old key.
+TEST_P(SnapshotSaveRetry, SecondSaveChangesTheRowTheFirstOneMoved)
+{
+    const SnapshotRow shown = row(1, QDateTime(QDate(2025, 2, 3), QTime(14, 5, 6)), 1);
+    storeSnapshot(shown);
+    const SnapshotRow first = savedAgain(shown, QTime(9, 0, 0), 'B');
+    const SnapshotRow second = savedAgain(shown, QTime(9, 0, 5), 'C');
+    testing_support::DatabaseBehindProxy server(fixture);
+    desktop::TEditSession session(server.database);
+    session.execute(settings_editor::SnapshotUpdate(
+        settings_editor::SaveBase(session, shown, std::nullopt), first));
+    desktop::SessionResult result;
+    if (GetParam().arrived) {
+        testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commitAndContinue(); });
+    } else {
+        server.proxy.down();
+        result = session.commitAndContinue();
+    }
+    ASSERT_FALSE(result.stored());
+    EXPECT_EQ(storedSnapshots(), std::vector<SnapshotRow>{GetParam().arrived ? first : shown});
+
+    server.proxy.up();
+    const SnapshotRow base = settings_editor::SaveBase(session, shown, first);
+    EXPECT_EQ(base.key(), first.key());
+    session.execute(settings_editor::SnapshotUpdate(base, second));
+    result = session.commit();
+    EXPECT_TRUE(result.stored()) << result.userText().toStdString();
+    EXPECT_EQ(storedSnapshots(), std::vector<SnapshotRow>{second});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SnapshotSaveRetry,
+                         ::testing::Values(LostSaveCase{"CommitDone", true},
+                                           LostSaveCase{"CommitNotDone", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
