@@ -21,6 +21,33 @@ std::pair<int, int> shownIndices(const SeriesPoints &points, double lower, doubl
     return {first, std::max(last, first)};
 }
 
+std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper)
+{
+    // Only the rows of the range, as the refresh reads them.
+    const double from = chartX(range.from);
+    const double to = chartX(range.to);
+    lower = std::max(lower, from);
+    upper = std::min(upper, to);
+    if (!(upper > lower))
+        return std::nullopt;
+    return ShownPart{lower,
+                     upper,
+                     {lower == from ? range.from : timeOfChartX(lower),
+                      upper == to ? range.to : timeOfChartX(upper)}};
+}
+
+QList<CommentMark> commentMarks(const SeriesPoints &points)
+{
+    QList<CommentMark> marks;
+    for (auto it = points.comments.cbegin(); it != points.comments.cend(); ++it) {
+        const auto at = std::lower_bound(points.x.cbegin(), points.x.cend(), it.key());
+        if (it.value().isEmpty() || at == points.x.cend() || *at != it.key())
+            continue;
+        marks.push_back({it.key(), points.y[int(at - points.x.cbegin())], it.value()});
+    }
+    return marks;
+}
+
 ChartView::ChartView(ChartData &data)
     : data_(data)
 {}

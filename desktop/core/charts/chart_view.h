@@ -5,6 +5,7 @@
 #include <QList>
 #include <array>
 #include <map>
+#include <optional>
 
 // What the chart holds of the stored values: per device the points of the range on the screen,
 // every row where the screen can show them and per pixel column where it cannot, and the value
@@ -54,5 +55,27 @@ private:
 
 // Index range of the points from lower to upper: first displayed .. last visible.
 std::pair<int, int> shownIndices(const SeriesPoints &points, double lower, double upper);
+
+// The part of the range that the time axis shows from lower to upper (chart seconds): its ends
+// on the axis and as times, kept exact where the range's own ends are shown.
+struct ShownPart
+{
+    double lower = 0;
+    double upper = 0;
+    TimeRange range;
+};
+// Nothing when none of the range is shown.
+std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper);
+
+// A comment drawn over its point.
+struct CommentMark
+{
+    double x = 0;
+    double y = 0;
+    QString text;
+    bool operator==(const CommentMark &) const = default;
+};
+// The non-empty comments that sit on a point of the series, in time order.
+QList<CommentMark> commentMarks(const SeriesPoints &points);
 
 } // namespace desktop::charts

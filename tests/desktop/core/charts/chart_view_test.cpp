@@ -181,3 +181,49 @@ TEST_F(ChartViewTest, CursorReadsTheRowsUnderItAtAnyZoom)
     EXPECT_EQ(view.points(21).x, data.loadValues(2, close).inputs[0].x);
     EXPECT_TRUE(view.covers({at(friday, 12, 10), at(friday, 12, 20)}, 1000));
 }
+
+TEST(ShownPart, TheRangeOnTheAxisWithItsOwnEndsKeptExact)
+{
+    const TimeRange day{QDateTime(QDate(2026, 7, 1), QTime(0, 0)),
+                        QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999))};
+    const double from = chartX(day.from);
+    const double to = chartX(day.to);
+    const QDateTime nine(QDate(2026, 7, 1), QTime(9, 0));
+    const QDateTime five(QDate(2026, 7, 1), QTime(17, 0));
+    struct Case
+    {
+        const char *name;
+        double lower;
+        double upper;
+        std::optional<TimeRange> expected;
+    };
+    const Case cases[] = {
+        {"the whole range", from, to, day},
+        {"zoomed out beyond both ends", from - 3600, to + 3600, day},
+        {"zoomed in", chartX(nine), chartX(five), TimeRange{nine, five}},
+        {"dragged to the left", from - 7200, chartX(five), TimeRange{day.from, five}},
+        {"wholly before the range", from - 7200, from - 3600, std::nullopt},
+        {"wholly after the range", to + 1, to + 3600, std::nullopt},
+        {"no width", chartX(nine), chartX(nine), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<ShownPart> part = shownPart(day, c.lower, c.upper);
+        ASSERT_EQ(part.has_value(), c.expected.has_value()) << c.name;
+        if (!part)
+            continue;
+        EXPECT_EQ(part->range, *c.expected) << c.name;
+        EXPECT_EQ(part->lower, std::max(c.lower, from)) << c.name;
+        EXPECT_EQ(part->upper, std::min(c.upper, to)) << c.name;
+    }
+}
+
+TEST(CommentMarks, OnlyNonEmptyCommentsThatSitOnAPoint)
+{
+    SeriesPoints points;
+    points.x = {10, 20, 30, 40};
+    points.y = {1, 2, 3, 4};
+    points.comments = {{10, "Futter"}, {25, "between points"}, {30, ""}, {40, "Wasserwechsel"}};
+    EXPECT_EQ(commentMarks(points),
+              (QList<CommentMark>{{10, 1, "Futter"}, {40, 4, "Wasserwechsel"}}));
+    EXPECT_TRUE(commentMarks(SeriesPoints{}).isEmpty());
+}
