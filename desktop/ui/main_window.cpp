@@ -19,7 +19,7 @@
 #include "desktop/ui/program_update.h"
 #include "desktop/ui/service_buttons.h"
 #include "desktop/ui/service_startup.h"
-#include "desktop/ui/splash_window.h"
+#include "desktop/ui/startup_splash.h"
 #include "desktop/ui/tray_icon.h"
 #include "desktop/ui/user_dialogs.h"
 #include "desktop/ui/window_layout_keeper.h"
@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -37,7 +38,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int startupSplashMs = 2000;
 constexpr int closeProgramMs = 100;
 
 } // namespace
@@ -110,9 +110,7 @@ TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
     connect(geVeridane_, &TDeviceGrid::activeViewChanged, this,
             [this](GridView view) { refresh_->geVeridaneActiveTabChanged(view); });
 
-    tiStartup_.setSingleShot(true);
-    tiStartup_.setInterval(startupSplashMs);
-    connect(&tiStartup_, &QTimer::timeout, this, &TfrmMain::tiStartupTimer);
+    splash_ = new TStartupSplash(this);
     tiCloseProgram_.setSingleShot(true);
     tiCloseProgram_.setInterval(closeProgramMs);
     connect(&tiCloseProgram_, &QTimer::timeout, this, &TfrmMain::tiCloseProgramTimer);
@@ -269,7 +267,7 @@ bool TfrmMain::FormCreate()
         language_->language().switchTo(
             QStringLiteral("DE")); // the program's texts stay German, Qt's too
     QGuiApplication::restoreOverrideCursor();
-    tiStartup_.start();
+    splash_->startupEnded();
     return !closing;
 }
 
@@ -310,23 +308,7 @@ void TfrmMain::aclChangeLanguage(const QString &code)
 
 void TfrmMain::setSplash(TdlgStarting *splash)
 {
-    splash_ = splash;
-}
-
-void TfrmMain::closeSplash()
-{
-    if (!splash_)
-        return;
-    // Hidden at once: a deferred delete asked for inside an event before the program's event
-    // loop runs is not carried out while that loop runs.
-    splash_->hide();
-    splash_->deleteLater();
-    splash_.clear();
-}
-
-void TfrmMain::tiStartupTimer()
-{
-    closeSplash();
+    splash_->setSplash(splash);
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -343,7 +325,7 @@ void TfrmMain::FormActivate()
     layout_->restore();
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    closeSplash();
+    splash_->close();
 }
 
 void TfrmMain::ApplicationActivate()

@@ -5,7 +5,6 @@
 #include "desktop/core/dispatch/service_text_queue.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +24,7 @@ class TGridRefresh;
 class TMainMenu;
 class TMainStatusBar;
 class TServiceMessageBoxes;
+class TStartupSplash;
 class TWindowLayoutKeeper;
 class TDeviceGrid;
 class TDeviceCommandMenus;
@@ -120,9 +120,7 @@ protected:
 private:
     void retranslate();
     void FormActivate();
-    void tiStartupTimer();
     void tiCloseProgramTimer();
-    void closeSplash();
     void applyLanguage(const QString &code);
     // Returns the error that ended the load, or "".
     QString loadDevices();
@@ -141,7 +139,7 @@ private:
     TTrayIcon *trayIcon_ = nullptr;
     TServiceMessageBoxes *boxes_ = nullptr;
     std::unique_ptr<TWindowLayoutKeeper> layout_;
-    QPointer<TdlgStarting> splash_;
+    TStartupSplash *splash_ = nullptr;
 
     bool isVeridaneMaster_ = true;
     QString ServerName_;
@@ -149,7 +147,6 @@ private:
     bool AllowClose_ = false;
     bool firstActivation_ = true;
 
-    QTimer tiStartup_;
     QTimer tiCloseProgram_;
 };
 
