@@ -74,4 +74,11 @@ QString servicePortSilentText(int port)
         .arg(port);
 }
 
+QString servicePortSilentMessage(const QString &programFolder, const QString &configuredFile,
+                                 int port)
+{
+    const QString problem = serviceDatabaseProblem(programFolder, configuredFile);
+    return problem.isEmpty() ? servicePortSilentText(port) : problem;
+}
+
 } // namespace desktop

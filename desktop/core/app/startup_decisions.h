@@ -58,6 +58,11 @@ QString serviceDatabaseProblem(const QString &programFolder, const QString &conf
 // The service runs but its message port did not answer within the wait.
 QString servicePortSilentText(int port);
 
+// What the user learns when the running service's port stayed silent: the reason the folder
+// shows (serviceDatabaseProblem), else the plain fact (servicePortSilentText).
+QString servicePortSilentMessage(const QString &programFolder, const QString &configuredFile,
+                                 int port);
+
 // The program's version as "%d.%d.%d Build %d".
 QString GetFileVersionText();
 
