@@ -156,6 +156,33 @@ TEST_F(SnapshotEditorTest, SaveOfADownloadKeepsItAndAddsAnEditedRowThatIsCommitt
     EXPECT_EQ(storedRows(1).size(), 3u); // committed by the save
 }
 
+// A row read with the wrong sizes is never stored again, but the save still ends the edit
+// with a commit of the labels.
+TEST_F(SnapshotEditorTest, SaveOfABadSizeRowIsRefusedAndCommitsTheLabels)
+{
+    SnapshotRow badSize = downloaded;
+    badSize.gespeichertAm = downloaded.gespeichertAm.addDays(1);
+    badSize.status = StatusBadSize;
+    {
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).insert(badSize);
+        tr.commit();
+    }
+    SnapshotEditor editor(fixture.database());
+    showDeviceA(editor);
+    ASSERT_EQ(editor.focused()->key(), badSize.key());
+    editor.setRemark(GroupIntervall, QStringLiteral("Futter"));
+    editor.labelsEdited();
+    const SaveResult saved = editor.save(downloaded.firmware);
+    EXPECT_EQ(saved.kind, SaveResult::Kind::Refused);
+    EXPECT_FALSE(saved.information.isEmpty());
+    EXPECT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+    EXPECT_EQ(saved.focus, badSize.key());
+    editor.rollback();
+    EXPECT_EQ(storedRows(1).size(), 3u);
+    EXPECT_EQ(storedLabel(GroupIntervall, 0), QStringLiteral("Futter"));
+}
+
 TEST_F(SnapshotEditorTest, SaveWithoutAShownLayoutStoresNothing)
 {
     SnapshotEditor editor(fixture.database());
