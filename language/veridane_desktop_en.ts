@@ -941,6 +941,42 @@
         <source>Sensor %1</source>
         <translation>Sensor %1</translation>
     </message>
+    <message>
+        <source>Der Datensatz wurde nicht gefunden.</source>
+        <translation>The record was not found.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht gelesen werden: %2</source>
+        <translation>The file %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei kann nicht importiert werden: sie ist größer als 1 MB.</source>
+        <translation>The file cannot be imported: it is larger than 1 MB.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht geschrieben werden: %2</source>
+        <translation>The file %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Konfiguration exportieren...</source>
+        <translation>Export configuration...</translation>
+    </message>
+    <message>
+        <source>Die gewählte Konfiguration wurde erfolgreich exportiert.</source>
+        <translation>The chosen configuration was exported successfully.</translation>
+    </message>
+    <message>
+        <source>Konfiguration importieren...</source>
+        <translation>Import configuration...</translation>
+    </message>
+    <message>
+        <source>Die gewählte Konfiguration wurde erfolgreich importiert.</source>
+        <translation>The chosen configuration was imported successfully.</translation>
+    </message>
+    <message>
+        <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
+        <translation>Should the chosen record be deleted?</translation>
+    </message>
 </context>
 <context>
     <name>StateWords</name>
@@ -2121,14 +2157,73 @@ The update will be downloaded and checked. The program will then restart.</trans
     </message>
 </context>
 <context>
-    <name>settings_editor::TdlgEditVeridaneProperties</name>
+    <name>settings_editor::SettingsLayoutPanel</name>
     <message>
-        <source>Einstellungen Veridane</source>
-        <translation>Veridane settings</translation>
+        <source>vom Gerät gelesen</source>
+        <translation>read from the device</translation>
+    </message>
+    <message>
+        <source>Firmwareversion</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Bemerkungen</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Sensor %1</source>
+        <translation>Sensor %1</translation>
+    </message>
+    <message>
+        <source>Strömungssimulation</source>
+        <translation>Current simulation</translation>
+    </message>
+    <message>
+        <source>Tag / Nacht Simulation</source>
+        <translation>Day / night simulation</translation>
+    </message>
+    <message>
+        <source>Mondphase</source>
+        <translation>Moon phase</translation>
+    </message>
+    <message>
+        <source>Futterpause</source>
+        <translation>Feeding pause</translation>
+    </message>
+    <message>
+        <source>Futterpause Zeiten</source>
+        <translation>Feeding pause times</translation>
+    </message>
+    <message>
+        <source>Zeitschaltuhr</source>
+        <translation>Timer</translation>
+    </message>
+    <message>
+        <source>Intervall</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>Steckdosen</source>
+        <translation>Sockets</translation>
     </message>
     <message>
         <source>Bemerkung</source>
         <translation>Remark</translation>
+    </message>
+    <message>
+        <source>Lichtfunktion</source>
+        <translation>Light function</translation>
+    </message>
+</context>
+<context>
+    <name>settings_editor::TdlgEditVeridaneProperties</name>
+    <message>
+        <source>Einstellungen Veridane</source>
+        <translation>Veridane settings</translation>
     </message>
     <message>
         <source>Veridane -&gt; PC</source>
@@ -2187,50 +2282,6 @@ The update will be downloaded and checked. The program will then restart.</trans
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>System</source>
-        <translation>System</translation>
-    </message>
-    <message>
-        <source>Sensor %1</source>
-        <translation>Sensor %1</translation>
-    </message>
-    <message>
-        <source>Strömungssimulation</source>
-        <translation>Current simulation</translation>
-    </message>
-    <message>
-        <source>Tag / Nacht Simulation</source>
-        <translation>Day / night simulation</translation>
-    </message>
-    <message>
-        <source>Mondphase</source>
-        <translation>Moon phase</translation>
-    </message>
-    <message>
-        <source>Futterpause</source>
-        <translation>Feeding pause</translation>
-    </message>
-    <message>
-        <source>Futterpause Zeiten</source>
-        <translation>Feeding pause times</translation>
-    </message>
-    <message>
-        <source>Lichtfunktion</source>
-        <translation>Light function</translation>
-    </message>
-    <message>
-        <source>Zeitschaltuhr</source>
-        <translation>Timer</translation>
-    </message>
-    <message>
-        <source>Intervall</source>
-        <translation>Interval</translation>
-    </message>
-    <message>
-        <source>Steckdosen</source>
-        <translation>Sockets</translation>
-    </message>
-    <message>
         <source>Nicht ausgewählt</source>
         <translation>Not chosen</translation>
     </message>
@@ -2245,50 +2296,6 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Der Dienst hat die Übertragung nicht beendet.</source>
         <translation>The service did not finish the transfer.</translation>
-    </message>
-    <message>
-        <source>Der Datensatz wurde nicht gefunden.</source>
-        <translation>The record was not found.</translation>
-    </message>
-    <message>
-        <source>Die Datei %1 konnte nicht geschrieben werden: %2</source>
-        <translation>The file %1 could not be written: %2</translation>
-    </message>
-    <message>
-        <source>Konfiguration exportieren...</source>
-        <translation>Export configuration...</translation>
-    </message>
-    <message>
-        <source>Die gewählte Konfiguration wurde erfolgreich exportiert.</source>
-        <translation>The chosen configuration was exported successfully.</translation>
-    </message>
-    <message>
-        <source>Konfiguration importieren...</source>
-        <translation>Import configuration...</translation>
-    </message>
-    <message>
-        <source>Die Datei %1 konnte nicht gelesen werden: %2</source>
-        <translation>The file %1 could not be read: %2</translation>
-    </message>
-    <message>
-        <source>Die Datei kann nicht importiert werden: sie ist größer als 1 MB.</source>
-        <translation>The file cannot be imported: it is larger than 1 MB.</translation>
-    </message>
-    <message>
-        <source>Die gewählte Konfiguration wurde erfolgreich importiert.</source>
-        <translation>The chosen configuration was imported successfully.</translation>
-    </message>
-    <message>
-        <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
-        <translation>Should the chosen record be deleted?</translation>
-    </message>
-    <message>
-        <source>vom Gerät gelesen</source>
-        <translation>read from the device</translation>
-    </message>
-    <message>
-        <source>Firmwareversion</source>
-        <translation>Firmware version</translation>
     </message>
 </context>
 </TS>

@@ -40,4 +40,10 @@ struct SnapshotRow
     friend bool operator==(const SnapshotRow &, const SnapshotRow &) = default;
 };
 
+// A snapshot's time as the editor shows it.
+inline QString SavedAtText(const QDateTime &gespeichertAm)
+{
+    return gespeichertAm.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
 } // namespace settings_editor

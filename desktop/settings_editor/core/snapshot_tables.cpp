@@ -24,4 +24,10 @@ std::vector<const SettingsTable *> SnapshotTables::all() const
     return tables;
 }
 
+bool ExpertLevel(const SnapshotTables &tables)
+{
+    return tables.system.rowCount() > 0 &&
+           tables.system.value(0, QStringLiteral("ProgStufe")).toInt() == 1;
+}
+
 } // namespace settings_editor

@@ -47,4 +47,7 @@ struct SnapshotTables
     std::vector<SettingsTable *> all();
 };
 
+// The system block's programming level asks for the expert columns.
+bool ExpertLevel(const SnapshotTables &tables);
+
 } // namespace settings_editor

@@ -2,7 +2,9 @@
 #include "desktop/settings_editor/core/transfer_watch.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -137,6 +139,24 @@ TEST(WindowPlacement, ShrunkToASmallerScreen)
               QRect(300, 0, 1000, 800));
     EXPECT_EQ(settings_editor::FitToScreen({300, 200, 1900, 1100}, screen, true),
               QRect(300, 200, 1900, 1100));
+}
+
+// A kept place comes back as it was stored; none, or one without size, is no place.
+TEST(WindowPlacement, KeptPlaceComesBackAsStored)
+{
+    using settings_editor::WindowPlace;
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("places.ini")), QSettings::IniFormat);
+    const QString group = QStringLiteral("dlgVeridaneProperties");
+    EXPECT_EQ(settings_editor::ReadWindowPlace(settings, group), std::nullopt);
+    for (const WindowPlace &place :
+         {WindowPlace{{10, 20, 900, 600}, false}, WindowPlace{{-5, 0, 1900, 1100}, true}}) {
+        settings_editor::WriteWindowPlace(settings, group, place);
+        EXPECT_EQ(settings_editor::ReadWindowPlace(settings, group), place);
+    }
+    EXPECT_EQ(settings.value(QStringLiteral("dlgVeridaneProperties/WindowState")).toInt(), 2);
+    settings_editor::WriteWindowPlace(settings, group, {{10, 20, 0, 600}, false});
+    EXPECT_EQ(settings_editor::ReadWindowPlace(settings, group), std::nullopt);
 }
 
 } // namespace
