@@ -121,6 +121,8 @@ void DeviceTcpSocket::connectTo(const QHostAddress &address)
     }
     if (!updateInterest())
         failLater(errno);
+    // The owner hears of the connection as soon as it is made.
+    setPrompt(true);
 }
 
 void DeviceTcpSocket::abort()
@@ -152,6 +154,8 @@ qint64 DeviceTcpSocket::write(const QByteArray &bytes)
     if (state_ != QAbstractSocket::ConnectedState)
         return -1;
     unsent_ += bytes;
+    lastWrite_ = std::chrono::steady_clock::now();
+    setPrompt(true);
     sendPending();
     return bytes.size();
 }
@@ -190,6 +194,7 @@ void DeviceTcpSocket::finishConnect()
         fail(errno);
         return;
     }
+    setPrompt(false);
     emit connected();
 }
 
@@ -221,6 +226,8 @@ void DeviceTcpSocket::readReady()
         emit readyRead();
         if (!alive || connection != connection_)
             return;
+        if (prompt_ && std::chrono::steady_clock::now() - lastWrite_ > answerWindow)
+            setPrompt(false);
     }
     if (error >= 0)
         fail(error);
@@ -286,6 +293,7 @@ void DeviceTcpSocket::closeSocket()
     }
     state_ = QAbstractSocket::UnconnectedState;
     unsent_.clear();
+    prompt_ = false;
     ++connection_;
 }
 
@@ -307,4 +315,11 @@ bool DeviceTcpSocket::updateInterest()
     if (set_.watches(fd_.get()))
         return set_.setEvents(fd_.get(), events);
     return set_.watch(fd_.get(), events, [this](std::uint32_t ready) { socketEvents(ready); });
+}
+
+// Only latency depends on it: a socket the set cannot move stays where it is.
+void DeviceTcpSocket::setPrompt(bool prompt)
+{
+    if (prompt_ != prompt && fd_ && set_.setPrompt(fd_.get(), prompt))
+        prompt_ = prompt;
 }

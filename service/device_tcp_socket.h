@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 class QHostInfo;
@@ -18,6 +19,11 @@ class QHostInfo;
 // once. A peer that closes gives disconnected() without an error; a reset gives
 // errorOccurred(RemoteHostClosedError) and then disconnected(). Keep-alive and no-delay are on
 // once connected.
+//
+// Input is read in the gathered rounds of the epoll set. While connecting, and for a while after
+// each write, the socket is prompt instead: a connection is reported as soon as it is made, and a
+// device's answer taken as soon as it arrives, because a settings upload sends its next byte
+// only when the last was acknowledged.
 class DeviceTcpSocket : public QObject
 {
     Q_OBJECT
@@ -27,6 +33,9 @@ public:
     static constexpr qsizetype readAheadLimit = 256 * 1024;
     // Bytes read from the socket in one round, so that one busy device cannot hold the others.
     static constexpr qsizetype readPerRound = 32 * 1024;
+    // How long after a write the socket stays prompt: an upload's acknowledgement may take
+    // this long before the upload gives up.
+    static constexpr std::chrono::milliseconds answerWindow{3000};
 
     explicit DeviceTcpSocket(EpollSocketSet &set, QObject *parent = nullptr);
     ~DeviceTcpSocket() override;
@@ -43,6 +52,8 @@ public:
     // to send is reported through errorOccurred() and disconnected() from the event loop.
     qint64 write(const QByteArray &bytes);
     QString errorString() const { return errorString_; }
+    // True while input is taken as soon as it arrives.
+    bool isPrompt() const { return prompt_; }
 
 signals:
     void connected();
@@ -62,6 +73,7 @@ private:
     void failLater(int error);
     void closeSocket();
     bool updateInterest();
+    void setPrompt(bool prompt);
 
     EpollSocketSet &set_;
     UniqueFd fd_;
@@ -73,4 +85,6 @@ private:
     QString errorString_;
     // Changes with every close, so that work queued for one connection skips the next.
     std::uint32_t connection_ = 0;
+    bool prompt_ = false;
+    std::chrono::steady_clock::time_point lastWrite_{};
 };

@@ -1,9 +1,11 @@
 #include "service/epoll_socket_set.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <stdexcept>
 #include <sys/epoll.h>
+#include <sys/timerfd.h>
 
 namespace {
 
@@ -18,12 +20,28 @@ std::uint64_t tag(int fd, std::uint32_t generation)
 
 EpollSocketSet::EpollSocketSet(QObject *parent)
     : QObject(parent)
-    , epoll_(::epoll_create1(EPOLL_CLOEXEC))
 {
-    if (!epoll_)
-        throw std::runtime_error("epoll_create1 failed");
-    notifier_ = std::make_unique<QSocketNotifier>(epoll_.get(), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &EpollSocketSet::serveRound);
+    for (Poller *poller : {&gathered_, &prompt_}) {
+        poller->epoll.reset(::epoll_create1(EPOLL_CLOEXEC));
+        if (!poller->epoll)
+            throw std::runtime_error("epoll_create1 failed");
+        poller->notifier =
+            std::make_unique<QSocketNotifier>(poller->epoll.get(), QSocketNotifier::Read);
+    }
+    connect(gathered_.notifier.get(), &QSocketNotifier::activated, this,
+            &EpollSocketSet::gatheredReady);
+    connect(prompt_.notifier.get(), &QSocketNotifier::activated, this,
+            [this] { serveRound(prompt_); });
+    pace_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!pace_)
+        throw std::runtime_error("timerfd_create failed");
+    paceNotifier_ = std::make_unique<QSocketNotifier>(pace_.get(), QSocketNotifier::Read);
+    paceNotifier_->setEnabled(false);
+    connect(paceNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        std::uint64_t expirations = 0;
+        if (::read(pace_.get(), &expirations, sizeof expirations) > 0)
+            serveGathered();
+    });
 }
 
 EpollSocketSet::~EpollSocketSet() = default;
@@ -37,9 +55,16 @@ bool EpollSocketSet::watch(int fd, std::uint32_t events, Handler handler)
     epoll_event event{};
     event.events = events;
     event.data.u64 = tag(fd, generation);
-    if (::epoll_ctl(epoll_.get(), known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0)
+    if (known && found->second.prompt) {
+        // A new member starts gathered.
+        if (::epoll_ctl(gathered_.epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+            return false;
+        ::epoll_ctl(prompt_.epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    } else if (::epoll_ctl(gathered_.epoll.get(), known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd,
+                           &event) != 0) {
         return false;
-    members_[fd] = Entry{std::move(handler), generation, events};
+    }
+    members_[fd] = Entry{std::move(handler), generation, events, false};
     return true;
 }
 
@@ -55,24 +80,99 @@ bool EpollSocketSet::setEvents(int fd, std::uint32_t events)
     epoll_event event{};
     event.events = events;
     event.data.u64 = tag(fd, found->second.generation);
-    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event) != 0)
+    if (::epoll_ctl(pollerOf(found->second).epoll.get(), EPOLL_CTL_MOD, fd, &event) != 0)
         return false;
     found->second.events = events;
     return true;
 }
 
-void EpollSocketSet::unwatch(int fd)
+bool EpollSocketSet::setPrompt(int fd, bool prompt)
 {
-    if (members_.erase(fd) > 0)
-        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+    const auto found = members_.find(fd);
+    if (found == members_.end()) {
+        errno = ENOENT;
+        return false;
+    }
+    Entry &entry = found->second;
+    if (entry.prompt == prompt)
+        return true;
+    epoll_event event{};
+    event.events = entry.events;
+    event.data.u64 = tag(fd, entry.generation);
+    Poller &from = pollerOf(entry);
+    Poller &to = prompt ? prompt_ : gathered_;
+    // Added to the new instance first: a failure leaves the member where it was.
+    if (::epoll_ctl(to.epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+        return false;
+    ::epoll_ctl(from.epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    entry.prompt = prompt;
+    return true;
 }
 
-void EpollSocketSet::serveRound()
+bool EpollSocketSet::isPrompt(int fd) const
+{
+    const auto found = members_.find(fd);
+    return found != members_.end() && found->second.prompt;
+}
+
+void EpollSocketSet::unwatch(int fd)
+{
+    const auto found = members_.find(fd);
+    if (found == members_.end())
+        return;
+    ::epoll_ctl(pollerOf(found->second).epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    members_.erase(found);
+}
+
+void EpollSocketSet::gatheredReady()
+{
+    // The instance stays ready until its sockets are served: quiet meanwhile.
+    gathered_.notifier->setEnabled(false);
+    setPace(true);
+}
+
+void EpollSocketSet::serveGathered()
+{
+    const int count = serveRound(gathered_);
+    if (count == eventsPerRound) {
+        // More may be ready: the next round follows once the other events have had their turn.
+        if (!roundQueued_) {
+            roundQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    roundQueued_ = false;
+                    serveGathered();
+                },
+                Qt::QueuedConnection);
+        }
+    } else if (count == 0) {
+        setPace(false);
+        gathered_.notifier->setEnabled(true);
+    }
+}
+
+void EpollSocketSet::setPace(bool on)
+{
+    if (paceNotifier_->isEnabled() == on)
+        return;
+    itimerspec period{};
+    if (on) {
+        const auto ns = std::chrono::nanoseconds(gatherInterval).count();
+        period.it_interval.tv_sec = time_t(ns / 1'000'000'000);
+        period.it_interval.tv_nsec = long(ns % 1'000'000'000);
+        period.it_value = period.it_interval;
+    }
+    ::timerfd_settime(pace_.get(), 0, &period, nullptr);
+    paceNotifier_->setEnabled(on);
+}
+
+int EpollSocketSet::serveRound(Poller &poller)
 {
     std::array<epoll_event, eventsPerRound> ready;
     int count = 0;
     do {
-        count = ::epoll_wait(epoll_.get(), ready.data(), int(ready.size()), 0);
+        count = ::epoll_wait(poller.epoll.get(), ready.data(), int(ready.size()), 0);
     } while (count < 0 && errno == EINTR);
     for (int i = 0; i < count; ++i) {
         const int fd = int(std::uint32_t(ready[size_t(i)].data.u64));
@@ -85,4 +185,5 @@ void EpollSocketSet::serveRound()
         const Handler handler = found->second.handler;
         handler(ready[size_t(i)].events);
     }
+    return std::max(count, 0);
 }

@@ -9,8 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 
 namespace {
@@ -73,6 +75,27 @@ TEST_F(DeviceTcpSocketTest, ConnectsReadsAndWrites)
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 2; }, 5000));
     EXPECT_EQ(peer->readAll(), "DV");
     EXPECT_EQ(log.words, QStringList{"connected"});
+}
+
+TEST_F(DeviceTcpSocketTest, AfterAWriteTheAnswerIsTakenAtOnce)
+{
+    QTcpSocket *peer = connectToServer();
+    ASSERT_TRUE(peer);
+    // Display lines wait for the gathered round of the set.
+    EXPECT_FALSE(socket.isPrompt());
+
+    EXPECT_EQ(socket.write("x"), 1);
+    EXPECT_TRUE(socket.isPrompt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 1; }, 5000));
+    QSignalSpy ready(&socket, &DeviceTcpSocket::readyRead);
+    peer->write(peer->readAll());
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(socket.readAll(), "x");
+    // Within its time the socket stays prompt for the next answer.
+    EXPECT_TRUE(socket.isPrompt());
+
+    socket.abort();
+    EXPECT_FALSE(socket.isPrompt());
 }
 
 TEST_F(DeviceTcpSocketTest, AHostNameIsLookedUpFirst)
@@ -196,6 +219,43 @@ TEST(EpollSocketSet, ServesOnlyABoundedNumberOfSocketsPerRound)
     for (const Counter &c : counters)
         EXPECT_EQ(c.served, 1);
     for (const auto &pair : pairs) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+}
+
+TEST(EpollSocketSet, APromptMemberIsServedBeforeTheGatheredOnes)
+{
+    EpollSocketSet set;
+    std::array<int, 2> gathered{};
+    std::array<int, 2> prompt{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, gathered.data()), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, prompt.data()), 0);
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> gatheredAt;
+    std::optional<Clock::time_point> promptAt;
+    bool gatheredBeforePrompt = false;
+    ASSERT_TRUE(set.watch(gathered[0], 0x001 /* EPOLLIN */, [&](auto) {
+        gatheredAt = Clock::now();
+        set.unwatch(gathered[0]);
+    }));
+    ASSERT_TRUE(set.watch(prompt[0], 0x001, [&](auto) {
+        promptAt = Clock::now();
+        gatheredBeforePrompt = gatheredAt.has_value();
+        set.unwatch(prompt[0]);
+    }));
+    ASSERT_TRUE(set.setPrompt(prompt[0], true));
+    EXPECT_TRUE(set.isPrompt(prompt[0]));
+    EXPECT_FALSE(set.isPrompt(gathered[0]));
+
+    const auto written = Clock::now();
+    ASSERT_EQ(::write(gathered[1], "x", 1), 1);
+    ASSERT_EQ(::write(prompt[1], "x", 1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gatheredAt && promptAt; }, 5000));
+    EXPECT_FALSE(gatheredBeforePrompt);
+    // The gathered socket waited for the others of its round.
+    EXPECT_GE(*gatheredAt - written, EpollSocketSet::gatherInterval);
+    for (const auto &pair : {gathered, prompt}) {
         ::close(pair[0]);
         ::close(pair[1]);
     }
