@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/ui/tool_actions.h"
 #include "platform/firebird/connection_params.h"
 
 #include <QObject>
@@ -69,8 +70,9 @@ struct TMainActionHooks
 // The hooks of the running program: the main window's database, language and dialogs.
 TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &context);
 
-// The main window's actions that open dialogs and start programs: the chart, the manuals, the
-// firmware updater and the remote-support tool, with the tool buttons.
+// The main window's actions that open dialogs and start programs: the chart, the values, the
+// logs, the options and the settings editor with the tool buttons; the tool entries (manuals,
+// database, firmware updater, remote-support tool, about box) through TToolActions.
 class TMainActions : public QObject
 {
     Q_OBJECT
@@ -85,7 +87,6 @@ public:
     void addToolEntries(QMenu *file);
     QToolBar *toolBar() const { return toolBar_; }
     void retranslate();
-    TReportMails &reportMails() const { return *reportMails_; }
 
     TMainActionHooks &hooks() { return hooks_; }
 
@@ -95,13 +96,6 @@ public:
     void aclLogging_SensorExecute();
     void aclPropertiesExecute();
     void aclDevicePropertiesExecute();
-    void aclUsermanualSoftwareExecute();
-    void aclUsermanualVeridaneExecute();
-    void aclFirmwareUpdateExecute();
-    void aclSupportExecute();
-    void aclAboutExecute();
-    void aclDatabaseBackupExecute();
-    void aclDatabaseRestoreExecute();
 
     QAction *aclGrafik() const { return aclGrafik_; }
     QAction *aclWerteTabellarisch() const { return aclWerteTabellarisch_; }
@@ -109,21 +103,18 @@ public:
     QAction *aclLogging_Sensor() const { return aclLogging_Sensor_; }
     QAction *aclProperties() const { return aclProperties_; }
     QAction *aclDeviceProperties() const { return aclDeviceProperties_; }
-    QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
-    QAction *aclSupport() const { return aclSupport_; }
-    QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
-    QAction *aclUsermanualVeridane() const { return aclUsermanualVeridane_; }
-    QAction *aclAbout() const { return aclAbout_; }
-    QAction *aclDatabaseBackup() const { return aclDatabaseBackup_; }
-    QAction *aclDatabaseRestore() const { return aclDatabaseRestore_; }
+    QAction *aclFirmwareUpdate() const { return tools_->aclFirmwareUpdate(); }
+    QAction *aclSupport() const { return tools_->aclSupport(); }
+    QAction *aclUsermanualSoftware() const { return tools_->aclUsermanualSoftware(); }
+    QAction *aclUsermanualVeridane() const { return tools_->aclUsermanualVeridane(); }
+    QAction *aclAbout() const { return tools_->aclAbout(); }
+    QAction *aclDatabaseBackup() const { return tools_->aclDatabaseBackup(); }
+    QAction *aclDatabaseRestore() const { return tools_->aclDatabaseRestore(); }
 
 private:
-    // Stops the service through the service control when it runs: whether it is stopped now,
-    // nothing when the stop failed (its error was shown).
-    std::optional<bool> ensureServiceStopped();
-
     QWidget *window_;
     TMainActionHooks hooks_;
+    std::unique_ptr<TToolActions> tools_;
     TReportMails *reportMails_ = nullptr;
     QToolBar *toolBar_ = nullptr;
     QAction *aclGrafik_ = nullptr;
@@ -132,15 +123,6 @@ private:
     QAction *aclLogging_Sensor_ = nullptr;
     QAction *aclProperties_ = nullptr;
     QAction *aclDeviceProperties_ = nullptr;
-    QMenu *miManuals_ = nullptr;
-    QAction *aclUsermanualSoftware_ = nullptr;
-    QAction *aclUsermanualVeridane_ = nullptr;
-    QAction *aclFirmwareUpdate_ = nullptr;
-    QAction *aclSupport_ = nullptr;
-    QMenu *miDatabase_ = nullptr;
-    QAction *aclAbout_ = nullptr;
-    QAction *aclDatabaseBackup_ = nullptr;
-    QAction *aclDatabaseRestore_ = nullptr;
 };
 
 } // namespace desktop
