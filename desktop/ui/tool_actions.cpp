@@ -4,7 +4,7 @@
 #include "desktop/core/app/service_pause.h"
 #include "desktop/ui/about_dialog.h"
 #include "desktop/ui/database_upkeep.h"
-#include "desktop/ui/main_actions.h"
+#include "desktop/ui/main_action_hooks.h"
 #include "desktop/ui/user_dialogs.h"
 #include "platform/elevation/elevation_texts.h"
 
