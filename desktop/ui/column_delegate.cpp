@@ -1,7 +1,7 @@
 #include "desktop/ui/column_delegate.h"
 
-#include "desktop/ui/cells/cell_editors.h"
-#include "desktop/ui/cells/number_text.h"
+#include "desktop/cells/cell_editors.h"
+#include "desktop/cells/number_text.h"
 #include "platform/firebird/statement.h"
 
 #include <QCalendarWidget>

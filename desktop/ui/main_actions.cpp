@@ -1,20 +1,16 @@
 #include "desktop/ui/main_actions.h"
 
 #include "desktop/core/app/main_state.h"
-#include "desktop/core/app/program_paths.h"
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/settings_editor/ui/editor_binding.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
-#include "desktop/ui/about_dialog.h"
 #include "desktop/ui/charts/graph_dialog.h"
-#include "desktop/ui/database_upkeep.h"
 #include "desktop/ui/log_dialogs.h"
 #include "desktop/ui/main_window.h"
 #include "desktop/ui/options_dialog.h"
 #include "desktop/ui/report_mails.h"
 #include "desktop/ui/user_dialogs.h"
 #include "desktop/ui/values_dialog.h"
-#include "platform/elevation/elevation_texts.h"
 #include "platform/firebird/database.h"
 #include "platform/service_control/service_control.h"
 #include "platform/service_control/service_task.h"
@@ -22,8 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -171,42 +165,7 @@ TMainActions::TMainActions(QWidget *window, TMainActionHooks hooks)
     aclLogging_Sensor_->setObjectName(QStringLiteral("aclLogging_Sensor"));
     aclLogging_Sensor_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(aclLogging_Sensor_, &QAction::triggered, this, &TMainActions::aclLogging_SensorExecute);
-
-    aclUsermanualSoftware_ = new QAction(this);
-    aclUsermanualVeridane_ = new QAction(this);
-    connect(aclUsermanualSoftware_, &QAction::triggered, this,
-            &TMainActions::aclUsermanualSoftwareExecute);
-    connect(aclUsermanualVeridane_, &QAction::triggered, this,
-            &TMainActions::aclUsermanualVeridaneExecute);
-    aclFirmwareUpdate_ = new QAction(this);
-    connect(aclFirmwareUpdate_, &QAction::triggered, this, &TMainActions::aclFirmwareUpdateExecute);
-    aclSupport_ = new QAction(this);
-    connect(aclSupport_, &QAction::triggered, this, &TMainActions::aclSupportExecute);
-    aclAbout_ = new QAction(this);
-    connect(aclAbout_, &QAction::triggered, this, &TMainActions::aclAboutExecute);
-    aclDatabaseBackup_ = new QAction(this);
-    connect(aclDatabaseBackup_, &QAction::triggered, this, &TMainActions::aclDatabaseBackupExecute);
-    aclDatabaseRestore_ = new QAction(this);
-    connect(aclDatabaseRestore_, &QAction::triggered, this,
-            &TMainActions::aclDatabaseRestoreExecute);
-    if (!hooks_.chooseBackupToSave)
-        hooks_.chooseBackupToSave = [](QWidget *parent) {
-            QFileDialog dialog(parent, tr("Datenbank sichern..."), QString(),
-                               tr("Firebird-Backup-Dateien (*.fbk)"));
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(QStringLiteral("fbk"));
-            dialog.setLabelText(QFileDialog::Accept, tr("Speichern"));
-            dialog.selectFile(proposedBackupName(QDateTime::currentDateTime()));
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-        };
-    if (!hooks_.chooseBackupToRestore)
-        hooks_.chooseBackupToRestore = [](QWidget *parent) {
-            QFileDialog dialog(parent, tr("Datenbank wiederherstellen..."), QString(),
-                               tr("Firebird-Backup-Dateien (*.fbk)"));
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setLabelText(QFileDialog::Accept, tr("Wiederherstellen"));
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-        };
+    tools_ = std::make_unique<TToolActions>(window, this, hooks_);
 
     toolBar_ = new QToolBar(window);
     toolBar_->setObjectName(QStringLiteral("tbMain"));
@@ -234,20 +193,12 @@ void TMainActions::addDialogEntries(QMenu *file)
 
 void TMainActions::addToolEntries(QMenu *file)
 {
-    miManuals_ = file->addMenu(QString());
-    miManuals_->addAction(aclUsermanualSoftware_);
-    miManuals_->addAction(aclUsermanualVeridane_);
+    tools_->addManuals(file);
     file->addAction(aclProperties_);
     file->addAction(aclLogging_);
     file->addAction(aclLogging_Sensor_);
     reportMails_->addEntries(file);
-    miDatabase_ = file->addMenu(QString());
-    miDatabase_->addAction(aclDatabaseBackup_);
-    miDatabase_->addAction(aclDatabaseRestore_);
-    file->addAction(aclFirmwareUpdate_);
-    file->addAction(aclSupport_);
-    file->addAction(aclAbout_);
-    aclSupport_->setVisible(!supportToolProgram(hooks_.supportTool).isEmpty());
+    tools_->addEntries(file);
 }
 
 void TMainActions::retranslate()
@@ -262,17 +213,7 @@ void TMainActions::retranslate()
     aclProperties_->setText(tr("&Einstellungen"));
     aclLogging_->setText(tr("Programm&logging"));
     aclLogging_Sensor_->setText(tr("Sensoren Logging"));
-    if (miManuals_)
-        miManuals_->setTitle(tr("Bedienungs&anleitung"));
-    aclUsermanualSoftware_->setText(tr("&Anleitung für Vyk-Veridane-Visual"));
-    aclUsermanualVeridane_->setText(tr("Anleitung für Veridane-&Gerät"));
-    if (miDatabase_)
-        miDatabase_->setTitle(tr("D&atenbank..."));
-    aclDatabaseBackup_->setText(tr("&Sichern"));
-    aclDatabaseRestore_->setText(tr("&Wiederherstellen"));
-    aclFirmwareUpdate_->setText(tr("Firmware-Update"));
-    aclSupport_->setText(tr("Suppor&t"));
-    aclAbout_->setText(tr("Über..."));
+    tools_->retranslate();
     reportMails_->retranslate();
 }
 
@@ -294,35 +235,6 @@ void TMainActions::aclGrafikExecute()
         if (hooks_.dialogs)
             hooks_.dialogs->error(window_, QString::fromUtf8(e.what()));
     }
-}
-
-void TMainActions::aclUsermanualSoftwareExecute()
-{
-    if (hooks_.openUrl)
-        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
-            hooks_.programFolder, Manual::Software, hooks_.languageId ? hooks_.languageId() : 0)));
-}
-
-void TMainActions::aclUsermanualVeridaneExecute()
-{
-    if (hooks_.openUrl)
-        hooks_.openUrl(QUrl::fromLocalFile(manualFile(
-            hooks_.programFolder, Manual::Device, hooks_.languageId ? hooks_.languageId() : 0)));
-}
-
-std::optional<bool> TMainActions::ensureServiceStopped()
-{
-    int status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
-    if (!IsServiceStopped(status) && hooks_.stopService) {
-        const int code = hooks_.stopService();
-        if (code != 0) {
-            if (hooks_.dialogs)
-                hooks_.dialogs->error(window_, elevation::errorText(quint32(code)));
-            return std::nullopt;
-        }
-        status = hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable;
-    }
-    return IsServiceStopped(status);
 }
 
 // The dialogs over the database open their own connection and close it when they end.
@@ -367,91 +279,6 @@ void TMainActions::aclDevicePropertiesExecute()
 {
     if (hooks_.settingsEditor)
         hooks_.settingsEditor(window_);
-}
-
-void TMainActions::aclAboutExecute()
-{
-    TdlgInfoFenster dialog(QCoreApplication::applicationFilePath(), hooks_.openUrl, window_);
-    hooks_.runModal(dialog);
-}
-
-void TMainActions::aclDatabaseBackupExecute()
-{
-    const std::optional<fb::ConnectionParams> params =
-        hooks_.database ? hooks_.database() : std::nullopt;
-    if (!params || !hooks_.dialogs)
-        return;
-    DatabaseBackup(
-        window_, *params, *hooks_.dialogs,
-        {hooks_.chooseBackupToSave, hooks_.chooseBackupToRestore, hooks_.showProgress, {}, {}});
-}
-
-void TMainActions::aclDatabaseRestoreExecute()
-{
-    const std::optional<fb::ConnectionParams> params =
-        hooks_.database ? hooks_.database() : std::nullopt;
-    if (!params || !hooks_.dialogs)
-        return;
-    TDatabaseUpkeepHooks upkeep;
-    upkeep.chooseBackupToSave = hooks_.chooseBackupToSave;
-    upkeep.chooseBackupToRestore = hooks_.chooseBackupToRestore;
-    upkeep.showProgress = hooks_.showProgress;
-    upkeep.endProgram = hooks_.endProgram;
-    upkeep.stopService = [this] {
-        const bool ranBefore =
-            IsServiceRunning(hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable);
-        const bool stopped = ensureServiceStopped().value_or(false);
-        return TDatabaseUpkeepHooks::ServiceStop{stopped, ranBefore && stopped};
-    };
-    if (hooks_.startService)
-        upkeep.startService = [start = hooks_.startService] {
-            return quint32(start());
-        };
-    DatabaseRestore(window_, *params, *hooks_.dialogs, upkeep);
-}
-
-void TMainActions::aclFirmwareUpdateExecute()
-{
-    const bool ranBefore =
-        IsServiceRunning(hooks_.serviceStatus ? hooks_.serviceStatus() : serviceNotAvailable);
-    const std::optional<bool> stopped = ensureServiceStopped();
-    if (!stopped)
-        return; // the stop failed and said why
-    if (!*stopped) {
-        if (hooks_.dialogs)
-            hooks_.dialogs->error(window_,
-                                  tr("Der Veridane-Dienst wurde nicht beendet! Deshalb kann das "
-                                     "Programm für die Firmware-Update nicht gestartet werden!"));
-        return;
-    }
-    // Flashdeck lies beside the program file, not in the data folder of --home.
-    const QString folder = hooks_.programFileFolder.isEmpty()
-                               ? QCoreApplication::applicationDirPath()
-                               : hooks_.programFileFolder;
-    const QString updater = firmwareUpdaterProgram(folder);
-    if (hooks_.startProgram(updater, {}))
-        return; // the service stays stopped; the next start of the desktop starts it again
-    // Nothing would watch the animals while the service stays stopped without an updater.
-    QString text =
-        tr("Das Programm für die Firmware-Update (%1) konnte nicht gestartet werden.").arg(updater);
-    if (ranBefore && hooks_.startService) {
-        const int code = hooks_.startService();
-        if (code == 0 && hooks_.serviceStarted)
-            hooks_.serviceStarted();
-        text += QStringLiteral("\n\n") +
-                (code == 0 ? tr("Der Veridane-Dienst wurde wieder gestartet.")
-                           : tr("Der Veridane-Dienst konnte nicht wieder gestartet werden: %1")
-                                 .arg(elevation::errorText(quint32(code))));
-    }
-    if (hooks_.dialogs)
-        hooks_.dialogs->error(window_, text);
-}
-
-void TMainActions::aclSupportExecute()
-{
-    const QString program = supportToolProgram(hooks_.supportTool);
-    if (!program.isEmpty())
-        hooks_.startProgram(program, {});
 }
 
 } // namespace desktop

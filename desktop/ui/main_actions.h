@@ -1,76 +1,28 @@
 #pragma once
 
-#include "platform/firebird/connection_params.h"
+#include "desktop/ui/main_action_hooks.h"
+#include "desktop/ui/tool_actions.h"
 
 #include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QUrl>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
-class QDialog;
 class QMenu;
-class QSettings;
 class QToolBar;
 class QWidget;
 
-class SecretBox;
-
 namespace desktop {
 
-class TUserDialogs;
-class TChartQuestions;
 class TReportMails;
 class TfrmMain;
 struct TStartupContext;
 
-// What the main window's actions reach outside themselves; tests replace each piece.
-struct TMainActionHooks
-{
-    QString programFolder;
-    // The folder of the program file: the firmware updater lies beside it, whatever --home
-    // says. Empty: the running program's folder.
-    QString programFileFolder;
-    std::function<std::optional<fb::ConnectionParams>()> database;
-    std::function<int()> languageId;
-    // The installation key of the protected options; null: the options dialog does not open.
-    std::function<const SecretBox *()> secrets;
-    // Runs the settings editor modally over the window's device list and message link.
-    std::function<void(QWidget *)> settingsEditor;
-    // The options dialog ended with OK.
-    std::function<void()> optionsChanged;
-    // The service's state (startup_decisions.h values); unset: not controllable.
-    std::function<int()> serviceStatus;
-    // The elevated stop: its result code. Unset: the service cannot be stopped from here.
-    std::function<int()> stopService;
-    // The elevated start: its result code. Unset: the service cannot be started from here.
-    std::function<int()> startService;
-    // The service was started again: the link opens as soon as its port answers.
-    std::function<void()> serviceStarted;
-    // Starts a program by absolute path, never through a shell.
-    std::function<bool(const QString &, const QStringList &)> startProgram;
-    std::function<bool(const QUrl &)> openUrl;
-    std::function<std::unique_ptr<QSettings>()> userSettings;
-    // Shows a dialog modally; tests look at it instead.
-    std::function<int(QDialog &)> runModal;
-    std::shared_ptr<TUserDialogs> dialogs;
-    std::shared_ptr<TChartQuestions> chartQuestions;
-    QString supportTool; // setting: absolute path of the remote-support program
-    // Backup file choices (empty: cancelled), status panel 2, the end of the program.
-    std::function<QString(QWidget *)> chooseBackupToSave;
-    std::function<QString(QWidget *)> chooseBackupToRestore;
-    std::function<void(const QString &)> showProgress;
-    std::function<void()> endProgram;
-};
-
 // The hooks of the running program: the main window's database, language and dialogs.
 TMainActionHooks mainActionHooks(TfrmMain &window, const TStartupContext &context);
 
-// The main window's actions that open dialogs and start programs: the chart, the manuals, the
-// firmware updater and the remote-support tool, with the tool buttons.
+// The main window's actions that open dialogs and start programs: the chart, the values, the
+// logs, the options and the settings editor with the tool buttons; the tool entries (manuals,
+// database, firmware updater, remote-support tool, about box) through TToolActions.
 class TMainActions : public QObject
 {
     Q_OBJECT
@@ -85,7 +37,6 @@ public:
     void addToolEntries(QMenu *file);
     QToolBar *toolBar() const { return toolBar_; }
     void retranslate();
-    TReportMails &reportMails() const { return *reportMails_; }
 
     TMainActionHooks &hooks() { return hooks_; }
 
@@ -95,13 +46,6 @@ public:
     void aclLogging_SensorExecute();
     void aclPropertiesExecute();
     void aclDevicePropertiesExecute();
-    void aclUsermanualSoftwareExecute();
-    void aclUsermanualVeridaneExecute();
-    void aclFirmwareUpdateExecute();
-    void aclSupportExecute();
-    void aclAboutExecute();
-    void aclDatabaseBackupExecute();
-    void aclDatabaseRestoreExecute();
 
     QAction *aclGrafik() const { return aclGrafik_; }
     QAction *aclWerteTabellarisch() const { return aclWerteTabellarisch_; }
@@ -109,21 +53,18 @@ public:
     QAction *aclLogging_Sensor() const { return aclLogging_Sensor_; }
     QAction *aclProperties() const { return aclProperties_; }
     QAction *aclDeviceProperties() const { return aclDeviceProperties_; }
-    QAction *aclFirmwareUpdate() const { return aclFirmwareUpdate_; }
-    QAction *aclSupport() const { return aclSupport_; }
-    QAction *aclUsermanualSoftware() const { return aclUsermanualSoftware_; }
-    QAction *aclUsermanualVeridane() const { return aclUsermanualVeridane_; }
-    QAction *aclAbout() const { return aclAbout_; }
-    QAction *aclDatabaseBackup() const { return aclDatabaseBackup_; }
-    QAction *aclDatabaseRestore() const { return aclDatabaseRestore_; }
+    QAction *aclFirmwareUpdate() const { return tools_->aclFirmwareUpdate(); }
+    QAction *aclSupport() const { return tools_->aclSupport(); }
+    QAction *aclUsermanualSoftware() const { return tools_->aclUsermanualSoftware(); }
+    QAction *aclUsermanualVeridane() const { return tools_->aclUsermanualVeridane(); }
+    QAction *aclAbout() const { return tools_->aclAbout(); }
+    QAction *aclDatabaseBackup() const { return tools_->aclDatabaseBackup(); }
+    QAction *aclDatabaseRestore() const { return tools_->aclDatabaseRestore(); }
 
 private:
-    // Stops the service through the service control when it runs: whether it is stopped now,
-    // nothing when the stop failed (its error was shown).
-    std::optional<bool> ensureServiceStopped();
-
     QWidget *window_;
     TMainActionHooks hooks_;
+    std::unique_ptr<TToolActions> tools_;
     TReportMails *reportMails_ = nullptr;
     QToolBar *toolBar_ = nullptr;
     QAction *aclGrafik_ = nullptr;
@@ -132,15 +73,6 @@ private:
     QAction *aclLogging_Sensor_ = nullptr;
     QAction *aclProperties_ = nullptr;
     QAction *aclDeviceProperties_ = nullptr;
-    QMenu *miManuals_ = nullptr;
-    QAction *aclUsermanualSoftware_ = nullptr;
-    QAction *aclUsermanualVeridane_ = nullptr;
-    QAction *aclFirmwareUpdate_ = nullptr;
-    QAction *aclSupport_ = nullptr;
-    QMenu *miDatabase_ = nullptr;
-    QAction *aclAbout_ = nullptr;
-    QAction *aclDatabaseBackup_ = nullptr;
-    QAction *aclDatabaseRestore_ = nullptr;
 };
 
 } // namespace desktop

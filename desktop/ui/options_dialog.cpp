@@ -94,7 +94,12 @@ TdlgEinstellungen::TdlgEinstellungen(fb::Database &database, const SecretBox &se
 
     connect(btnOK_, &QPushButton::clicked, this, &TdlgEinstellungen::accept);
     connect(btnCancel_, &QPushButton::clicked, this, &TdlgEinstellungen::reject);
-    connect(tabs_, &QTabWidget::currentChanged, this, &TdlgEinstellungen::tabChanged);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index != 1)
+            return;
+        if (const QString error = editor_->showInputs(); !error.isEmpty())
+            dialogs_.error(this, error);
+    });
     connect(mailSender_.get(), &TTestMailSender::finished, this, [this](const QString &error) {
         QApplication::restoreOverrideCursor();
         btnEmailTest_->setEnabled(true);
@@ -248,7 +253,12 @@ void TdlgEinstellungen::buildMiscTab()
     layout->addRow(tr("Skin:"), cbSkin_);
     layout->addRow(tr("Skrollbalken:"), styles);
     tabs_->addTab(page, tr("Diverses"));
-    connect(cbSkin_, &QComboBox::currentTextChanged, this, &TdlgEinstellungen::skinChosen);
+    connect(cbSkin_, &QComboBox::currentTextChanged, this, [this](const QString &skin) {
+        if (!presetting_ && skin == TOptionsForm::defaultSkin)
+            dialogs_.warning(this, tr("Das Skin Office2010Blue ist momentan eingestellt, auf "
+                                      "HDPI-Monitoren wählen sie besser ein Vektorbasiertes Skin "
+                                      "aus (WXI oder Office2019...)!"));
+    });
 }
 
 TOptionsForm TdlgEinstellungen::form() const
@@ -331,14 +341,6 @@ void TdlgEinstellungen::chooseComPort()
         devices.setData(devices.index(row, TDevicesModel::ComPortColumn), chooser.ComPortNr());
 }
 
-void TdlgEinstellungen::skinChosen(const QString &skin)
-{
-    if (!presetting_ && skin == TOptionsForm::defaultSkin)
-        dialogs_.warning(this, tr("Das Skin Office2010Blue ist momentan eingestellt, auf "
-                                  "HDPI-Monitoren wählen sie besser ein Vektorbasiertes Skin aus "
-                                  "(WXI oder Office2019...)!"));
-}
-
 void TdlgEinstellungen::storeRowOf(QTableView *grid, int row)
 {
     if (row < 0 || closingGrids_)
@@ -351,29 +353,6 @@ void TdlgEinstellungen::storeRowOf(QTableView *grid, int row)
     // The row stays in edit: back to it for a correction.
     QSignalBlocker block(grid->selectionModel());
     grid->setCurrentIndex(model.index(row, grid->currentIndex().column()));
-}
-
-void TdlgEinstellungen::tabChanged(int index)
-{
-    if (index != 1)
-        return;
-    // Inputs of devices stored or activated meanwhile appear.
-    const QString error = editor_->devices().storeAll();
-    if (!error.isEmpty()) {
-        dialogs_.error(this, error);
-        return;
-    }
-    // Values typed into the inputs stay on screen until they are stored.
-    const QString inputsError = editor_->inputs().storeAll();
-    if (!inputsError.isEmpty()) {
-        dialogs_.error(this, inputsError);
-        return;
-    }
-    try {
-        editor_->inputs().reload();
-    } catch (const fb::Error &e) {
-        dialogs_.error(this, editor_->failureText(e));
-    }
 }
 
 void TdlgEinstellungen::btnEmailTestClick()
@@ -406,23 +385,13 @@ void TdlgEinstellungen::accept()
     devicesGrid_->setCurrentIndex({});
     inputsGrid_->setCurrentIndex({});
     closingGrids_ = false;
-    const QString error = editor_->save(form(), untouchedUnreadable());
+    const QString error = editor_->save(
+        form(), KeptUnreadable(unreadable_, edPassword_->isModified(), edApiKey_->isModified()));
     if (!error.isEmpty()) {
         dialogs_.error(this, error);
         return; // still open; nothing committed
     }
     QDialog::accept();
-}
-
-QList<db::OptionId> TdlgEinstellungen::untouchedUnreadable() const
-{
-    QList<db::OptionId> untouched;
-    for (const db::OptionId id : unreadable_) {
-        const QLineEdit *field = id == db::OptionId::EmailPasswort ? edPassword_ : edApiKey_;
-        if (!field->isModified())
-            untouched << id;
-    }
-    return untouched;
 }
 
 void TdlgEinstellungen::reject()

@@ -84,11 +84,7 @@ private:
     void buildMailTab();
     void buildCloudTab();
     void buildMiscTab();
-    void tabChanged(int index);
     void storeRowOf(QTableView *grid, int row);
-    void skinChosen(const QString &skin);
-    // Unreadable protected rows the user left as they were.
-    QList<db::OptionId> untouchedUnreadable() const;
 
     std::unique_ptr<TOptionsEditor> editor_;
     TUserDialogs &dialogs_;

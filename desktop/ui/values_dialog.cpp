@@ -1,13 +1,12 @@
 #include "desktop/ui/values_dialog.h"
 
+#include "desktop/core/app/dialog_placement.h"
 #include "desktop/core/options/fit_to_screen.h"
 #include "desktop/core/options/values_export.h"
-#include "desktop/core/options/values_model.h"
 #include "desktop/ui/column_delegate.h"
 #include "desktop/ui/date_time_field.h"
 #include "desktop/ui/record_info_label.h"
 #include "desktop/ui/user_dialogs.h"
-#include "platform/firebird/error.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,13 +27,18 @@
 
 namespace desktop {
 
+namespace {
+
+const QString placementGroup = QStringLiteral("dlgEditValues");
+
+} // namespace
+
 TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, OpenFile openFile,
                                QWidget *parent, qint64 rowLimit,
                                std::unique_ptr<QSettings> settings)
     : QDialog(parent)
-    , model_(std::make_unique<TValuesModel>(database, rowLimit))
+    , browser_(std::make_unique<TValuesBrowser>(database, rowLimit))
     , settings_(std::move(settings))
-    , search_(new QSortFilterProxyModel(this))
     , searchDelay_(new QTimer(this))
     , tiRefresh_(new QTimer(this))
     , dialogs_(dialogs)
@@ -65,11 +69,6 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     top->addWidget(btnExport_);
     top->addStretch();
 
-    // Search in the shown texts of every column; an edited row stays until the next search.
-    search_->setSourceModel(model_.get());
-    search_->setFilterKeyColumn(-1);
-    search_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    search_->setDynamicSortFilter(false);
     edSearch_->setPlaceholderText(tr("Suchtext eingeben..."));
     edSearch_->setClearButtonEnabled(true);
     tiRefresh_->setSingleShot(true);
@@ -81,8 +80,8 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     searchPanel->addWidget(new QLabel(tr("Suchen:"), this));
     searchPanel->addWidget(edSearch_, 1);
 
-    grid_->setModel(search_);
-    grid_->setItemDelegate(new TColumnDelegate(*model_, grid_));
+    grid_->setModel(&shownRows());
+    grid_->setItemDelegate(new TColumnDelegate(model(), grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -105,7 +104,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cbDevices_->addItems(model_->deviceNames());
+    cbDevices_->addItems(model().deviceNames());
     connect(cbDevices_, &QComboBox::currentIndexChanged, this, &TdlgEditValues::LoadValues);
     connect(btnRefresh_, &QPushButton::clicked, this, &TdlgEditValues::btnRefreshClick);
     connect(btnExport_, &QPushButton::clicked, this, &TdlgEditValues::btnExportClick);
@@ -115,20 +114,23 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
     connect(edSearch_, &QLineEdit::returnPressed, this, &TdlgEditValues::applySearch);
     connect(searchDelay_, &QTimer::timeout, this, &TdlgEditValues::applySearch);
     connect(btnNew_, &QPushButton::clicked, this, [this] {
-        if (!model_->loadedDevice())
+        if (!model().loadedDevice())
             return;
         // A new row holds no search text: the search ends so that the row can be seen.
         if (!edSearch_->text().isEmpty()) {
             edSearch_->clear();
             applySearch();
         }
-        focusModelRow(model_->addRow(), TValuesModel::FirstInputColumn);
+        const int row = model().addRow();
+        grid_->setCurrentIndex(
+            shownRows().mapFromSource(model().index(row, TValuesModel::FirstInputColumn)));
         // What the user types next belongs in the new row, not to the button (Return would
         // add another row).
         grid_->setFocus(Qt::OtherFocusReason);
     });
     connect(btnDelete_, &QPushButton::clicked, this, [this] {
-        const QString error = model_->removeRows(chosenRows());
+        const QString error = model().removeRows(
+            browser_->modelRows(grid_->selectionModel()->selectedRows(), grid_->currentIndex()));
         if (!error.isEmpty())
             dialogs_.error(this, error);
     });
@@ -136,7 +138,7 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
             [this](const QModelIndex &, const QModelIndex &previous) {
                 if (!previous.isValid() || closing_)
                     return;
-                const QString error = model_->storeRow(search_->mapToSource(previous).row());
+                const QString error = model().storeRow(shownRows().mapToSource(previous).row());
                 if (!error.isEmpty())
                     dialogs_.error(this, error); // the row stays in edit for a correction
             });
@@ -146,7 +148,9 @@ TdlgEditValues::TdlgEditValues(fb::Database &database, TUserDialogs &dialogs, Op
 
 TdlgEditValues::~TdlgEditValues()
 {
-    storePlacement();
+    closing_ = true;               // the rows go before the grid
+    if (settings_ && startupDone_) // an early close keeps what was stored
+        StoreDialogPlacement(*settings_, placementGroup, {saveGeometry(), isMaximized()});
 }
 
 QDateTimeEdit *TdlgEditValues::deFrom() const
@@ -154,119 +158,72 @@ QDateTimeEdit *TdlgEditValues::deFrom() const
     return deFrom_->edit();
 }
 
-QDateTimeEdit *TdlgEditValues::deTo() const
-{
-    return deTo_->edit();
-}
-
-void TdlgEditValues::focusModelRow(int modelRow, int column)
-{
-    grid_->setCurrentIndex(search_->mapFromSource(model_->index(modelRow, column)));
-}
-
 void TdlgEditValues::applySearch()
 {
     searchDelay_->stop();
-    if (search_->filterRegularExpression().pattern() ==
-        QRegularExpression::escape(edSearch_->text()))
-        return;
-    // Edits of the rows about to be hidden stay in the transaction; a refused row keeps the
-    // search as it was so that the row stays in sight.
-    const QString pending = model_->storeAll();
-    if (!pending.isEmpty()) {
-        dialogs_.error(this, pending);
-        return;
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    search_->setFilterFixedString(edSearch_->text());
+    QString error;
+    const TValuesBrowser::Search search = browser_->search(edSearch_->text(), &error);
     QApplication::restoreOverrideCursor();
-    if (search_->rowCount() > 0)
-        grid_->setCurrentIndex(search_->index(search_->rowCount() - 1, 0));
+    if (search == TValuesBrowser::Search::Refused)
+        dialogs_.error(this, error);
+    if (search != TValuesBrowser::Search::Applied)
+        return;
+    if (shownRows().rowCount() > 0)
+        grid_->setCurrentIndex(shownRows().index(shownRows().rowCount() - 1, 0));
     laRecord_->refresh();
 }
 
 void TdlgEditValues::tiStartupTimer()
 {
-    if (settings_) {
-        settings_->beginGroup(QStringLiteral("dlgEditValues"));
-        const QByteArray geometry = settings_->value(QStringLiteral("Geometry")).toByteArray();
-        if (!geometry.isEmpty())
-            restoreGeometry(geometry);
-        if (settings_->value(QStringLiteral("Maximized"), false).toBool())
-            setWindowState(windowState() | Qt::WindowMaximized);
-        settings_->endGroup();
-    }
+    const std::optional<DialogPlacement> placement =
+        settings_ ? ReadDialogPlacement(*settings_, placementGroup) : std::nullopt;
+    if (placement && !placement->geometry.isEmpty())
+        restoreGeometry(placement->geometry);
+    if (placement && placement->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     if (!isMaximized() && screen())
         setGeometry(FitToScreen(geometry(), screen()->availableGeometry()));
     startupDone_ = true;
 }
 
-void TdlgEditValues::storePlacement()
+void TdlgEditValues::showLoad(const ValuesLoad &load)
 {
-    if (!settings_ || !startupDone_)
-        return; // an early close keeps what was stored
-    settings_->beginGroup(QStringLiteral("dlgEditValues"));
-    settings_->setValue(QStringLiteral("Geometry"), saveGeometry());
-    settings_->setValue(QStringLiteral("Maximized"), isMaximized());
-    settings_->endGroup();
-    settings_->sync();
-}
-
-void TdlgEditValues::load(int device)
-{
-    QString error;
-    switch (model_->load(device, deFrom_->dateTime(), deTo_->dateTime(), &error)) {
-    case TValuesModel::LoadResult::Loaded:
-        if (search_->rowCount() > 0)
-            grid_->setCurrentIndex(search_->index(search_->rowCount() - 1, 0));
+    switch (load.result) {
+    case ValuesLoad::Result::Loaded:
+        if (shownRows().rowCount() > 0)
+            grid_->setCurrentIndex(shownRows().index(shownRows().rowCount() - 1, 0));
         break;
-    case TValuesModel::LoadResult::TooManyRows:
+    case ValuesLoad::Result::Cleared:
+        break;
+    case ValuesLoad::Result::TooManyRows:
         QApplication::beep();
         dialogs_.error(this, tr("Wählen sie einen anderen Datumsbereich aus. Die Abfrage ergab "
                                 "mehr wie 500'000 Datensätze und kann desshalb nicht angezeigt "
                                 "werden."));
         break;
-    case TValuesModel::LoadResult::Failed:
-        dialogs_.error(this, error);
+    case ValuesLoad::Result::Failed:
+        dialogs_.error(this, load.error);
         break;
+    case ValuesLoad::Result::Refused: {
+        dialogs_.error(this, load.error);
+        // The device list back on the device whose rows the grid shows.
+        const QSignalBlocker block(cbDevices_);
+        cbDevices_->setCurrentIndex(browser_->shownDevice());
+        break;
+    }
     }
 }
 
 void TdlgEditValues::LoadValues()
 {
-    // Edits of the rows shown so far stay in the transaction; a refused row is reported and
-    // stays in sight with its device.
-    const QString pending = model_->storeAll();
-    if (!pending.isEmpty()) {
-        dialogs_.error(this, pending);
-        showShownDevice();
-        return;
-    }
-    std::optional<int> device;
-    try {
-        device = model_->deviceId(cbDevices_->currentText());
-    } catch (const fb::Error &e) {
-        dialogs_.error(this, model_->failureText(e));
-        showShownDevice();
-        return;
-    }
-    shownDevice_ = cbDevices_->currentIndex();
-    if (!device) {
-        model_->clear();
-        return;
-    }
-    load(*device);
-}
-
-void TdlgEditValues::showShownDevice()
-{
-    const QSignalBlocker block(cbDevices_);
-    cbDevices_->setCurrentIndex(shownDevice_);
+    showLoad(browser_->chooseDevice(cbDevices_->currentIndex(), cbDevices_->currentText(),
+                                    deFrom_->dateTime(), deTo_->dateTime()));
 }
 
 void TdlgEditValues::btnRefreshClick()
 {
-    const QString pending = model_->storeAll();
+    const QString pending = model().storeAll();
     if (!pending.isEmpty()) {
         dialogs_.error(this, pending);
         return;
@@ -281,15 +238,7 @@ void TdlgEditValues::btnRefreshClick()
 void TdlgEditValues::tiRefreshTimer()
 {
     tiRefresh_->stop();
-    try {
-        const std::optional<int> device = model_->loadedDevice()
-                                              ? model_->loadedDevice()
-                                              : model_->deviceId(cbDevices_->currentText());
-        if (device)
-            load(*device);
-    } catch (const fb::Error &e) {
-        dialogs_.error(this, model_->failureText(e));
-    }
+    showLoad(browser_->reload(cbDevices_->currentText(), deFrom_->dateTime(), deTo_->dateTime()));
     QApplication::restoreOverrideCursor();
     enableTopBar(true);
 }
@@ -306,20 +255,10 @@ void TdlgEditValues::enableTopBar(bool enabled)
         widget->setEnabled(enabled);
 }
 
-QList<int> TdlgEditValues::chosenRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex &index : grid_->selectionModel()->selectedRows())
-        rows << search_->mapToSource(index).row();
-    if (rows.isEmpty() && grid_->currentIndex().isValid())
-        rows << search_->mapToSource(grid_->currentIndex()).row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 void TdlgEditValues::btnExportClick()
 {
-    const QList<int> rows = chosenRows();
+    const QList<int> rows =
+        browser_->modelRows(grid_->selectionModel()->selectedRows(), grid_->currentIndex());
     const QString file = dialogs_.saveFileName(
         this, tr("Datei speichern..."), tr("Excel-Dateien (*.csv);;Excel-Arbeitsmappen (*.xlsx)"),
         QStringLiteral("csv"), QStringLiteral("Veridanewerte"));
@@ -328,7 +267,7 @@ void TdlgEditValues::btnExportClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool xlsx =
         QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
-    const QString error = xlsx ? ExportXlsx(*model_, rows, file) : ExportCsv(*model_, rows, file);
+    const QString error = xlsx ? ExportXlsx(model(), rows, file) : ExportCsv(model(), rows, file);
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         dialogs_.error(this, tr("Achtung! Die Daten konnten nicht exportiert werden. Eventuell "
@@ -349,7 +288,7 @@ void TdlgEditValues::accept()
     closing_ = true;
     grid_->setCurrentIndex({});
     closing_ = false;
-    const QString error = model_->commit();
+    const QString error = model().commit();
     if (!error.isEmpty()) {
         // The dialog stays: the user goes on where they were.
         grid_->setCurrentIndex(focused);
@@ -361,7 +300,7 @@ void TdlgEditValues::accept()
 
 void TdlgEditValues::reject()
 {
-    const QString text = model_->rollback();
+    const QString text = model().rollback();
     if (!text.isEmpty())
         dialogs_.error(this, text);
     QDialog::reject();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/core/options/values_browser.h"
 #include "platform/firebird/connection_params.h"
 #include "platform/firebird/database.h"
 
@@ -22,7 +23,6 @@ namespace desktop {
 
 class TDateTimeField;
 class TRecordInfoLabel;
-class TValuesModel;
 class TUserDialogs;
 
 // "Erfasste Werte": the recorded values of one device and range, edited in one transaction
@@ -42,15 +42,14 @@ public:
                    std::unique_ptr<QSettings> settings = nullptr);
     ~TdlgEditValues() override;
 
-    TValuesModel &model() { return *model_; }
+    TValuesModel &model() { return browser_->model(); }
     QComboBox *devices() const { return cbDevices_; }
     QDateTimeEdit *deFrom() const;
-    QDateTimeEdit *deTo() const;
     TDateTimeField *deFromField() const { return deFrom_; }
     TDateTimeField *deToField() const { return deTo_; }
     // The grid shows the rows of model() through this filter.
     QTableView *grid() const { return grid_; }
-    QSortFilterProxyModel &shownRows() const { return *search_; }
+    QSortFilterProxyModel &shownRows() const { return browser_->shownRows(); }
     QLineEdit *edSearch() const { return edSearch_; }
     TRecordInfoLabel *laRecord() const { return laRecord_; }
     QPushButton *btnRefresh() const { return btnRefresh_; }
@@ -74,25 +73,17 @@ public:
     void reject() override; // btnCancelClick
 
 private:
-    void load(int device);
-    // Model rows of the selected grid rows (the focused one when none is selected), in order.
-    QList<int> chosenRows() const;
-    void focusModelRow(int modelRow, int column);
-    void storePlacement();
+    void showLoad(const ValuesLoad &load);
     void enableTopBar(bool enabled);
-    // The device list back on the device whose rows the grid shows.
-    void showShownDevice();
 
-    std::unique_ptr<TValuesModel> model_;
+    std::unique_ptr<TValuesBrowser> browser_;
     std::unique_ptr<QSettings> settings_;
-    QSortFilterProxyModel *search_;
     QTimer *searchDelay_;
     QTimer *tiRefresh_;
     bool startupDone_ = false;
     TUserDialogs &dialogs_;
     OpenFile openFile_;
     bool closing_ = false;
-    int shownDevice_ = 0; // index in the device list of the rows shown
     QComboBox *cbDevices_;
     TDateTimeField *deFrom_;
     TDateTimeField *deTo_;

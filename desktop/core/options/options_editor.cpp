@@ -64,4 +64,18 @@ QString TOptionsEditor::cancel()
     return session_.rollback().userText();
 }
 
+QString TOptionsEditor::showInputs()
+{
+    if (QString error = devices_->storeAll(); !error.isEmpty())
+        return error;
+    if (QString error = inputs_->storeAll(); !error.isEmpty())
+        return error;
+    try {
+        inputs_->reload();
+    } catch (const fb::Error &e) {
+        return failureText(e);
+    }
+    return {};
+}
+
 } // namespace desktop

@@ -34,6 +34,11 @@ public:
     QString save(const TOptionsForm &form, const QList<db::OptionId> &keepStored = {});
     // Returns "" or the text for the user when stored work could not be taken back.
     QString cancel();
+    // The inputs grid comes into view: the pending device rows are stored first, so that the
+    // inputs of devices stored or activated meanwhile appear, then the pending input rows,
+    // which stay on screen until stored; then the inputs are read again. Returns "" or the
+    // text for the user; a refused row leaves the inputs as they are.
+    QString showInputs();
     // What a failed read of the dialog means for the user's work, as the user is told.
     QString failureText(const fb::Error &error) { return session_.failure(error).userText(); }
     bool isActive() const { return session_.isActive(); }

@@ -36,6 +36,17 @@ QString UnreadableOptionText(OptionId id)
         .arg(int(id));
 }
 
+QList<OptionId> KeptUnreadable(const QList<OptionId> &unreadable, bool passwordEdited,
+                               bool apiKeyEdited)
+{
+    QList<OptionId> kept;
+    for (const OptionId id : unreadable) {
+        if (!(id == OptionId::EmailPasswort ? passwordEdited : apiKeyEdited))
+            kept << id;
+    }
+    return kept;
+}
+
 OptionsFormRead ReadOptionsForm(const QMap<int, QString> &rows, const QStringList &skins)
 {
     OptionsFormRead result;

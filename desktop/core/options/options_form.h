@@ -54,6 +54,11 @@ struct OptionsFormRead
 // rows count only when exactly "True"; a skin counts only when it is one of skins.
 OptionsFormRead ReadOptionsForm(const QMap<int, QString> &rows, const QStringList &skins);
 
+// The unreadable protected rows to keep as stored: those whose field (the mail password, the
+// API key) the user left as it was.
+QList<db::OptionId> KeptUnreadable(const QList<db::OptionId> &unreadable, bool passwordEdited,
+                                   bool apiKeyEdited);
+
 // The error shown for a protected row that does not reveal with this installation's key.
 QString UnreadableOptionText(db::OptionId id);
 

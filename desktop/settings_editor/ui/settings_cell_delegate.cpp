@@ -1,10 +1,10 @@
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
 
+#include "desktop/cells/cell_editors.h"
+#include "desktop/cells/number_text.h"
 #include "desktop/settings_editor/core/settings_table.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/time_text.h"
-#include "desktop/ui/cells/cell_editors.h"
-#include "desktop/ui/cells/number_text.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "colour_picker_driver.h"
+#include "desktop/cells/cell_editor_driver.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/options_editor.h"
-#include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/options_dialog.h"
 #include "recording_dialogs.h"
 

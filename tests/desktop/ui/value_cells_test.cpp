@@ -1,6 +1,6 @@
+#include "desktop/cells/cell_editor_driver.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
-#include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 

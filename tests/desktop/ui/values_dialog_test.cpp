@@ -1,7 +1,7 @@
 #include "database_behind_proxy.h"
+#include "desktop/cells/cell_editor_driver.h"
 #include "desktop/core/options/log_rows.h"
 #include "desktop/core/options/values_model.h"
-#include "desktop/ui/cell_editor_driver.h"
 #include "desktop/ui/date_time_field.h"
 #include "desktop/ui/record_info_label.h"
 #include "desktop/ui/values_dialog.h"

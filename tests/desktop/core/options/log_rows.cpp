@@ -38,6 +38,13 @@ void LogRows::addLogging(int id, const QDateTime &when, const QString &message)
         {id, when, message});
 }
 
+void LogRows::addValue(int device, const QDateTime &when, double input1, const QString &text1)
+{
+    run(QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT1, TEXT1) "
+                       "VALUES (?, ?, ?, ?)"),
+        {device, when, input1, text1.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text1)});
+}
+
 void LogRows::addSensorEvent(int device, int input, int type, const QDateTime &comes,
                              const QDateTime &goes)
 {

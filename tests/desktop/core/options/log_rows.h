@@ -14,6 +14,8 @@ public:
     void renameInput(int device, int input, const QString &name);
     void dropInput(int device, int input);
     void addLogging(int id, const QDateTime &when, const QString &message);
+    // A recorded value (KURVENAUFZEICHNUNG) with its first input and text; no text: NULL.
+    void addValue(int device, const QDateTime &when, double input1, const QString &text1 = {});
     void addSensorEvent(int device, int input, int type, const QDateTime &comes,
                         const QDateTime &goes = {});
     // Rows as another attachment sees them (committed data only).

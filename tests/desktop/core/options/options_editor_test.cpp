@@ -242,3 +242,34 @@ TEST_F(OptionsEditor, CancelAfterALostAnswerPutsTheOptionRowsBack)
     EXPECT_EQ(result.state, WorkState::Discarded) << result.userText().toStdString();
     EXPECT_EQ(rows(), before);
 }
+
+// The inputs come into view with the devices stored or activated meanwhile; a row either grid
+// refuses is reported and the inputs stay as they are.
+TEST_F(OptionsEditor, ShownInputsFollowTheDevicesStoredFirst)
+{
+    addDevice(1, "Aquarium");
+    auto editor = open();
+    TDevicesModel &devices = editor->devices();
+    TInputsModel &inputs = editor->inputs();
+    ASSERT_EQ(inputs.rowCount(), 8);
+
+    const int row = devices.addDevice();
+    set(devices, row, TDevicesModel::NameColumn, "Teich");
+    set(devices, row, TDevicesModel::ActiveColumn, true);
+    EXPECT_EQ(editor->showInputs(), "");
+    EXPECT_FALSE(devices.isPending(row));
+    ASSERT_EQ(inputs.rowCount(), 16);
+
+    // A pending input row is stored before the inputs are read again.
+    set(inputs, 0, TInputsModel::NameColumn, "Temperatur");
+    EXPECT_EQ(editor->showInputs(), "");
+    EXPECT_EQ(inputs.value(0, TInputsModel::NameColumn).toString(), "Temperatur");
+
+    // A refused device row: its error, the inputs as they were.
+    const int clash = devices.addDevice();
+    set(devices, clash, TDevicesModel::NameColumn, "Aquarium");
+    set(devices, clash, TDevicesModel::ActiveColumn, true);
+    EXPECT_TRUE(editor->showInputs().contains("UQ_VERIDANE"));
+    EXPECT_TRUE(devices.isPending(clash));
+    EXPECT_EQ(inputs.rowCount(), 16);
+}

@@ -135,3 +135,24 @@ TEST(OptionsForm, SkinNamesAreTheSortedSkinFiles)
     EXPECT_EQ(SkinNames(folder.path()), (QStringList{"Dark", "Vector"}));
     EXPECT_TRUE(SkinNames(folder.filePath("missing")).isEmpty());
 }
+
+TEST(OptionsForm, UnreadableRowsStayStoredUnlessTheirFieldWasEdited)
+{
+    using db::OptionId;
+    const QList<OptionId> both{OptionId::EmailPasswort, OptionId::MonitoringApiKey};
+    const struct
+    {
+        bool passwordEdited;
+        bool apiKeyEdited;
+        QList<OptionId> kept;
+    } cases[] = {
+        {false, false, both},
+        {true, false, {OptionId::MonitoringApiKey}},
+        {false, true, {OptionId::EmailPasswort}},
+        {true, true, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KeptUnreadable(both, c.passwordEdited, c.apiKeyEdited), c.kept)
+            << c.passwordEdited << c.apiKeyEdited;
+    EXPECT_TRUE(KeptUnreadable({}, false, false).isEmpty());
+}

@@ -25,15 +25,6 @@ protected:
             addValue(1, at(3, 10, hour), 7.0 + hour / 10.0, hour == 2 ? "=SUMME(A1)" : "");
         addValue(2, at(3, 10, 1), 20.0, "");
     }
-    void addValue(int device, const QDateTime &when, double value, const QString &text)
-    {
-        fb::Transaction tr = fixture.database().begin();
-        tr.execute(
-            "INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT1, TEXT1) "
-            "VALUES (?, ?, ?, ?)",
-            {device, when, value, text.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(text)});
-        tr.commit();
-    }
     QVariant committed(const QString &sql)
     {
         fb::Database other = fixture.connectAgain();

@@ -1,7 +1,7 @@
+#include "desktop/cells/cell_editor_driver.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/socket_percents.h"
 #include "desktop/settings_editor/ui/settings_cell_delegate.h"
-#include "desktop/ui/cell_editor_driver.h"
 #include "shared/settings_layout.h"
 
 #include <QTableView>

@@ -1,6 +1,6 @@
+#include "desktop/cells/cell_editor_driver.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
-#include "desktop/ui/cell_editor_driver.h"
 #include "shared/settings_image_test_data.h"
 #include "shared/settings_snapshot_codec.h"
 #include "test_environment.h"

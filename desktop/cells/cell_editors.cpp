@@ -1,4 +1,4 @@
-#include "desktop/ui/cells/cell_editors.h"
+#include "desktop/cells/cell_editors.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -1,4 +1,4 @@
-#include "desktop/ui/cells/number_text.h"
+#include "desktop/cells/number_text.h"
 
 #include <cmath>
 
