@@ -1,23 +1,21 @@
 #pragma once
 
 #include "service/device_command_sender.h"
-#include "service/eol_splitter.h"
+#include "service/line_framer.h"
 #include "service/received_line_limit.h"
 
 #include <QTimer>
 #include <memory>
 
-// What the link handling keeps per device besides the port or socket: the end-of-line layer of
-// a TCP link, the queue of bytes to send, and the timers of a connect under way and of the
+// What the link handling keeps per device besides the port or socket: the framer of what it
+// receives, the queue of bytes to send, and the timers of a connect under way and of the
 // pause between closing and reopening a link.
 struct DeviceLinkSteps
 {
-    EolSplitter eol;
+    LineFramer framer;
     std::unique_ptr<DeviceCommandSender> sender;
     QTimer connectTimeout; // a TCP connect gives up after this
     QTimer reopenPause;    // between closing a link and opening it again
-    // A line grew past its limit and was dropped: the rest of it up to its end goes too.
-    bool skipToLineEnd = false;
     // Bounds the device's queue of received lines (ReceivedText of its components).
     ReceivedLineLimit lineLimit;
 
@@ -38,7 +36,6 @@ struct DeviceLinkSteps
         }
         if (sender)
             sender->clear();
-        eol.clear();
-        skipToLineEnd = false;
+        framer.clear();
     }
 };

@@ -8,6 +8,7 @@
 #include "service/flag_guard.h"
 #include "service/service_texts.h"
 
+#include <QAbstractSocket>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,9 +18,6 @@ namespace {
 // The device must see the whole pause between the two letters of a command; this much more
 // absorbs the jitter of delivery on a busy computer or network.
 constexpr int pauseMargin = 20;
-
-// Text that waits for its line end is dropped beyond this.
-constexpr qsizetype lineBufferLimit = 16 * 1024;
 
 // The status code of a connect: 0 connected, otherwise the socket error plus one.
 int connectStatus(QAbstractSocket::SocketError error)
@@ -34,10 +32,13 @@ QString overlongLineText(int position, qsizetype size)
         .arg(size);
 }
 
-// Every byte the devices send or take is one character of the same value.
-QString deviceText(const QByteArray &bytes)
+// A serial line is cut at CR LF; a settings transfer's and an ozone sensor's bytes go on as
+// they come, and their own rules cut them.
+QByteArray serialMarker(const service::RVeridane &device)
 {
-    return QString::fromLatin1(bytes);
+    const bool raw =
+        device.DeviceTyp == ozoneSensorUnit || device.DownloadConfig || device.UploadConfig;
+    return raw ? QByteArray() : EolSplitter::crLf();
 }
 
 } // namespace
@@ -69,34 +70,46 @@ void DeviceLinks::ConnectLinkSignals(int position)
     });
     connect(objects.tiTimeoutUpload.get(), &QTimer::timeout, this,
             [this, position] { events_.timeoutUpload(position); });
-    connect(&objects.steps.connectTimeout, &QTimer::timeout, this,
-            [this, position] { TcpConnectTimedOut(position); });
+    connect(&objects.steps.connectTimeout, &QTimer::timeout, this, [this, position] {
+        devices_.objects.at(size_t(position))->link->close();
+        ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketTimeoutError),
+                           QStringLiteral("connect timed out"));
+    });
     connect(&objects.steps.reopenPause, &QTimer::timeout, this,
             [this, position] { ReopenLink(position); });
     objects.steps.sender = std::make_unique<DeviceCommandSender>(
         [this, position](const QByteArray &bytes) { return WriteToLink(position, bytes); },
-        [this, position] { LinkWriteFailed(position); });
+        [this, position] {
+            debugLog_.write(QStringLiteral("ID:%1, write to the device failed").arg(position));
+            DeviceObjects &device = *devices_.objects.at(size_t(position));
+            // A connection that cannot send reports its own loss.
+            if (device.isSerial() && device.link->isOpen()) {
+                device.link->close();
+                device.tiReconnect->start();
+            }
+        });
 
-    if (DeviceTcpSocket *socket = objects.ipPort.get()) {
+    LinkTransport *link = objects.link.get();
+    if (!link)
+        return;
+    connect(link, &LinkTransport::debugLine, this,
+            [this](const QString &text) { debugLog_.write(text); });
+    connect(link, &LinkTransport::failed, this,
+            [this, position](int error) { LinkFailed(position, error); });
+    if (link->isTcp()) {
         const bool ozone = devices_.list[position].DeviceTyp == ozoneSensorUnit;
-        objects.steps.eol.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
-        connect(socket, &DeviceTcpSocket::connected, this,
+        objects.steps.framer.setMarker(ozone ? QByteArray() : EolSplitter::crLf());
+        connect(link, &LinkTransport::opened, this,
                 [this, position] { ipwIPPortConnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &DeviceTcpSocket::disconnected, this,
+        connect(link, &LinkTransport::closed, this,
                 [this, position] { ipwIPPortDisconnected(position, 0, QStringLiteral("OK")); });
-        connect(socket, &DeviceTcpSocket::readyRead, this,
-                [this, position] { ReadTcpLink(position); });
-        connect(socket, &DeviceTcpSocket::errorOccurred, this,
-                [this, position](QAbstractSocket::SocketError e) { TcpSocketError(position, e); });
-    }
-    if (QSerialPort *port = objects.comPort.get()) {
-        connect(port, &QSerialPort::readyRead, this,
+        connect(link, &LinkTransport::bytesArrived, this, [this, position] { ReadLink(position); });
+    } else {
+        connect(link, &LinkTransport::bytesArrived, this,
                 [this, position] { ApdComPortTriggerAvail(position); });
         // Every close of the port, whoever closes it, passes through its close handler.
-        connect(port, &QSerialPort::aboutToClose, this,
+        connect(link, &LinkTransport::closed, this,
                 [this, position] { ApdComPortPortClose(position); });
-        connect(port, &QSerialPort::errorOccurred, this,
-                [this, position](QSerialPort::SerialPortError e) { SerialPortError(position, e); });
     }
 }
 
@@ -104,141 +117,158 @@ void DeviceLinks::OpenLink(int position, const QString &tcpLine, const QString &
 {
     service::RVeridane device = devices_.list[position];
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (objects.ipPort) {
+    if (!objects.link)
+        return;
+    if (objects.link->isTcp()) {
         device.Active = !objects.host.isEmpty() && objects.port > 0;
         devices_.list.SetVeridane(position, device);
         if (!device.Active) {
-            WriteMsg(QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
-                                    "the device stays offline")
-                         .arg(position)
-                         .arg(objects.host)
-                         .arg(objects.port));
+            debugLog_.write(
+                QStringLiteral("ID:%1, no TCP link to open (IP_ADRESSE \"%2\", PORT %3): "
+                               "the device stays offline")
+                    .arg(position)
+                    .arg(objects.host)
+                    .arg(objects.port));
             return;
         }
         if (!offline_) {
             ConnectTcpLink(position);
-            const bool connected = objects.ipPort->state() == QAbstractSocket::ConnectedState;
-            WriteMsg(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
+            const bool connected = objects.link->isOpen();
+            debugLog_.write(tcpLine.arg(connected ? QStringLiteral("-1") : QStringLiteral("0")));
         }
-        if (objects.ipPort->state() != QAbstractSocket::ConnectedState)
+        if (!objects.link->isOpen())
             objects.tiReconnect->start();
-    } else if (objects.comPort) {
-        device.Active = objects.comNumber != 0;
-        devices_.list.SetVeridane(position, device);
-        if (!device.Active || offline_)
-            return;
-        const bool opened = OpenSerialPort(objects);
-        WriteMsg(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
-        objects.tiReconnect->start();
-        if (opened)
-            ApdComPortPortOpen(position);
+        return;
     }
+    device.Active = objects.comNumber != 0;
+    devices_.list.SetVeridane(position, device);
+    if (!device.Active || offline_)
+        return;
+    const bool opened = objects.link->open();
+    debugLog_.write(serialLine.arg(opened ? QStringLiteral("-1") : QStringLiteral("0")));
+    objects.tiReconnect->start();
+    if (opened)
+        ApdComPortPortOpen(position);
 }
 
 void DeviceLinks::ConnectTcpLink(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
+    if (!objects.link->isIdle())
         return;
     objects.steps.connectTimeout.start();
-    objects.ipPort->connectToHost(objects.host, quint16(objects.port));
+    objects.link->open();
 }
 
-bool DeviceLinks::OpenSerialPort(DeviceObjects &objects)
+// Receiving, alike for both transports
+
+void DeviceLinks::ReadLink(int position)
 {
-    if (objects.comPort->isOpen())
-        return true;
-    if (!objects.comPort->open(QIODevice::ReadWrite)) {
-        WriteMsg(QStringLiteral("ComPort %1: %2")
-                     .arg(objects.serialPath, objects.comPort->errorString()));
-        return false;
+    // The bytes stay in the link and are read once the flags are clear.
+    if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count() ||
+        size_t(position) >= devices_.objects.size())
+        return;
+    DeviceObjects &objects = *devices_.objects[size_t(position)];
+    if (!objects.link)
+        return;
+    LineFramer &framer = objects.steps.framer;
+    // A history download must lose no line: while its queue is full the bytes wait in the
+    // framer and the link, and the device is slowed down, instead of lines being dropped.
+    const auto holdBack = [&] {
+        return devices_.list.At(position).Download &&
+               objects.steps.lineLimit.isFull(devices_.components.At(position).ReceivedText);
+    };
+    if (holdBack())
+        return;
+    // An upload sends its next character on the acknowledgement: the debug lines of this read
+    // wait until it is out, so that the device does not wait for them.
+    std::optional<DebugLog::Hold> hold;
+    if (devices_.list.At(position).UploadConfig)
+        hold.emplace(debugLog_);
+    const bool serial = !objects.link->isTcp();
+    if (serial)
+        framer.setMarker(serialMarker(devices_.list.At(position)));
+    framer.append(objects.link->readAll());
+    if (!serial) {
+        // Each piece is one event of the TCP link.
+        while (!holdBack()) {
+            const auto piece = framer.takePiece();
+            if (!piece)
+                break;
+            ipwIPPortDataIn(position, piece->text, {}, piece->endOfLine);
+        }
+        return;
     }
-    // A pseudo-terminal may refuse the modem lines; the link works without them.
-    if (!objects.comPort->setDataTerminalReady(false) || !objects.comPort->setRequestToSend(false))
-        WriteMsg(QStringLiteral("ComPort %1: DTR/RTS not set: %2")
-                     .arg(objects.serialPath, objects.comPort->errorString()));
-    objects.comPort->clearError();
-    return true;
+    FlagGuard receiving(devices_.Receiveing);
+    service::RVeridane &device = devices_.list.Change(position);
+    try {
+        while (!holdBack()) {
+            const auto piece = framer.takePiece();
+            if (!piece)
+                break;
+            TakeReceivedText(position, device, piece->text, piece->endOfLine);
+        }
+    } catch (const std::exception &e) {
+        debugLog_.write(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")
+                            .arg(position)
+                            .arg(QString::fromUtf8(e.what())));
+    }
 }
 
-void DeviceLinks::OpenSerialLink(int position)
+// The serial port's bytes collect in ComRecStr, the TCP link's in AST; the same framer cut
+// them and the same limit bounds them.
+void DeviceLinks::TakeReceivedText(int position, service::RVeridane &device, const QString &text,
+                                   bool endOfLine)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (OpenSerialPort(objects))
-        ApdComPortPortOpen(position);
-    else
-        objects.tiReconnect->start();
+    const bool serial = objects.isSerial();
+    QString &buffer = serial ? device.ComRecStr : device.AST;
+    switch (objects.steps.framer.collect(buffer, text, endOfLine)) {
+    case LineFramer::Collected::Overlong:
+        debugLog_.write(overlongLineText(position, objects.steps.framer.droppedSize()));
+        return;
+    case LineFramer::Collected::Dropped:
+        return;
+    case LineFramer::Collected::Kept:
+        break;
+    }
+    if (device.DeviceTyp == ozoneSensorUnit) {
+        if (serial)
+            events_.ozoneSerialData(position, device);
+        else
+            events_.ozoneTcpData(position, device);
+        return;
+    }
+    if (serial && (device.DownloadConfig || device.UploadConfig)) {
+        events_.transferChunks(position, device);
+        return;
+    }
+    if (!serial)
+        WriteMsgIfWanted([&] {
+            return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
+                .arg(position)
+                .arg(text, endOfLine ? QStringLiteral("True") : QStringLiteral("False"));
+        });
+    if (!endOfLine)
+        return;
+    const QString line = std::exchange(buffer, QString());
+    if (serial)
+        WriteMsgIfWanted([&] {
+            return QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line);
+        });
+    events_.receivedText(device, position, true, line);
 }
 
 // Serial link
 
 void DeviceLinks::ApdComPortTriggerAvail(int position)
 {
-    // The bytes stay in the port's buffer and are read once the flags are clear.
-    if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
-        return;
-    DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (!objects.comPort || !objects.comPort->isOpen())
-        return;
-    FlagGuard receiving(devices_.Receiveing);
-    service::RVeridane &device = devices_.list.Change(position);
-    // An upload sends its next character on the acknowledgement: the debug lines of this read
-    // wait until it is out, so that the device does not wait for them.
-    std::optional<DebugLog::Hold> hold;
-    if (device.UploadConfig)
-        hold.emplace(debugLog_);
-    try {
-        device.ComRecStr += deviceText(objects.comPort->readAll());
-        if (device.DeviceTyp == ozoneSensorUnit) {
-            events_.ozoneSerialData(position, device);
-        } else if (!device.DownloadConfig && !device.UploadConfig) {
-            TakeSerialLines(position, device);
-        } else {
-            events_.transferChunks(position, device);
-        }
-    } catch (const std::exception &e) {
-        WriteMsg(QStringLiteral("ID:%1, ApdComPortTriggerAvail Exception %2")
-                     .arg(position)
-                     .arg(QString::fromUtf8(e.what())));
-    }
-}
-
-// Line mode: every text before CR LF is a line; the rest waits for its line end. A lone CR or
-// LF ends no line.
-void DeviceLinks::TakeSerialLines(int position, service::RVeridane &device)
-{
-    DeviceLinkSteps &steps = devices_.objects.at(size_t(position))->steps;
-    // The lines are cut off the front all at once, not one by one.
-    qsizetype from = 0;
-    for (qsizetype end = device.ComRecStr.indexOf(QLatin1String("\r\n"), from); end >= 0;
-         end = device.ComRecStr.indexOf(QLatin1String("\r\n"), from)) {
-        const QString line = device.ComRecStr.mid(from, end - from);
-        from = end + 2;
-        if (std::exchange(steps.skipToLineEnd, false))
-            continue;
-        if (line.size() > lineBufferLimit) {
-            WriteMsg(overlongLineText(position, line.size()));
-            continue;
-        }
-        WriteMsgIfWanted([&] {
-            return QStringLiteral("ID:%1, ApdComPortTriggerAvail 5: %2").arg(position).arg(line);
-        });
-        events_.receivedText(device, position, true, line);
-    }
-    device.ComRecStr.remove(0, from);
-    if (!steps.skipToLineEnd && device.ComRecStr.size() > lineBufferLimit) {
-        WriteMsg(overlongLineText(position, device.ComRecStr.size()));
-        steps.skipToLineEnd = true;
-    }
-    // Inside a dropped line: keep only what may begin its line end.
-    if (steps.skipToLineEnd)
-        device.ComRecStr =
-            device.ComRecStr.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString();
+    ReadLink(position);
 }
 
 void DeviceLinks::ApdComPortPortOpen(int position)
 {
-    WriteMsg(QStringLiteral("ID:%1, ApdComPortPortOpen").arg(position));
+    debugLog_.write(QStringLiteral("ID:%1, ApdComPortPortOpen").arg(position));
     RestartWatchdog(position);
     clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                 QStringLiteral("IPPortConnect"));
@@ -247,7 +277,7 @@ void DeviceLinks::ApdComPortPortOpen(int position)
 
 void DeviceLinks::ApdComPortPortClose(int position)
 {
-    WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose").arg(position));
+    debugLog_.write(QStringLiteral("ID:%1, ApdComPortPortClose").arg(position));
     DropDeviceQueues(position);
     service::RVeridane device = devices_.list[position];
     if (position < devices_.list.Count() && device.State.text() != ServiceTexts::offline()) {
@@ -255,9 +285,9 @@ void DeviceLinks::ApdComPortPortClose(int position)
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("IPPortDisconnect"));
         if (mails_.StateMailsAllowed()) {
-            WriteMsg(QStringLiteral("ID:%1, ApdComPortPortClose %2")
-                         .arg(position)
-                         .arg(device.State.toText()));
+            debugLog_.write(QStringLiteral("ID:%1, ApdComPortPortClose %2")
+                                .arg(position)
+                                .arg(device.State.toText()));
             mails_.SendStateMail(ServiceTexts::deviceOfflineMailText(device.VeridaneName.toText()));
         }
         devices_.objects.at(size_t(position))->tiReconnect->start();
@@ -266,58 +296,7 @@ void DeviceLinks::ApdComPortPortClose(int position)
     devices_.CheckingText = false;
 }
 
-void DeviceLinks::SerialPortError(int position, QSerialPort::SerialPortError error)
-{
-    if (error == QSerialPort::NoError)
-        return;
-    QSerialPort *port = devices_.objects.at(size_t(position))->comPort.get();
-    WriteMsg(QStringLiteral("ID:%1, ComPort error %2: %3")
-                 .arg(position)
-                 .arg(int(error))
-                 .arg(port->errorString()));
-    // The line is gone (a pulled cable, a pseudo-terminal whose other end closed): close the
-    // port once it has finished its own handling. The close handler takes the device offline
-    // and the reconnect timer reopens the port.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
-        error == QSerialPort::WriteError)
-        QMetaObject::invokeMethod(
-            port,
-            [port] {
-                if (port->isOpen())
-                    port->close();
-            },
-            Qt::QueuedConnection);
-}
-
 // TCP link
-
-void DeviceLinks::ReadTcpLink(int position)
-{
-    // The data stay in the socket and are read once the flags are clear.
-    if (devices_.Receiveing || devices_.CheckingText || size_t(position) >= devices_.objects.size())
-        return;
-    DeviceObjects &objects = *devices_.objects[size_t(position)];
-    if (!objects.ipPort)
-        return;
-    // A history download must lose no line: while its queue is full the bytes wait in the
-    // splitter and the socket, and TCP slows the device down, instead of lines being dropped.
-    const auto holdBack = [&] {
-        return devices_.list.At(position).Download &&
-               objects.steps.lineLimit.isFull(devices_.components.At(position).ReceivedText);
-    };
-    if (holdBack())
-        return;
-    std::optional<DebugLog::Hold> hold; // as in ApdComPortTriggerAvail
-    if (devices_.list.At(position).UploadConfig)
-        hold.emplace(debugLog_);
-    objects.steps.eol.append(objects.ipPort->readAll());
-    while (!holdBack()) {
-        const auto piece = objects.steps.eol.takePiece();
-        if (!piece)
-            break;
-        ipwIPPortDataIn(position, deviceText(piece->data), piece->data, piece->endOfLine);
-    }
-}
 
 void DeviceLinks::ipwIPPortDataIn(int position, const QString &text, const QByteArray &,
                                   bool endOfLine)
@@ -325,47 +304,27 @@ void DeviceLinks::ipwIPPortDataIn(int position, const QString &text, const QByte
     if (devices_.Receiveing || devices_.CheckingText || position >= devices_.list.Count())
         return;
     FlagGuard receiving(devices_.Receiveing);
-    DeviceLinkSteps &steps = devices_.objects.at(size_t(position))->steps;
     service::RVeridane &device = devices_.list.Change(position);
     try {
-        device.AST += text;
-        if (steps.skipToLineEnd || device.AST.size() > lineBufferLimit) {
-            if (!steps.skipToLineEnd)
-                WriteMsg(overlongLineText(position, device.AST.size()));
-            device.AST.clear();
-            steps.skipToLineEnd = !endOfLine;
-        } else if (device.DeviceTyp == ozoneSensorUnit) {
-            events_.ozoneTcpData(position, device);
-        } else {
-            WriteMsgIfWanted([&] {
-                return QStringLiteral("ID:%1, ipwIPPortDataIn %2, EOL:%3")
-                    .arg(position)
-                    .arg(text, endOfLine ? QStringLiteral("True") : QStringLiteral("False"));
-            });
-            if (endOfLine) {
-                const QString line = device.AST;
-                device.AST.clear();
-                events_.receivedText(device, position, true, line);
-            }
-        }
+        TakeReceivedText(position, device, text, endOfLine);
     } catch (const std::exception &e) {
-        WriteMsg(QStringLiteral("ID:%1, ipwIPPortDataIn Exception %2")
-                     .arg(position)
-                     .arg(QString::fromUtf8(e.what())));
+        debugLog_.write(QStringLiteral("ID:%1, ipwIPPortDataIn Exception %2")
+                            .arg(position)
+                            .arg(QString::fromUtf8(e.what())));
     }
 }
 
 void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString &description)
 {
-    WriteMsg(QStringLiteral("ID:%1, ipwIPPortConnected %2 %3")
-                 .arg(position)
-                 .arg(statusCode)
-                 .arg(description));
+    debugLog_.write(QStringLiteral("ID:%1, ipwIPPortConnected %2 %3")
+                        .arg(position)
+                        .arg(statusCode)
+                        .arg(description));
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.steps.connectTimeout.stop();
     if (statusCode == 0) {
         // What an earlier connection left unfinished is no part of this one.
-        objects.steps.eol.clear();
+        objects.steps.framer.clear();
         service::RVeridane device = devices_.list[position];
         device.AST.clear();
         if (device.DeviceTyp != 0 && device.State.text() == ServiceTexts::offline()) {
@@ -374,9 +333,9 @@ void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString
             clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                         QStringLiteral("CorvikOnline"));
             if (mails_.StateMailsAllowed()) {
-                WriteMsg(QStringLiteral("ID:%1, Ozon Status %2")
-                             .arg(position)
-                             .arg(device.State.toText()));
+                debugLog_.write(QStringLiteral("ID:%1, Ozon Status %2")
+                                    .arg(position)
+                                    .arg(device.State.toText()));
                 mails_.SendStateMail(
                     ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
             }
@@ -396,10 +355,10 @@ void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString
 
 void DeviceLinks::ipwIPPortDisconnected(int position, int statusCode, const QString &description)
 {
-    WriteMsg(QStringLiteral("ID:%1, ipwIPPortDisconnected %2 %3")
-                 .arg(position)
-                 .arg(statusCode)
-                 .arg(description));
+    debugLog_.write(QStringLiteral("ID:%1, ipwIPPortDisconnected %2 %3")
+                        .arg(position)
+                        .arg(statusCode)
+                        .arg(description));
     devices_.Receiveing = false;
     devices_.CheckingText = false;
     DropDeviceQueues(position);
@@ -410,22 +369,22 @@ void DeviceLinks::ipwIPPortDisconnected(int position, int statusCode, const QStr
     // Written back before the close: a close that reports its disconnection at once finds
     // the device offline already.
     TakeOffline(position, device);
-    if (objects.ipPort->state() != QAbstractSocket::UnconnectedState)
-        objects.ipPort->abort();
+    if (!objects.link->isIdle())
+        objects.link->close();
     objects.tiReconnect->start();
     ReportOutage(position, device);
 }
 
 void DeviceLinks::ipwIPPortError(int position, int errorCode, const QString &description)
 {
-    WriteMsg(QStringLiteral("ID:%1, ipwIPPortError %2 %3")
-                 .arg(position)
-                 .arg(errorCode)
-                 .arg(description));
+    debugLog_.write(QStringLiteral("ID:%1, ipwIPPortError %2 %3")
+                        .arg(position)
+                        .arg(errorCode)
+                        .arg(description));
     if (position >= devices_.list.Count())
         return;
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    const bool linkUp = objects.ipPort->state() != QAbstractSocket::UnconnectedState;
+    const bool linkUp = !objects.link->isIdle();
     service::RVeridane device = devices_.list[position];
     // An error reported after the disconnection was handled leaves the device offline, as it
     // would be had the error come first.
@@ -438,30 +397,32 @@ void DeviceLinks::ipwIPPortError(int position, int errorCode, const QString &des
             input.Value = Variant();
     devices_.list.SetVeridane(position, device);
     if (linkUp)
-        objects.ipPort->abort();
+        objects.link->close();
     objects.tiReconnect->start();
 }
 
-void DeviceLinks::TcpSocketError(int position, QAbstractSocket::SocketError error)
+void DeviceLinks::LinkFailed(int position, int error)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    const QString description = objects.ipPort->errorString();
+    const QString description = objects.link->errorString();
+    if (!objects.link->isTcp()) {
+        // A serial line that is gone closes by itself; its close takes the device offline.
+        debugLog_.write(QStringLiteral("ID:%1, ComPort error %2: %3")
+                            .arg(position)
+                            .arg(error)
+                            .arg(description));
+        return;
+    }
     if (objects.steps.connectTimeout.isActive()) {
-        objects.ipPort->abort();
-        ipwIPPortConnected(position, connectStatus(error), description);
+        objects.link->close();
+        ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketError(error)),
+                           description);
         return;
     }
     // The peer closed the connection: that is a disconnection, which is reported next.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (error == int(QAbstractSocket::RemoteHostClosedError))
         return;
-    ipwIPPortError(position, int(error), description);
-}
-
-void DeviceLinks::TcpConnectTimedOut(int position)
-{
-    devices_.objects.at(size_t(position))->ipPort->abort();
-    ipwIPPortConnected(position, connectStatus(QAbstractSocket::SocketTimeoutError),
-                       QStringLiteral("connect timed out"));
+    ipwIPPortError(position, error, description);
 }
 
 // Reconnecting and the watchdog
@@ -470,26 +431,20 @@ void DeviceLinks::ReconnectTimer(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
     objects.tiReconnect->stop();
-    WriteMsg(QStringLiteral("ReconnectTimer ID:%1").arg(position));
+    debugLog_.write(QStringLiteral("ReconnectTimer ID:%1").arg(position));
+    // Under "Offline" a serial port stays as it is; a connection only rearms its timer.
+    if (!objects.link || (offline_ && !objects.link->isTcp()))
+        return;
     try {
-        if (objects.ipPort) {
-            if (objects.ipPort->state() != QAbstractSocket::UnconnectedState) {
-                objects.steps.connectTimeout.stop();
-                objects.ipPort->abort();
-                objects.steps.reopenPause.start();
-                return;
-            }
-            ReopenLink(position);
-        } else if (objects.comPort && !offline_) {
-            if (objects.comPort->isOpen()) {
-                objects.comPort->close();
-                objects.steps.reopenPause.start();
-                return;
-            }
-            ReopenLink(position);
+        if (!objects.link->isIdle()) {
+            objects.steps.connectTimeout.stop();
+            objects.link->close();
+            objects.steps.reopenPause.start();
+            return;
         }
+        ReopenLink(position);
     } catch (const std::exception &) {
-        WriteMsg(QStringLiteral("ReconnectTimer Exception ID:%1").arg(position));
+        debugLog_.write(QStringLiteral("ReconnectTimer Exception ID:%1").arg(position));
         objects.tiReconnect->start();
     }
 }
@@ -497,19 +452,24 @@ void DeviceLinks::ReconnectTimer(int position)
 void DeviceLinks::ReopenLink(int position)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (objects.ipPort) {
+    if (!objects.link)
+        return;
+    if (objects.link->isTcp()) {
         if (offline_)
             objects.tiReconnect->start();
         else
             ConnectTcpLink(position);
-    } else if (objects.comPort && !offline_) {
-        OpenSerialLink(position);
+    } else if (!offline_) {
+        if (objects.link->open())
+            ApdComPortPortOpen(position);
+        else
+            objects.tiReconnect->start();
     }
 }
 
 void DeviceLinks::tiCheckReceivingDataTimer(int position)
 {
-    WriteMsg(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
+    debugLog_.write(QStringLiteral("tiCheckReceivingDataTimer: ID:%1").arg(position));
     service::RVeridane device = devices_.list[position];
     const bool wasOffline = device.State.text() == ServiceTexts::offline();
     device.VeridaneVersion = QString();
@@ -583,10 +543,8 @@ void DeviceLinks::SetOnline(service::RVeridane &device)
 bool DeviceLinks::SendDeviceCommand(int position, char first, char second)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    const bool tcp = bool(objects.ipPort);
-    const bool writable = tcp ? objects.ipPort->state() == QAbstractSocket::ConnectedState
-                              : objects.comPort && objects.comPort->isOpen();
-    if (!writable)
+    const bool tcp = objects.isTcp();
+    if (!objects.link || !objects.link->isOpen())
         throw std::runtime_error(QStringLiteral("ID:%1, the link is not open for D%2")
                                      .arg(position)
                                      .arg(QLatin1Char(second))
@@ -597,10 +555,10 @@ bool DeviceLinks::SendDeviceCommand(int position, char first, char second)
     case Queued::Added:
         break;
     case Queued::Merged:
-        WriteMsg(QStringLiteral("ID:%1, %2%3 waits to be sent already: not queued again")
-                     .arg(position)
-                     .arg(QLatin1Char(first))
-                     .arg(QLatin1Char(second)));
+        debugLog_.write(QStringLiteral("ID:%1, %2%3 waits to be sent already: not queued again")
+                            .arg(position)
+                            .arg(QLatin1Char(first))
+                            .arg(QLatin1Char(second)));
         return false;
     case Queued::Refused:
         throw std::runtime_error(
@@ -610,11 +568,11 @@ bool DeviceLinks::SendDeviceCommand(int position, char first, char second)
                 .arg(QLatin1Char(second))
                 .toStdString());
     }
-    WriteMsg(QStringLiteral("Sende %1%2 zu Gerät über %3: %4")
-                 .arg(QLatin1Char(first))
-                 .arg(QLatin1Char(second))
-                 .arg(tcp ? QStringLiteral("IPPort") : QStringLiteral("ComPort"))
-                 .arg(position));
+    debugLog_.write(QStringLiteral("Sende %1%2 zu Gerät über %3: %4")
+                        .arg(QLatin1Char(first))
+                        .arg(QLatin1Char(second))
+                        .arg(tcp ? QStringLiteral("IPPort") : QStringLiteral("ComPort"))
+                        .arg(position));
     return true;
 }
 
@@ -634,32 +592,13 @@ void DeviceLinks::SendToDevice(int position, const QByteArray &bytes, int pauseA
 
 void DeviceLinks::SetEndOfLineMarker(int position, const QByteArray &marker)
 {
-    devices_.objects.at(size_t(position))->steps.eol.setMarker(marker);
+    devices_.objects.at(size_t(position))->steps.framer.setMarker(marker);
 }
 
 bool DeviceLinks::WriteToLink(int position, const QByteArray &bytes)
 {
-    DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (DeviceTcpSocket *socket = objects.ipPort.get())
-        return socket->state() == QAbstractSocket::ConnectedState &&
-               socket->write(bytes) == bytes.size();
-    if (QSerialPort *port = objects.comPort.get()) {
-        if (!port->isOpen() || port->write(bytes) != bytes.size())
-            return false;
-        port->flush();
-        return true;
-    }
-    return false;
-}
-
-void DeviceLinks::LinkWriteFailed(int position)
-{
-    WriteMsg(QStringLiteral("ID:%1, write to the device failed").arg(position));
-    DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    if (objects.comPort && objects.comPort->isOpen()) {
-        objects.comPort->close();
-        objects.tiReconnect->start();
-    }
+    LinkTransport *link = devices_.objects.at(size_t(position))->link.get();
+    return link && link->write(bytes);
 }
 
 void DeviceLinks::DropDeviceQueues(int position)
@@ -678,13 +617,10 @@ void DeviceLinks::ResumePendingReads()
 {
     for (size_t i = 0; i < devices_.objects.size(); ++i) {
         const DeviceObjects &objects = *devices_.objects[i];
-        const int position = int(i);
-        if (objects.ipPort &&
-            (objects.ipPort->bytesAvailable() > 0 || objects.steps.eol.pendingSize() > 0))
-            QMetaObject::invokeMethod(
-                this, [this, position] { ReadTcpLink(position); }, Qt::QueuedConnection);
-        if (objects.comPort && objects.comPort->isOpen() && objects.comPort->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(
-                this, [this, position] { ApdComPortTriggerAvail(position); }, Qt::QueuedConnection);
+        if (!objects.link ||
+            (objects.link->bytesAvailable() == 0 && objects.steps.framer.pendingSize() == 0))
+            continue;
+        QMetaObject::invokeMethod(
+            this, [this, position = int(i)] { ReadLink(position); }, Qt::QueuedConnection);
     }
 }

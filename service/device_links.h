@@ -6,10 +6,8 @@
 #include "service/service_mailing.h"
 #include "shared/service_records.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -34,7 +32,9 @@ struct DeviceLinkEvents
 
 // Per device the serial port or TCP connection: opening it, its events, reconnecting, the
 // receive watchdog, the online and offline state that goes with the link, and the queue of
-// bytes to send. Each handler names its device by its list position.
+// bytes to send. Both transports are read through one path and one framer; the handlers named
+// after a transport's events are the entries into it. Each handler names its device by its
+// list position.
 class DeviceLinks : public QObject
 {
     Q_OBJECT
@@ -77,28 +77,26 @@ public:
     void SendToDevice(int position, const QByteArray &bytes, int pauseAfterMs = 0);
     // Writes at once, past the queue; false when the link is down or took less.
     bool WriteToLink(int position, const QByteArray &bytes);
-    // CR LF, empty, or the byte 6; takes effect from the next piece of received text.
+    // CR LF, empty, or the byte 6 for a TCP link; takes effect from the next piece of received
+    // text. A serial link cuts its lines at CR LF and hands a transfer's bytes on as they come.
     void SetEndOfLineMarker(int position, const QByteArray &marker);
     // Reads, later, what waited in a link while the line pass ran.
     void ResumePendingReads();
 
 private:
+    // Reads what the link holds and hands it on, piece by piece, while the device may take it.
+    void ReadLink(int position);
+    // One received piece into the device's receive buffer, and on to whoever takes it.
+    void TakeReceivedText(int position, service::RVeridane &device, const QString &text,
+                          bool endOfLine);
     void ConnectTcpLink(int position);
-    void ReadTcpLink(int position);
-    void TcpSocketError(int position, QAbstractSocket::SocketError error);
-    void TcpConnectTimedOut(int position);
-    bool OpenSerialPort(DeviceObjects &objects);
-    void OpenSerialLink(int position);
-    void SerialPortError(int position, QSerialPort::SerialPortError error);
-    void TakeSerialLines(int position, service::RVeridane &device);
+    void LinkFailed(int position, int error);
     void ReopenLink(int position);
-    void LinkWriteFailed(int position);
     void DropDeviceQueues(int position);
     void TakeOffline(int position, service::RVeridane &device);
     // "IPPortDisconnect" to the clients and the offline mail of a device that went offline.
     void ReportOutage(int position, const service::RVeridane &device);
 
-    void WriteMsg(const QString &text) { debugLog_.write(text); }
     template<typename Make>
     requires std::invocable<Make &>
     void WriteMsgIfWanted(Make &&make) { debugLog_.write(std::forward<Make>(make)); }

@@ -12,10 +12,8 @@ void DeviceObjects::quiesce()
             timer->disconnect();
         }
     }
-    if (comPort)
-        comPort->disconnect();
-    if (ipPort)
-        ipPort->disconnect();
+    if (link)
+        link->disconnect();
     if (restClient) {
         // A poll under way ends here, unheard.
         for (QNetworkReply *reply : restClient->findChildren<QNetworkReply *>()) {
@@ -29,8 +27,6 @@ void DeviceObjects::quiesce()
 
 void DeviceObjects::closeLinks()
 {
-    if (ipPort)
-        ipPort->abort();
-    if (comPort && comPort->isOpen())
-        comPort->close();
+    if (link)
+        link->close();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "service/device_link_steps.h"
-#include "service/device_tcp_socket.h"
 #include "service/history_download.h"
+#include "service/link_transport.h"
 #include "service/receive_watchdog.h"
+// The components record names the serial port or TCP socket inside the link.
+#include "service/serial_link_transport.h"
+#include "service/tcp_link_transport.h"
 
 #include <QNetworkAccessManager>
-#include <QSerialPort>
 #include <QTimer>
 #include <memory>
 
@@ -20,8 +22,8 @@ struct DeviceObjects
     QString host;
     int port = 0;
 
-    std::unique_ptr<QSerialPort> comPort;
-    std::unique_ptr<DeviceTcpSocket> ipPort;
+    // The serial port or TCP connection; none for a sensor unit polled over HTTP.
+    std::unique_ptr<LinkTransport> link;
     std::unique_ptr<QTimer> tiReconnect;
     std::unique_ptr<QTimer> tiTimeout;
     std::unique_ptr<QTimer> tiTimeoutUpload;
@@ -36,6 +38,9 @@ struct DeviceObjects
     DeviceLinkSteps steps;
     // Last: it uses tiTimeout and goes first.
     std::unique_ptr<HistoryDownload> history;
+
+    bool isTcp() const { return link && link->isTcp(); }
+    bool isSerial() const { return link && !link->isTcp(); }
 
     // Stops every timer and unhooks every handler, so that nothing fires into a list that is
     // being rebuilt.

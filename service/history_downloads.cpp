@@ -54,7 +54,7 @@ void HistoryDownloads::SetupHistoryDownload(int position)
         links_.sendDeviceCommand(position, 'D', 'S');
     };
     shell.abortTransfer = [this, position] {
-        if (devices_.objects.at(size_t(position))->comPort)
+        if (devices_.objects.at(size_t(position))->isSerial())
             links_.sendToDevice(position, QByteArray(1, '\0'), 0);
     };
     shell.post = [this](DatabaseWrite write) {

@@ -46,7 +46,7 @@ void SensorUnits::ConnectSensorUnit(int position)
         return;
     connect(objects.tiCorvikUpdate.get(), &QTimer::timeout, this,
             [this, position] { CorvikUpdateTimer(position); });
-    if (devices_.list[position].DeviceTyp == ozoneSensorUnit && objects.ipPort) {
+    if (devices_.list[position].DeviceTyp == ozoneSensorUnit && objects.isTcp()) {
         objects.tiOzoneReply = std::make_unique<QTimer>();
         objects.tiOzoneReply->setSingleShot(true);
         objects.tiOzoneReply->setInterval(ozoneSilenceMs);
@@ -96,7 +96,7 @@ void SensorUnits::CorvikUpdateTimer(int position)
     if (device.DeviceTyp != ozoneSensorUnit)
         return;
     // A serial sensor has no connect that could show it is there: it is asked now and then.
-    const bool serial = objects.comPort != nullptr;
+    const bool serial = objects.isSerial();
     if (!online && !(serial && device.ErrorCountCorvik > offlineTicks)) {
         if (serial)
             ++device.ErrorCountCorvik;
@@ -110,9 +110,9 @@ void SensorUnits::CorvikUpdateTimer(int position)
     devices_.list.SetVeridane(position, device);
     if (objects.tiOzoneReply)
         objects.tiOzoneReply->stop();
-    objects.steps.eol.clear();
-    if (objects.comPort)
-        objects.comPort->readAll(); // what came unasked is no part of this reply
+    objects.steps.framer.clear();
+    if (objects.isSerial())
+        objects.link->readAll(); // what came unasked is no part of this reply
     if (!links_.writeToLink(position, sensor_units::ozoneRequest()))
         WriteMsg(QStringLiteral("CorvikUpdateTimer Ozon ID:%1: not sent").arg(position));
 }

@@ -41,7 +41,7 @@ std::optional<QString> SettingsTransfers::StartConfigDownload(int position)
     service::RVeridane device = devices_.list[position];
     if (device.DeviceTyp != 0)
         return ServiceTexts::noSettingsTransfer(keyOf(device));
-    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->isTcp();
     RunTransferSteps(position, device,
                      SettingsTransfer(device, keyOf(device), tcp).startDownload());
     devices_.list.SetVeridane(position, device);
@@ -55,7 +55,7 @@ std::optional<QString> SettingsTransfers::StartConfigUpload(int position,
     service::RVeridane device = devices_.list[position];
     if (auto refusal = uploadRefusal(device, controlData, socketData))
         return refusal;
-    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->isTcp();
     RunTransferSteps(
         position, device,
         SettingsTransfer(device, keyOf(device), tcp).startUpload(controlData, socketData));
@@ -67,7 +67,7 @@ void SettingsTransfers::HandleTransferText(service::RVeridane &device, int posit
                                            const QString &text)
 {
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
-    const bool tcp = objects.ipPort != nullptr;
+    const bool tcp = objects.isTcp();
     const bool commandPending = objects.steps.sender && !objects.steps.sender->isIdle();
     RunTransferSteps(
         position, device,
@@ -103,7 +103,7 @@ void SettingsTransfers::StartPendingUpload(int position)
     if (!pending.UploadConfig || !pending.SendData)
         return;
     service::RVeridane device = pending;
-    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->isTcp();
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).beginSending());
     devices_.list.SetVeridane(position, device);
 }
@@ -113,7 +113,7 @@ void SettingsTransfers::TimeoutUpload(int position)
     if (position >= devices_.list.Count())
         return;
     service::RVeridane device = devices_.list[position];
-    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->isTcp();
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).timedOut());
     devices_.list.SetVeridane(position, device);
 }
@@ -123,7 +123,7 @@ void SettingsTransfers::CancelTransfer(int position)
     if (position >= devices_.list.Count() || !devices_.DeviceBusy(position))
         return;
     service::RVeridane device = devices_.list[position];
-    const bool tcp = devices_.objects.at(size_t(position))->ipPort != nullptr;
+    const bool tcp = devices_.objects.at(size_t(position))->isTcp();
     RunTransferSteps(position, device, SettingsTransfer(device, keyOf(device), tcp).cancelled());
     devices_.list.SetVeridane(position, device);
 }
@@ -164,7 +164,7 @@ void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &devic
                     if (devices_.list[i].VeridaneID.integer() != key)
                         continue;
                     service::RVeridane d = devices_.list[i];
-                    const bool tcp = devices_.objects.at(size_t(i))->ipPort != nullptr;
+                    const bool tcp = devices_.objects.at(size_t(i))->isTcp();
                     RunTransferSteps(i, d,
                                      SettingsTransfer(d, key, tcp).snapshotEnded(row, stored));
                     devices_.list.SetVeridane(i, d);

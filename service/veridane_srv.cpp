@@ -4,7 +4,9 @@
 #include "platform/settings/serial_port_path.h"
 #include "service/database_file.h"
 #include "service/sensor_unit_lines.h"
+#include "service/serial_link_transport.h"
 #include "service/service_texts.h"
+#include "service/tcp_link_transport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -313,15 +315,9 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
     case LinkKind::Serial: {
         objects.comNumber = row.COMPORT;
         objects.serialPath = serialPortPath(env_.settings.serialPortPattern, row.COMPORT);
-        objects.comPort = std::make_unique<QSerialPort>();
-        objects.comPort->setPortName(objects.serialPath);
-        objects.comPort->setBaudRate(QSerialPort::Baud9600);
-        objects.comPort->setDataBits(QSerialPort::Data8);
-        objects.comPort->setParity(QSerialPort::NoParity);
-        objects.comPort->setStopBits(QSerialPort::OneStop);
-        objects.comPort->setFlowControl(QSerialPort::NoFlowControl);
-        objects.comPort->setReadBufferSize(10240);
-        components.ComPort = objects.comPort.get();
+        auto link = std::make_unique<SerialLinkTransport>(objects.serialPath);
+        components.ComPort = &link->port();
+        objects.link = std::move(link);
         const QString base = QDir(env_.ExceptionFolder())
                                  .filePath(QStringLiteral("Veridane%1").arg(row.VERIDANE_ID));
         WriteMsg(QStringLiteral("ComPort TaceName: component ID: %1, %2.trc")
@@ -336,8 +332,10 @@ void TVeriDane_Srv::CreateLinkObjects(const DeviceRow &row, DeviceObjects &objec
         objects.host = row.IP_ADRESSE;
         // A number above the ports leaves the link closed, not cut to some other port.
         objects.port = row.PORT > 65535 ? 0 : row.PORT;
-        objects.ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets_);
-        components.IPPort = objects.ipPort.get();
+        auto link =
+            std::make_unique<TcpLinkTransport>(deviceSockets_, objects.host, quint16(objects.port));
+        components.IPPort = &link->socket();
+        objects.link = std::move(link);
         break;
     }
 }
@@ -354,7 +352,7 @@ void TVeriDane_Srv::ConnectDevice(int position)
             device.ErrorCountCorvik = 11;
             devices_.list.SetVeridane(position, device);
         }
-        if (objects.ipPort || objects.comPort)
+        if (objects.link)
             links_.OpenLink(position, QStringLiteral("IPPort.Connect: %1"),
                             QStringLiteral("ComPort.Connect: %1"));
         if (objects.tiDataSave->interval() != 0)
@@ -395,8 +393,8 @@ void TVeriDane_Srv::FreeDevice(int position)
                           objects.tiCheckReceivingData.get(), objects.tiCorvikUpdate.get()})
         if (timer)
             timer->stop();
-    if (objects.ipPort)
-        disconnect(objects.ipPort.get(), &DeviceTcpSocket::readyRead, nullptr, nullptr);
+    if (objects.link)
+        disconnect(objects.link.get(), &LinkTransport::bytesArrived, nullptr, nullptr);
     // Closing raises the link's own closing event for this device while the lists still
     // hold it; after that nothing of the link may reach the lists again.
     objects.closeLinks();
@@ -427,7 +425,7 @@ void TVeriDane_Srv::Suspend()
     WriteMsg(QStringLiteral("Standby/Ruhezustand"));
     for (int i = 0; i < devices_.list.Count(); ++i) {
         const DeviceObjects &objects = *devices_.objects.at(size_t(i));
-        if (!objects.ipPort && !objects.comPort)
+        if (!objects.link)
             continue;
         service::RVeridane device = devices_.list[i];
         device.Active = false;

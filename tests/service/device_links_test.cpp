@@ -2,11 +2,14 @@
 // pseudo-terminal pair play the devices, and the units behind the links are a recorder of what
 // the links hand on.
 
+#include "link_objects.h"
 #include "serial_line_pair.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
 #include "service/epoll_socket_set.h"
+#include "service/serial_link_transport.h"
 #include "service/service_texts.h"
+#include "service/tcp_link_transport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -118,19 +121,14 @@ protected:
         row.VERIDANE_ID = 10 + position;
         row.BEZEICHNUNG = QStringLiteral("Riff%1").arg(position);
         row.GERAETE_TYP = type;
-        auto objects = std::make_unique<DeviceObjects>();
-        for (auto *timer : {&objects->tiReconnect, &objects->tiTimeout, &objects->tiTimeoutUpload,
-                            &objects->tiCheckReceivingData})
-            *timer = std::make_unique<QTimer>();
-        objects->tiReconnect->setInterval(30000);
-        objects->tiTimeoutUpload->setInterval(3000);
-        objects->tiCheckReceivingData->setInterval(120000);
+        auto objects = linkObjects();
         if (link == Link::Tcp) {
             row.IP_ADRESSE = QStringLiteral("127.0.0.1");
             row.PORT = server.serverPort();
             objects->host = row.IP_ADRESSE;
             objects->port = row.PORT;
-            objects->ipPort = std::make_unique<DeviceTcpSocket>(sockets);
+            objects->link =
+                std::make_unique<TcpLinkTransport>(sockets, objects->host, server.serverPort());
         } else {
             const QString dir = folder.filePath(QString::number(position));
             QDir().mkpath(dir);
@@ -139,8 +137,7 @@ protected:
             row.COMPORT = 3;
             objects->comNumber = row.COMPORT;
             objects->serialPath = lines[position]->programEnd();
-            objects->comPort = std::make_unique<QSerialPort>();
-            objects->comPort->setPortName(objects->serialPath);
+            objects->link = std::make_unique<SerialLinkTransport>(objects->serialPath);
         }
         service::RVeridane device =
             deviceRecordFor(row, position, ServiceTexts::offline(), ServiceTexts::ok());
@@ -162,7 +159,7 @@ protected:
                         QStringLiteral("ComPort.Connect: %1"));
         Peer &peer = peers[position];
         QIODevice *end = nullptr;
-        if (devices.Objects(position).ipPort) {
+        if (devices.Objects(position).isTcp()) {
             if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
                 return false;
             peer.socket = server.nextPendingConnection();
@@ -540,7 +537,7 @@ TEST_F(DeviceLinksTest, OfflineOpensNoLinkAndTheReconnectStepOnlyRearms)
     EXPECT_FALSE(devices.Objects(serial).tiReconnect->isActive());
     QTest::qWait(300);
     EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_FALSE(devices.Objects(serial).comPort->isOpen());
+    EXPECT_FALSE(devices.Objects(serial).link->isOpen());
     EXPECT_TRUE(devices.list[tcp].Active && devices.list[serial].Active);
     EXPECT_EQ(logged(QStringLiteral(".Connect: ")), 0);
     EXPECT_TRUE(messages.isEmpty());

@@ -2,6 +2,7 @@
 // the clients are heard through a client link that is not listening, and there is no database.
 
 #include "fake_neighbours.h"
+#include "memory_link_transport.h"
 #include "qt_printing.h"
 #include "service/client_text.h"
 #include "service/history_downloads.h"
@@ -42,7 +43,8 @@ protected:
             auto objects = std::make_unique<DeviceObjects>();
             objects->tiTimeout = std::make_unique<QTimer>();
             if (position == 0)
-                objects->comPort = std::make_unique<QSerialPort>();
+                objects->link =
+                    std::make_unique<MemoryLinkTransport>(LinkTransport::Transport::Serial);
             devices.objects.push_back(std::move(objects));
             histories->SetupHistoryDownload(position);
         }

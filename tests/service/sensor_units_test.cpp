@@ -2,6 +2,7 @@
 // that write down each call; the client link and the mails are the real ones, the climate unit
 // a small HTTP peer on loopback.
 
+#include "memory_link_transport.h"
 #include "qt_printing.h"
 #include "service/device_configuration.h"
 #include "service/sensor_unit_lines.h"
@@ -169,12 +170,10 @@ protected:
             components.RESTRequestCorvik = url;
             break;
         case Link::Serial:
-            objects->comPort = std::make_unique<QSerialPort>();
-            components.ComPort = objects->comPort.get();
+            objects->link = std::make_unique<MemoryLinkTransport>(LinkTransport::Transport::Serial);
             break;
         case Link::Tcp:
-            objects->ipPort = std::make_unique<DeviceTcpSocket>(sockets);
-            components.IPPort = objects->ipPort.get();
+            objects->link = std::make_unique<MemoryLinkTransport>(LinkTransport::Transport::Tcp);
             break;
         }
         devices.list.Add(device);

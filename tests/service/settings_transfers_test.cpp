@@ -3,6 +3,7 @@
 // no database.
 
 #include "fake_neighbours.h"
+#include "memory_link_transport.h"
 #include "qt_printing.h"
 #include "service/client_text.h"
 #include "service/service_texts.h"
@@ -32,7 +33,7 @@ protected:
         auto objects = std::make_unique<DeviceObjects>();
         objects->tiTimeoutUpload = std::make_unique<QTimer>();
         if (tcp)
-            objects->ipPort = std::make_unique<DeviceTcpSocket>(deviceSockets);
+            objects->link = std::make_unique<MemoryLinkTransport>(LinkTransport::Transport::Tcp);
         devices.objects.push_back(std::move(objects));
     }
 

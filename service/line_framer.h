@@ -1,0 +1,56 @@
+#pragma once
+
+#include "service/eol_splitter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Turns what a device link receives into the texts the protocol takes, alike for a serial port
+// and a TCP connection: the bytes are cut at the end-of-line marker (CR LF, the byte 6, or none)
+// and each piece collects in the device's receive buffer until its line end. A line that grows
+// past lineLimit without its end is dropped up to that end, so that a device that never ends
+// its line cannot grow the buffer without bound.
+class LineFramer
+{
+public:
+    static constexpr qsizetype lineLimit = 16 * 1024;
+
+    struct Piece
+    {
+        QString text; // one character per byte
+        bool endOfLine = false;
+    };
+
+    // What collecting a piece did with the buffer.
+    enum class Collected
+    {
+        Kept,    // the buffer holds the piece now
+        Dropped, // part of a line being dropped
+        Overlong // the buffer grew past the limit and was dropped; droppedSize tells how far
+    };
+
+    void setMarker(const QByteArray &marker) { splitter_.setMarker(marker); }
+    const QByteArray &marker() const { return splitter_.marker(); }
+
+    void append(const QByteArray &bytes) { splitter_.append(bytes); }
+    // The next piece of what was appended, or nothing while no whole piece waits.
+    std::optional<Piece> takePiece();
+    // Appends the piece's text to the buffer, unless the line it belongs to is overlong.
+    Collected collect(QString &buffer, const QString &text, bool endOfLine);
+    qsizetype droppedSize() const { return droppedSize_; }
+
+    // Forgets what a link left unfinished.
+    void clear()
+    {
+        splitter_.clear();
+        skipToLineEnd_ = false;
+    }
+    qsizetype pendingSize() const { return splitter_.pendingSize(); }
+
+private:
+    EolSplitter splitter_;
+    // A line grew past the limit and was dropped: the rest of it up to its end goes too.
+    bool skipToLineEnd_ = false;
+    qsizetype droppedSize_ = 0;
+};

@@ -1,0 +1,3 @@
+#include "service/link_transport.h"
+
+LinkTransport::~LinkTransport() = default;
