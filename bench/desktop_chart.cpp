@@ -3,6 +3,8 @@
 // Firebird client and the chart end to end (a click on "Aktualisieren" to the full range
 // painted), with their ratio.
 #include "bench/plain_fetch.h"
+#include "bench/wait_until.h"
+#include "desktop/ui/charts/graph_chart.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "test_environment.h"
 
@@ -76,11 +78,28 @@ int main(int argc, char **argv)
 
     NoQuestions questions;
     QTemporaryDir settingsDir;
+    // The first opening: to the first painted range, and the reads once the plot has settled.
+    QElapsedTimer opening;
+    opening.start();
     desktop::TdlgGraph dialog(
         fixture.database(), questions,
         std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
     dialog.resize(1920, 1050);
     dialog.show();
+    if (!waitUntil([&] { return dialog.view().loadCount() > 0; }, std::chrono::seconds(60))) {
+        std::fprintf(stderr, "the first opening read nothing\n");
+        return 1;
+    }
+    dialog.chart().repaint();
+    const double openingSeconds = opening.elapsed() / 1000.0;
+    bool settled = false;
+    QObject::connect(&static_cast<desktop::TGraphChart &>(dialog.chart()),
+                     &desktop::TGraphChart::viewSettled, &dialog, [&] { settled = true; });
+    waitUntil([&] { return settled; }, std::chrono::seconds(60));
+    std::printf("first opening: first painted range after %.3f s (read %lld ms, %lld points "
+                "of input 1); %d range read(s) once settled\n",
+                openingSeconds, static_cast<long long>(dialog.lastLoadMs()),
+                static_cast<long long>(dialog.series(11)->dataCount()), dialog.view().loadCount());
     dialog.setChoice({11, 12, 13, 14, 15, 16, 17, 18});
     const QDateTime end = QDateTime::currentDateTime();
     dialog.setRange({start, end});

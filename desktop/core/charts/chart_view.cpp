@@ -54,6 +54,7 @@ ChartView::ChartView(ChartData &data)
 
 qint64 ChartView::load(const QList<int> &devices, const TimeRange &range, int columns)
 {
+    ++loadCount_;
     std::map<int, Device> loaded;
     qint64 rows = 0;
     for (int id : devices) {

@@ -23,6 +23,8 @@ public:
     // Whether what is loaded draws the range at that many columns as every row would.
     bool covers(const TimeRange &range, int columns) const;
     const TimeRange &range() const { return range_; }
+    // Ranges read so far, for the tests and the bench.
+    int loadCount() const { return loadCount_; }
 
     // The points of input tag (VERIDANE_ID x 10 + input); empty when not loaded.
     const SeriesPoints &points(int tag) const;
@@ -51,6 +53,7 @@ private:
     std::map<int, Device> devices_;
     TimeRange range_;
     int columns_ = 0;
+    int loadCount_ = 0;
 };
 
 // Index range of the points from lower to upper: first displayed .. last visible.

@@ -175,6 +175,14 @@ void TGraphChart::scaleValueAxes()
     }
 }
 
+int TGraphChart::plotColumns()
+{
+    // A size given just before may not have reached the plot's layout yet.
+    setViewport(rect());
+    updateLayout();
+    return std::max(1, axisRect()->width());
+}
+
 int TGraphChart::columnsBetween(double lower, double upper) const
 {
     const double pixels = xAxis->range().size() > 0

@@ -36,6 +36,8 @@ public:
     void setFixedAxes(const charts::FixedAxes &axes);
     // The time axis over the range, the value axes fixed or scaled to the curves shown.
     void showRange(const charts::TimeRange &range);
+    // Pixel columns of the plot laid out at the widget's present size.
+    int plotColumns();
     // Pixel columns of the plot from lower to upper (chart seconds).
     int columnsBetween(double lower, double upper) const;
 

@@ -86,7 +86,12 @@ TdlgGraph::TdlgGraph(fb::Database &database, TChartQuestions &questions,
     // its content at that size under some window managers (openbox), in the top-left corner.
     if (const auto stored = placement_.load(); stored && !stored->geometry.isEmpty())
         restoreGeometry(stored->geometry);
-    btnRefreshClick();
+    // The refresh waits for the window's place (the caller's size, maximised, the start-up's
+    // placement): read before, the range would be read again at the width of the plot shown.
+    showTitle(range());
+    lblNoData_->setVisible(false);
+    chart_->setFixedAxes(series_.fixedAxes());
+    chart_->showRange(range());
     QTimer::singleShot(startupMs, this, &TdlgGraph::tiStartupTimer);
 }
 
@@ -217,7 +222,24 @@ void TdlgGraph::tiStartupTimer()
     }
     if (choice().isEmpty() && ccbChooseValues_->count() > 0)
         ccbChooseValues_->item(0)->setCheckState(Qt::Checked);
+    // With the curves in the legend: an empty legend leaves the plot a fraction of its width.
+    if (isVisible())
+        firstRefresh();
     startupDone_ = true;
+}
+
+void TdlgGraph::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Shown after the start-up: once the layout of the shown window has been applied.
+    if (startupDone_ && firstRefreshDue_)
+        QTimer::singleShot(0, this, &TdlgGraph::firstRefresh);
+}
+
+void TdlgGraph::firstRefresh()
+{
+    if (firstRefreshDue_)
+        btnRefreshClick();
 }
 
 void TdlgGraph::setChoice(const QList<int> &tags)
@@ -240,8 +262,9 @@ QCustomPlot &TdlgGraph::chart() const
     return *chart_;
 }
 
-QCPGraph *TdlgGraph::series(int tag) const
+QCPGraph *TdlgGraph::series(int tag)
 {
+    firstRefresh();
     return chart_->series(tag);
 }
 
@@ -261,20 +284,27 @@ bool TdlgGraph::noDataNoticeVisible() const
     return !lblNoData_->isHidden();
 }
 
+void TdlgGraph::showTitle(const TimeRange &range)
+{
+    setWindowTitle(tr("Grafik vom ") + dateTimeText(range.from) + QStringLiteral("  -  ") +
+                   dateTimeText(range.to));
+}
+
 void TdlgGraph::btnRefreshClick()
 {
+    firstRefreshDue_ = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    lblNoData_->setVisible(true);
     const TimeRange r = range();
-    setWindowTitle(tr("Grafik vom ") + dateTimeText(r.from) + QStringLiteral("  -  ") +
-                   dateTimeText(r.to));
+    showTitle(r);
     QElapsedTimer clock;
     clock.start();
+    // The notice is set once: each change of what the window shows lays it out again.
+    bool noData = true;
     try {
         // What the screen can show of the range: every row, or per pixel column what every
         // row would draw there.
-        if (view_.load(series_.devices(), r, std::max(1, chart_->axisRect()->width())) > 0)
-            lblNoData_->setVisible(false);
+        noData = view_.load(series_.devices(), r, chart_->plotColumns()) == 0;
+        lblNoData_->setVisible(noData);
         chart_->applyView();
         lastLoadMs_ = clock.restart();
         chart_->setFixedAxes(series_.fixedAxes());
@@ -287,6 +317,7 @@ void TdlgGraph::btnRefreshClick()
         }
         chart_->updateMarks();
     } catch (const std::exception &e) {
+        lblNoData_->setVisible(noData);
         QApplication::restoreOverrideCursor();
         questions_.error(this, QString::fromUtf8(e.what()));
         return;
@@ -299,7 +330,7 @@ void TdlgGraph::reloadView()
 {
     const QCPRange shown = chart_->xAxis->range();
     const std::optional<ShownPart> visible = shownPart(range(), shown.lower, shown.upper);
-    if (!visible || series_.entries().empty())
+    if (firstRefreshDue_ || !visible || series_.entries().empty())
         return;
     const int columns = chart_->columnsBetween(visible->lower, visible->upper);
     if (view_.covers(visible->range, columns))

@@ -57,7 +57,8 @@ public:
 
     // For tests and the main window.
     QCustomPlot &chart() const;
-    QCPGraph *series(int tag) const;
+    // Asked before the window has its place, the points are read at the plot's present width.
+    QCPGraph *series(int tag);
     bool noDataNoticeVisible() const;
     QCheckBox &cbShowValues() const { return *cbShowValues_; }
     QCheckBox &cbComment() const { return *cbComment_; }
@@ -72,8 +73,14 @@ public:
     // The last refresh's read time.
     qint64 lastLoadMs() const { return lastLoadMs_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
+    void showTitle(const charts::TimeRange &range);
+    // The refresh of the opening, once the window has its place and the plot its width.
+    void firstRefresh();
     void CheckSeries();
     void tiStartupTimer();
     void ccbChooseValuesChange();
@@ -99,6 +106,7 @@ private:
     TGraphChart *chart_ = nullptr;
     TAutoRefresh *autoRefresh_ = nullptr;
     bool startupDone_ = false;
+    bool firstRefreshDue_ = true;
     qint64 lastLoadMs_ = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "desktop/ui/charts/graph_chart.h"
 #include "desktop/ui/charts/graph_dialog.h"
 #include "test_environment.h"
 #include "tests/desktop/core/charts/berlin_time.h"
@@ -101,6 +102,17 @@ protected:
                            "VALUES (?, ?, ?)")
                 .arg(input),
             {device, time, value});
+        tr.commit();
+    }
+    // The aquarium's temperature on that day, a row every 10 seconds.
+    void addDayOfRows(const QDate &day)
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; "
+                                  "BEGIN WHILE (I < 8640) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG "
+                                  "(VERIDANE_ID, DATUM_ZEIT, INPUT1) VALUES (2, DATEADD(:I * 10 "
+                                  "SECOND TO :T0), 20 + MOD(:I, 37) / 10.0); I = I + 1; END END"),
+                   {QDateTime(day, QTime(0, 0))});
         tr.commit();
     }
     // The aquarium's temperature above its alarm level from 10:00 to 10:05.
@@ -670,19 +682,37 @@ TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
     EXPECT_LT(dialog.height() - chart.bottom(), 30);
 }
 
+TEST_F(GraphDialog, FirstOpeningReadsTheRangeOnceAtTheWidthOfThePlotShown)
+{
+    // Yesterday a row every 10 seconds: the opening's range read by the plot's columns.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    addDayOfRows(yesterday);
+    // The value axis fixed: the width of its labels does not wait for the values.
+    setInput(2, 1, "Temperatur", true, 0x0000ff, 0, 50);
+    // As the main window opens it, for the first time: maximised, no placement stored.
+    TdlgGraph dialog(
+        fixture.database(), questions,
+        std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.show();
+    // The plot comes to rest after the read (it draws the points): the reads by then.
+    auto &chart = dynamic_cast<TGraphChart &>(dialog.chart());
+    int settledAfterRead = 0;
+    QObject::connect(&chart, &TGraphChart::viewSettled, &dialog,
+                     [&] { settledAfterRead += dialog.view().loadCount() > 0; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAfterRead > 0; }, 10000));
+    EXPECT_EQ(dialog.view().loadCount(), 1);
+    EXPECT_TRUE(dialog.view().covers(dialog.range(), chart.axisRect()->width()));
+    EXPECT_TRUE(dialog.view().isReduced(2));
+    EXPECT_GT(dialog.series(21)->dataCount(), 0);
+    EXPECT_FALSE(dialog.noDataNoticeVisible());
+}
+
 TEST_F(GraphDialog, ALongRangeShowsItsColumnsAndAZoomEveryRowShown)
 {
     // Yesterday a row every 10 seconds: more than the chart's columns can show one by one.
     const QDate yesterday = QDate::currentDate().addDays(-1);
-    {
-        fb::Transaction tr = fixture.database().begin();
-        tr.execute(QStringLiteral("EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; "
-                                  "BEGIN WHILE (I < 8640) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG "
-                                  "(VERIDANE_ID, DATUM_ZEIT, INPUT1) VALUES (2, DATEADD(:I * 10 "
-                                  "SECOND TO :T0), 20 + MOD(:I, 37) / 10.0); I = I + 1; END END"),
-                   {QDateTime(yesterday, QTime(0, 0))});
-        tr.commit();
-    }
+    addDayOfRows(yesterday);
     auto dialog = open();
     QCoreApplication::processEvents();
     dialog->setRange({QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))});
