@@ -2,9 +2,9 @@
 
 #include "platform/firebird/connection_lines.h"
 #include "platform/settings/serial_port_path.h"
+#include "service/core/sensor_unit_lines.h"
+#include "service/core/service_texts.h"
 #include "service/database_file.h"
-#include "service/sensor_unit_lines.h"
-#include "service/service_texts.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,10 +3,10 @@
 // the links hand on.
 
 #include "serial_line_pair.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
 #include "service/epoll_socket_set.h"
-#include "service/service_texts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

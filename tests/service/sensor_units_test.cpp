@@ -3,10 +3,10 @@
 // a small HTTP peer on loopback.
 
 #include "qt_printing.h"
+#include "service/core/sensor_unit_lines.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
-#include "service/sensor_unit_lines.h"
 #include "service/sensor_units.h"
-#include "service/service_texts.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

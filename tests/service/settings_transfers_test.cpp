@@ -4,8 +4,8 @@
 
 #include "fake_neighbours.h"
 #include "qt_printing.h"
-#include "service/client_text.h"
-#include "service/service_texts.h"
+#include "service/core/client_text.h"
+#include "service/core/service_texts.h"
 #include "service/settings_transfers.h"
 
 #include <gtest/gtest.h>
