@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/logging/logger.h"
-#include "service/service_texts.h"
+#include "service/core/service_texts.h"
 #include "service/veridane_srv.h"
 
 #include <QCoreApplication>

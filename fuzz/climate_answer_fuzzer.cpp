@@ -2,8 +2,8 @@
 // lines are input lines the evaluation takes, in their order, with a number it can read.
 
 #include "fuzz/fuzz_support.h"
-#include "service/display_line.h"
-#include "service/sensor_unit_lines.h"
+#include "service/core/display_line.h"
+#include "service/core/sensor_unit_lines.h"
 
 #include <QLocale>
 #include <cmath>

@@ -2,8 +2,8 @@
 // device line each: whatever the text, the result must be one the rest of the service knows.
 
 #include "fuzz/fuzz_support.h"
-#include "service/firmware_text.h"
-#include "service/memory_answer.h"
+#include "service/core/firmware_text.h"
+#include "service/core/memory_answer.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

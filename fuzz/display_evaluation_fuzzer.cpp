@@ -3,9 +3,9 @@
 // word) and no update for the clients may carry a ";" that would end its message early.
 
 #include "fuzz/fuzz_support.h"
-#include "service/display_evaluation.h"
-#include "service/display_line.h"
-#include "service/service_texts.h"
+#include "service/core/display_evaluation.h"
+#include "service/core/display_line.h"
+#include "service/core/service_texts.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,8 +2,8 @@
 // year goes in right after the month, and a file name never leads out of the export folder.
 
 #include "fuzz/fuzz_support.h"
+#include "service/core/history_lines.h"
 #include "service/history_file.h"
-#include "service/history_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,8 +2,8 @@
 // exactly its two input lines, and a value only when the CRC of a reply is right.
 
 #include "fuzz/fuzz_support.h"
-#include "service/display_line.h"
-#include "service/sensor_unit_lines.h"
+#include "service/core/display_line.h"
+#include "service/core/sensor_unit_lines.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -4,8 +4,8 @@
 // time-out armed, or it could stay open for ever; the upload's collected text stays bounded.
 
 #include "fuzz/fuzz_support.h"
+#include "service/core/settings_transfer.h"
 #include "service/eol_splitter.h"
-#include "service/settings_transfer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
 #include "service/come_go_log.h"
 
 #include "platform/firebird/transaction.h"
-#include "service/come_go_event.h"
+#include "service/core/come_go_event.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "service/daily_mail.h"
 
-#include "service/service_texts.h"
+#include "service/core/service_texts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "service/core/secret_mask.h"
 #include "service/kept_messages.h"
-#include "service/secret_mask.h"
 
 #include <QString>
 #include <QStringList>

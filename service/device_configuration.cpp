@@ -18,9 +18,17 @@ QList<DeviceRow> readActiveDevices(fb::Transaction &transaction)
     const fb::Rows rows = transaction.query(QStringLiteral(
         "SELECT VERIDANE_ID, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, UPDATE_INTERVAL, "
         "GERAETE_TYP FROM VERIDANE WHERE AKTIV = TRUE ORDER BY VERIDANE_ID"));
-    for (const fb::Row &r : rows)
-        devices.append({intOf(r[0]), textOf(r[1]), intOf(r[2]), textOf(r[3]), intOf(r[4]),
-                        intOf(r[5]), intOf(r[6])});
+    for (const fb::Row &r : rows) {
+        DeviceRow row;
+        row.VERIDANE_ID = intOf(r[0]);
+        row.BEZEICHNUNG = textOf(r[1]);
+        row.COMPORT = intOf(r[2]);
+        row.IP_ADRESSE = textOf(r[3]);
+        row.PORT = intOf(r[4]);
+        row.UPDATE_INTERVAL = intOf(r[5]);
+        row.GERAETE_TYP = intOf(r[6]);
+        devices.append(row);
+    }
     return devices;
 }
 

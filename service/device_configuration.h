@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/device_row.h"
 #include "platform/firebird/transaction.h"
 #include "shared/service_records.h"
 
@@ -8,17 +9,7 @@
 #include <QString>
 #include <functional>
 
-// One active device as the device table describes it.
-struct DeviceRow
-{
-    int VERIDANE_ID = 0;
-    QString BEZEICHNUNG;
-    int COMPORT = 0;
-    QString IP_ADRESSE;
-    int PORT = 0;
-    int UPDATE_INTERVAL = 0;
-    int GERAETE_TYP = 0;
-};
+using db::DeviceRow;
 
 enum class LinkKind
 {

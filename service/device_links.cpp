@@ -3,10 +3,10 @@
 
 #include "service/device_links.h"
 
-#include "service/come_go_event.h"
+#include "service/core/come_go_event.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
 #include "service/flag_guard.h"
-#include "service/service_texts.h"
 
 #include <QAbstractSocket>
 #include <optional>

@@ -3,13 +3,13 @@
 
 #include "service/device_protocol.h"
 
-#include "service/client_text.h"
-#include "service/display_line.h"
-#include "service/firmware_text.h"
+#include "service/core/client_text.h"
+#include "service/core/display_line.h"
+#include "service/core/firmware_text.h"
+#include "service/core/memory_answer.h"
+#include "service/core/service_texts.h"
 #include "service/flag_guard.h"
 #include "service/history_download.h"
-#include "service/memory_answer.h"
-#include "service/service_texts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "service/history_download.h"
 
 #include "platform/firebird/transaction.h"
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 #include "service/history_texts.h"
 #include "service/value_rows.h"
 

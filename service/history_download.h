@@ -1,8 +1,8 @@
 #pragma once
 
+#include "service/core/history_lines.h"
 #include "service/database_outbox.h"
 #include "service/history_file.h"
-#include "service/history_lines.h"
 #include "service/value_rows.h"
 #include "shared/service_records.h"
 

@@ -1,13 +1,13 @@
 #include "service/history_downloads.h"
 
-#include "service/client_text.h"
+#include "service/core/client_text.h"
+#include "service/core/service_texts.h"
 #include "service/database_worker.h"
 #include "service/debug_log.h"
 #include "service/history_file.h"
 #include "service/history_texts.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
-#include "service/service_texts.h"
 
 #include <QDir>
 

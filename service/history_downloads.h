@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/download_refusals.h"
+#include "service/core/download_refusals.h"
 
 #include <QByteArray>
 #include <QString>

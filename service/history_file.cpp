@@ -1,6 +1,6 @@
 #include "service/history_file.h"
 
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/history_lines.h"
+#include "service/core/history_lines.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/firebird/statement.h"
+#include "service/core/secret_mask.h"
 #include "service/debug_log.h"
-#include "service/secret_mask.h"
 #include "service/service_options.h"
 
 #include <QString>

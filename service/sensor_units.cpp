@@ -1,9 +1,9 @@
 #include "service/sensor_units.h"
 
+#include "service/core/sensor_unit_lines.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
 #include "service/reply_limit.h"
-#include "service/sensor_unit_lines.h"
-#include "service/service_texts.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,7 +1,7 @@
 #include "service/service_client_link.h"
 
-#include "service/online_snapshot.h"
-#include "service/service_texts.h"
+#include "service/core/online_snapshot.h"
+#include "service/core/service_texts.h"
 #include "shared/variant_text.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/client_outbox.h"
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 #include "service/debug_log.h"
 #include "service/kept_messages.h"
 #include "service/message_server/tcp_msg_server.h"

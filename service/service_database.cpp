@@ -3,9 +3,9 @@
 #include "db/connection_settings.h"
 #include "platform/firebird/connection_lines.h"
 #include "platform/firebird/transaction.h"
+#include "service/core/secret_mask.h"
 #include "service/database_file.h"
 #include "service/logging_row.h"
-#include "service/secret_mask.h"
 
 #include <QDateTime>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "service/service_mailer.h"
 
+#include "service/core/service_texts.h"
 #include "service/mail_texts.h"
-#include "service/service_texts.h"
 
 TSSLEmail serviceMail(const ServiceOptions &options, const QString &caFile,
                       const QString &recipient, const QString &subject, const QString &body)

@@ -1,8 +1,8 @@
 #include "service/service_mailing.h"
 
+#include "service/core/service_texts.h"
 #include "service/daily_mail.h"
 #include "service/mail_texts.h"
-#include "service/service_texts.h"
 
 ServiceMailing::ServiceMailing(const ServiceOptions &options,
                                const TVeridanesList<service::RVeridane> &devices, QString caFile,

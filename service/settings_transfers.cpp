@@ -1,12 +1,12 @@
 #include "service/settings_transfers.h"
 
 #include "platform/firebird/transaction.h"
-#include "service/client_text.h"
+#include "service/core/client_text.h"
+#include "service/core/service_texts.h"
 #include "service/database_worker.h"
 #include "service/debug_log.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
-#include "service/service_texts.h"
 
 #include <QDateTime>
 

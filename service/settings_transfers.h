@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/firebird/statement.h"
-#include "service/settings_transfer.h"
+#include "service/core/settings_transfer.h"
 #include "shared/service_records.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // The service's side of the value evaluation: it evaluates a display line on the device record
 // and carries out what the evaluation asks for, in order.
 
+#include "service/core/display_evaluation.h"
 #include "service/device_protocol.h"
-#include "service/display_evaluation.h"
 
 void DeviceProtocol::SetVeridaneValues(service::RVeridane &device, const QString &line)
 {

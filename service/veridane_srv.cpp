@@ -2,10 +2,10 @@
 
 #include "platform/firebird/connection_lines.h"
 #include "platform/settings/serial_port_path.h"
+#include "service/core/sensor_unit_lines.h"
+#include "service/core/service_texts.h"
 #include "service/database_file.h"
-#include "service/sensor_unit_lines.h"
 #include "service/serial_link_transport.h"
-#include "service/service_texts.h"
 #include "service/tcp_link_transport.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings/settings.h"
+#include "service/core/secret_mask.h"
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
@@ -11,7 +12,6 @@
 #include "service/history_downloads.h"
 #include "service/kept_messages.h"
 #include "service/program_properties.h"
-#include "service/secret_mask.h"
 #include "service/sensor_units.h"
 #include "service/service_client_link.h"
 #include "service/service_database.h"

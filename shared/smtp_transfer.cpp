@@ -166,7 +166,7 @@ QByteArray smtpUrl(const SmtpEndpoint &endpoint)
         throw MailError(QStringLiteral("'%1' is not a valid SMTP server name").arg(endpoint.host));
     if (endpoint.port < 1 || endpoint.port > 65535)
         throw MailError(QStringLiteral("%1 is not a valid SMTP port").arg(endpoint.port));
-    const bool implicitTls = endpoint.tls && !TSSLEmail::usesStartTls(endpoint.port);
+    const bool implicitTls = endpoint.tls && !smtpUsesStartTls(endpoint.port);
     return (implicitTls ? "smtps://" : "smtp://") + host + ':' + QByteArray::number(endpoint.port);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shared/mail_content.h"
+#include "shared/composed_mail.h"
+#include "shared/smtp_port.h"
 
 #include <QString>
 #include <chrono>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/smtp_port.h"
+
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -26,7 +28,7 @@ public:
     static constexpr int PlainTextKind = 2;   // one base64 text/plain part in UTF-8
     static constexpr int CrashReportKind = 3; // the body plus every "*.el" file of the folder
 
-    static constexpr int StartTlsPort = 587;
+    static constexpr int StartTlsPort = smtpStartTlsPort;
     static constexpr std::chrono::seconds defaultTimeout{30};
     // Crash reports attached to one mail may not exceed this size together.
     static constexpr qint64 maxAttachmentBytes = 8 * 1024 * 1024;
@@ -67,7 +69,7 @@ public:
     const QStringList &attachedFiles() const { return attachedFiles_; }
 
     // True when a connection to `port` starts in plain text and is upgraded with STARTTLS.
-    static bool usesStartTls(int port) { return port == StartTlsPort; }
+    static bool usesStartTls(int port) { return smtpUsesStartTls(port); }
 
 private:
     QStringList attachedFiles_;

@@ -1,6 +1,6 @@
 #include "shared/variant.h"
 
-#include "shared/variant_text.h"
+#include "shared/scalar_text.h"
 
 Variant Variant::null()
 {

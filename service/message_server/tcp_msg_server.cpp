@@ -1,7 +1,6 @@
 #include "service/message_server/tcp_msg_server.h"
 
 #include "service/message_server/msg_connection.h"
-#include "service/message_server/msg_listener.h"
 
 #include <QtMath>
 #include <cerrno>
@@ -56,21 +55,19 @@ TTcpMsgServer::TTcpMsgServer(QObject *parent)
     : QObject(parent)
     , sendQueueLimit_(msgserver::ConnectionTiming{}.sendQueueLimit)
     , listener_(
-          std::make_unique<msgserver::MsgListener>([this](int socket) { acceptConnection(socket); },
-                                                   [this](int error) { acceptFailed(error); }))
+          acceptRetryMs, listenRetryMs, [this](int socket) { acceptConnection(socket); },
+          [this] { return port_; })
 {
-    clock_.start();
-    acceptRetry_.setSingleShot(true);
-    acceptRetry_.setInterval(acceptRetryMs);
-    connect(&acceptRetry_, &QTimer::timeout, this, [this] { listener_->resume(); });
-    listenRetry_.setSingleShot(true);
-    listenRetry_.setInterval(listenRetryMs);
-    connect(&listenRetry_, &QTimer::timeout, this, [this] { listen(); });
+    connect(&listener_, &msgserver::KeptListener::warning, this, &TTcpMsgServer::OnMsgWarning);
+    connect(&listener_, &msgserver::KeptListener::listenFailed, this,
+            [this](const QString &line) { emit OnMsgError(QString(), line); });
+    connect(&listener_, &msgserver::KeptListener::listenStillFails, this,
+            [this](const QString &line) { emit OnMsgDebug(QString(), line); });
 }
 
 TTcpMsgServer::~TTcpMsgServer()
 {
-    listener_->close();
+    listener_.close();
     closeAll();
     // Each connection's threads end at once on the shut-down socket; what they post is
     // dropped with this object.
@@ -79,7 +76,7 @@ TTcpMsgServer::~TTcpMsgServer()
 
 quint16 TTcpMsgServer::ListeningPort() const
 {
-    return listener_->isListening() ? listener_->serverPort() : 0;
+    return listener_.isListening() ? listener_.serverPort() : 0;
 }
 
 void TTcpMsgServer::setConnectionTimeout(int milliseconds)
@@ -102,16 +99,13 @@ QStringList TTcpMsgServer::setAllowedClients(const QString &setting)
 
 bool TTcpMsgServer::isActive() const
 {
-    return listener_->isListening();
+    return listener_.isListening();
 }
 
 bool TTcpMsgServer::setActive(bool active)
 {
     if (!active) {
-        acceptRetry_.stop();
-        listenRetry_.stop();
-        listenFailed_ = false;
-        listener_->close();
+        listener_.close();
         // What was queued last (a download's error at a stop, say) still reaches the clients
         // that take it; one that does not cannot hold the stop up for long.
         const auto deadline =
@@ -121,29 +115,9 @@ bool TTcpMsgServer::setActive(bool active)
         closeAll();
         return true;
     }
-    if (listener_->isListening())
+    if (listener_.isListening())
         return true;
-    return listen();
-}
-
-bool TTcpMsgServer::listen()
-{
-    if (listener_->listen(static_cast<quint16>(port_))) {
-        if (std::exchange(listenFailed_, false))
-            postSignal(&TTcpMsgServer::OnMsgWarning,
-                       QStringLiteral("Listening on port %1 now").arg(ListeningPort()));
-        return true;
-    }
-    const QString text = QStringLiteral("Listen on port %1: %2; tried again every %3 s")
-                             .arg(QString::number(port_), listener_->errorString(),
-                                  QString::number(listenRetryMs / 1000));
-    // Said once; the retries stay quiet until one works.
-    if (std::exchange(listenFailed_, true))
-        postSignal(&TTcpMsgServer::OnMsgDebug, QString(), text);
-    else
-        postSignal(&TTcpMsgServer::OnMsgError, QString(), text);
-    listenRetry_.start();
-    return false;
+    return listener_.listen();
 }
 
 void TTcpMsgServer::BroadcastMessage(const QString &msg)
@@ -190,21 +164,8 @@ QStringList TTcpMsgServer::ConnectionList() const
     return addresses;
 }
 
-// The listener has paused after a failed accept, most often for want of a descriptor: the
-// waiting clients stay in the listen queue and are taken once accepting works again. Retrying
-// after a pause keeps a lasting shortage from spinning.
-void TTcpMsgServer::acceptFailed(int error)
-{
-    if (const auto line =
-            acceptFailures_.failed(QString::fromLocal8Bit(std::strerror(error)), clock_.elapsed()))
-        emit OnMsgWarning(*line);
-    acceptRetry_.start();
-}
-
 void TTcpMsgServer::acceptConnection(int socket)
 {
-    if (const auto line = acceptFailures_.accepted())
-        postSignal(&TTcpMsgServer::OnMsgWarning, *line);
     UniqueFd guard(socket);
     const std::optional<QHostAddress> peer = peerAddress(guard.get());
     if (!peer)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "service/message_server/accept_failure_log.h"
 #include "service/message_server/client_access.h"
+#include "service/message_server/kept_listener.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,7 +12,6 @@
 
 namespace msgserver {
 class MsgConnection;
-class MsgListener;
 } // namespace msgserver
 
 // The service's end of the message link to the desktop clients: accepts any number of clients
@@ -105,8 +103,6 @@ signals:
 
 private:
     void acceptConnection(int socket);
-    void acceptFailed(int error);
-    bool listen();
     void textHandled(quint64 id);
     void startConnection(qintptr socket, const QString &remoteIP);
     void closeAll();
@@ -118,12 +114,7 @@ private:
     int connectionTimeout_ = defaultConnectionTimeout;
     std::size_t sendQueueLimit_;
     ClientAccess access_ = ClientAccess::fromSetting({});
-    std::unique_ptr<msgserver::MsgListener> listener_;
-    QTimer acceptRetry_;
-    QTimer listenRetry_;
-    bool listenFailed_ = false;
-    QElapsedTimer clock_;
-    AcceptFailureLog acceptFailures_;
+    msgserver::KeptListener listener_;
     quint64 nextId_ = 0;
     std::map<quint64, std::unique_ptr<msgserver::MsgConnection>> connections_;
 };

@@ -1,7 +1,7 @@
 #include "platform/firebird/transaction.h"
 #include "qt_printing.h"
-#include "service/come_go_event.h"
 #include "service/come_go_log.h"
+#include "service/core/come_go_event.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "pausable_tcp_proxy.h"
 #include "platform/firebird/transaction.h"
-#include "service/come_go_event.h"
 #include "service/come_go_log.h"
+#include "service/core/come_go_event.h"
 #include "service/database_worker.h"
 #include "service/logging_row.h"
 #include "service/value_recorder.h"

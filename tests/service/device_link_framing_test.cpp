@@ -4,11 +4,11 @@
 #include "fake_neighbours.h"
 #include "link_objects.h"
 #include "memory_link_transport.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
-#include "service/service_texts.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

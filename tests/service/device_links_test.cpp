@@ -4,11 +4,11 @@
 
 #include "link_objects.h"
 #include "serial_line_pair.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
 #include "service/device_links.h"
 #include "service/epoll_socket_set.h"
 #include "service/serial_link_transport.h"
-#include "service/service_texts.h"
 #include "service/tcp_link_transport.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // links, transfers and the come and go log are fakes that write down each call, and the client
 // messages are read from a client link that is never started.
 
+#include "service/core/service_texts.h"
 #include "service/device_protocol.h"
-#include "service/service_texts.h"
 
 #include <QCoreApplication>
 #include <QSet>

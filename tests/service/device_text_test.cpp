@@ -2,10 +2,10 @@
 // kinds, the firmware text and the memory answer.
 
 #include "qt_printing.h"
-#include "service/display_line.h"
+#include "service/core/display_line.h"
+#include "service/core/firmware_text.h"
+#include "service/core/memory_answer.h"
 #include "service/eol_splitter.h"
-#include "service/firmware_text.h"
-#include "service/memory_answer.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "service/core/secret_mask.h"
 #include "service/debug_log.h"
 #include "service/epoll_socket_set.h"
 #include "service/kept_messages.h"
-#include "service/secret_mask.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
 

@@ -4,10 +4,10 @@
 #include "fake_neighbours.h"
 #include "memory_link_transport.h"
 #include "qt_printing.h"
-#include "service/client_text.h"
+#include "service/core/client_text.h"
+#include "service/core/service_texts.h"
 #include "service/history_downloads.h"
 #include "service/history_texts.h"
-#include "service/service_texts.h"
 
 #include <QDir>
 #include <QFileInfo>

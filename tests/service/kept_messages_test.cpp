@@ -1,5 +1,5 @@
+#include "service/core/secret_mask.h"
 #include "service/kept_messages.h"
-#include "service/secret_mask.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,10 +4,10 @@
 
 #include "memory_link_transport.h"
 #include "qt_printing.h"
+#include "service/core/sensor_unit_lines.h"
+#include "service/core/service_texts.h"
 #include "service/device_configuration.h"
-#include "service/sensor_unit_lines.h"
 #include "service/sensor_units.h"
-#include "service/service_texts.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "platform/firebird/transaction.h"
 #include "program_folder_fixture.h"
-#include "service/come_go_event.h"
+#include "service/core/come_go_event.h"
 #include "service/service_database.h"
 
 #include <QFile>

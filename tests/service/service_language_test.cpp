@@ -1,5 +1,5 @@
+#include "service/core/service_texts.h"
 #include "service/service_language.h"
-#include "service/service_texts.h"
 
 #include <QDir>
 #include <QFile>

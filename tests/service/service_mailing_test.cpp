@@ -1,5 +1,5 @@
+#include "service/core/service_texts.h"
 #include "service/service_mailing.h"
-#include "service/service_texts.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 #include "platform/secrets/secret_box.h"
 #include "program_folder_fixture.h"
-#include "service/service_texts.h"
+#include "service/core/service_texts.h"
 #include "service/stale_language_file.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"

@@ -5,8 +5,8 @@
 #include "fake_neighbours.h"
 #include "memory_link_transport.h"
 #include "qt_printing.h"
-#include "service/client_text.h"
-#include "service/service_texts.h"
+#include "service/core/client_text.h"
+#include "service/core/service_texts.h"
 #include "service/settings_transfers.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/device_row.h"
 #include "desktop/core/devices/device_menus.h"
 #include "platform/firebird/database.h"
 #include "platform/secrets/secret_box.h"
@@ -40,17 +41,7 @@ struct MainWindowOptions
 std::optional<QString> applyMainWindowOption(MainWindowOptions &options, int id,
                                              const QString &value);
 
-// An active row of VERIDANE.
-struct DeviceRow
-{
-    int VERIDANE_ID = 0;
-    QString BEZEICHNUNG;
-    int COMPORT = 0;
-    QString IP_ADRESSE;
-    int PORT = 0;
-    QByteArray IMAGE; // empty when the column is NULL
-    int GERAETE_TYP = 0;
-};
+using db::DeviceRow;
 
 // An active row of VERIDANE_EINSTELLUNGEN.
 struct InputRow

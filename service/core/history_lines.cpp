@@ -1,4 +1,4 @@
-#include "service/history_lines.h"
+#include "service/core/history_lines.h"
 
 #include <QLocale>
 #include <cmath>

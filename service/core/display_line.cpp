@@ -1,4 +1,4 @@
-#include "service/display_line.h"
+#include "service/core/display_line.h"
 
 namespace {
 

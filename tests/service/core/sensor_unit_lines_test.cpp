@@ -2,7 +2,7 @@
 // CRC and the ozone replies over TCP and a serial line.
 
 #include "qt_printing.h"
-#include "service/sensor_unit_lines.h"
+#include "service/core/sensor_unit_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/firmware_text.h"
+#include "service/core/firmware_text.h"
 
 bool isFirmwareAnswer(const QString &text)
 {

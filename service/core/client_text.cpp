@@ -1,4 +1,4 @@
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 
 QString clientSafe(QString text)
 {

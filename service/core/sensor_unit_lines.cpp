@@ -1,4 +1,4 @@
-#include "service/sensor_unit_lines.h"
+#include "service/core/sensor_unit_lines.h"
 
 #include <QLocale>
 #include <cmath>

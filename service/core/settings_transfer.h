@@ -38,6 +38,11 @@ struct LinkWrite
 // The end-of-line marker of a TCP link; a serial link ignores it.
 struct LinkMarker
 {
+    // The two markers a transfer switches to: line ends, and the byte 6 that acknowledges a
+    // received block.
+    static QByteArray crLf() { return QByteArrayLiteral("\r\n"); }
+    static QByteArray acknowledgement() { return QByteArray(1, '\x06'); }
+
     QByteArray marker;
     bool operator==(const LinkMarker &) const = default;
 };

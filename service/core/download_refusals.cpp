@@ -1,6 +1,6 @@
-#include "service/download_refusals.h"
+#include "service/core/download_refusals.h"
 
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 
 DownloadRefusals::DownloadRefusals(Send send, std::function<bool()> downloadsRunning)
     : send_(std::move(send))

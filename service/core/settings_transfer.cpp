@@ -1,8 +1,7 @@
-#include "service/settings_transfer.h"
+#include "service/core/settings_transfer.h"
 
-#include "service/display_line.h"
-#include "service/eol_splitter.h"
-#include "service/service_texts.h"
+#include "service/core/display_line.h"
+#include "service/core/service_texts.h"
 #include "shared/settings_checksum.h"
 #include "shared/settings_hex_text.h"
 #include "shared/settings_layout.h"
@@ -277,7 +276,7 @@ Steps SettingsTransfer::processingReceivedData(const QByteArray &chunk)
     steps.push_back(DebugText{QStringLiteral("ID:%1, ProcessingReceivedData Socket Data %2")
                                   .arg(key_)
                                   .arg(QString::fromLatin1(device_.SocketData))});
-    marker(steps, EolSplitter::crLf());
+    marker(steps, LinkMarker::crLf());
     steps.push_back(TransferTimer{0});
     device_.DownloadConfig = false;
     device_.ReceivingData.clear();
@@ -450,7 +449,7 @@ void SettingsTransfer::verdict(Steps &steps, const QString &beforeWord)
         right ? ClientMessage{true, QStringLiteral("ShowMessage"), ServiceTexts::checksumRight()}
               : ClientMessage{true, QStringLiteral("ShowMessageError"),
                               ServiceTexts::checksumWrong()});
-    marker(steps, EolSplitter::crLf());
+    marker(steps, LinkMarker::crLf());
     device_.Action = Variant();
     device_.ActionLine = Variant();
     steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("Action,,0")});
@@ -473,7 +472,7 @@ Steps SettingsTransfer::beginSending()
     device_.SendIndex = 0;
     device_.ReceivingData.clear();
     steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
-    marker(steps, EolSplitter::acknowledgement());
+    marker(steps, LinkMarker::acknowledgement());
     steps.push_back(LinkWrite{QByteArray(1, '\0')});
     steps.push_back(TransferTimer{uploadAcknowledgeMs});
     steps.push_back(DebugText{QStringLiteral("Sende #0 zu Gerät über %1: %2")
@@ -492,7 +491,7 @@ void SettingsTransfer::uploadFailed(Steps &steps, const QString &debugText)
     steps.push_back(
         ClientMessage{false, QStringLiteral("ShowMessageError"), ServiceTexts::uploadFailed(key_)});
     steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});
-    marker(steps, EolSplitter::crLf());
+    marker(steps, LinkMarker::crLf());
     device_.Action = Variant();
     device_.ActionLine = Variant();
     steps.push_back(ClientMessage{false, QStringLiteral("Update"), QStringLiteral("ActionLine,")});
@@ -528,7 +527,7 @@ void SettingsTransfer::downloadFailed(Steps &steps, const QString &debugText)
     device_.DownloadConfig = false;
     device_.ReceivingData.clear();
     steps.push_back(TransferTimer{0});
-    marker(steps, EolSplitter::crLf());
+    marker(steps, LinkMarker::crLf());
     steps.push_back(ClientMessage{true, QStringLiteral("ShowMessageError"),
                                   ServiceTexts::downloadFailed(key_)});
     steps.push_back(ClientMessage{true, QStringLiteral("FinishCommunication"), QString()});

@@ -2,7 +2,7 @@
 // their hystereses, levels, the summary, the clock and the configuration mode.
 
 #include "qt_printing.h"
-#include "service/display_evaluation.h"
+#include "service/core/display_evaluation.h"
 
 #include <QCoreApplication>
 #include <QDir>

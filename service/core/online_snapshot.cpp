@@ -1,6 +1,6 @@
-#include "service/online_snapshot.h"
+#include "service/core/online_snapshot.h"
 
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 #include "shared/variant_text.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "service/display_evaluation.h"
+#include "service/core/display_evaluation.h"
 
-#include "service/client_text.h"
-#include "service/display_line.h"
-#include "service/service_texts.h"
+#include "service/core/client_text.h"
+#include "service/core/display_line.h"
+#include "service/core/service_texts.h"
 #include "shared/variant_text.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "case_name.h"
 #include "qt_printing.h"
-#include "service/history_lines.h"
+#include "service/core/history_lines.h"
 #include "zone_for_test.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "service/secret_mask.h"
+#include "service/core/secret_mask.h"
 
 void SecretMask::add(const QString &secret)
 {

@@ -1,4 +1,4 @@
-#include "service/memory_answer.h"
+#include "service/core/memory_answer.h"
 
 #include "shared/variant_text.h"
 

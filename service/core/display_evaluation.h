@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/come_go_event.h"
+#include "service/core/come_go_event.h"
 #include "shared/service_records.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "qt_printing.h"
-#include "service/client_text.h"
+#include "service/core/client_text.h"
 
 #include <gtest/gtest.h>
 

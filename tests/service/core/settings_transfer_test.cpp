@@ -2,7 +2,7 @@
 // refusals of an upload, the serial chunking and the steps of both transfers.
 
 #include "qt_printing.h"
-#include "service/settings_transfer.h"
+#include "service/core/settings_transfer.h"
 #include "shared/settings_checksum.h"
 
 #include <algorithm>
