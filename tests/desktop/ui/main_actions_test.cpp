@@ -220,8 +220,9 @@ TEST_F(MainActionsTest, ThePortReadsAlikeInTheOptionsAndInTheReloadAfterThem)
         for (const QString &error : desktop.dialogs->errors)
             EXPECT_TRUE(error.contains(QString::fromUtf8(c.stored))) << error.toStdString();
         EXPECT_EQ(desktop.main().state().options().EMail_Port, c.port);
-        if (c.errors == 0)
+        if (c.errors == 0) {
             EXPECT_EQ(shownPort, c.port);
+        }
     }
 }
 
