@@ -2,6 +2,7 @@
 #include "desktop/settings_editor/core/settings_table.h"
 #include "desktop/settings_editor/core/snapshot_editor.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/editor_devices.h"
 #include "shared/settings_image_test_data.h"
 #include "test_environment.h"
 
@@ -21,12 +22,7 @@ protected:
     void SetUp() override
     {
         fb::Transaction tr = fixture.database().begin();
-        for (const auto &[id, name] : {std::pair{1, "Becken A"}, std::pair{2, "Becken B"}}) {
-            tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, "
-                                      "COMPORT, IP_ADRESSE, PORT, GERAETE_TYP) "
-                                      "VALUES (?, TRUE, ?, 0, '127.0.0.1', 4001, 0)"),
-                       {id, QString::fromLatin1(name)});
-        }
+        settings_editor_test::addTwoDevices(tr);
         SnapshotStore store(tr);
         const rRegelDataV27I image = settings_test::randomRecord<rRegelDataV27I>(3);
         downloaded.veridaneId = 1;

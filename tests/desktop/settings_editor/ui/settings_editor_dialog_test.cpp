@@ -3,6 +3,7 @@
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "desktop/settings_editor/core/settings_table_model.h"
 #include "desktop/settings_editor/core/snapshot_store.h"
+#include "desktop/settings_editor/editor_devices.h"
 #include "desktop/settings_editor/ui/editor_binding.h"
 #include "desktop/settings_editor/ui/settings_editor_dialog.h"
 #include "lost_answer.h"
@@ -44,12 +45,7 @@ protected:
     void SetUp() override
     {
         fb::Transaction tr = fixture.database().begin();
-        for (const auto &[id, name] : {std::pair{1, "Becken A"}, std::pair{2, "Becken B"}}) {
-            tr.execute(QStringLiteral("INSERT INTO VERIDANE (VERIDANE_ID, AKTIV, BEZEICHNUNG, "
-                                      "COMPORT, IP_ADRESSE, PORT, GERAETE_TYP) "
-                                      "VALUES (?, TRUE, ?, 0, '127.0.0.1', 4001, 0)"),
-                       {id, QString::fromLatin1(name)});
-        }
+        settings_editor_test::addTwoDevices(tr);
         SnapshotStore store(tr);
         rRegelDataV27I image = settings_test::randomRecord<rRegelDataV27I>(3);
         // Sensor 1 is a pH input whose first process switches socket 2.
