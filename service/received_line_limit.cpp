@@ -19,6 +19,14 @@ bool ReceivedLineLimit::append(QStringList &queue, const QString &line)
 
 QStringList ReceivedLineLimit::takeFirst(QStringList &queue, qsizetype n)
 {
+    if (n >= queue.size()) {
+        // A pass usually takes the whole queue: the list moves out as it is, and the queue
+        // gets room for as many lines again rather than a copy of them.
+        QStringList taken = std::exchange(queue, {});
+        queue.reserve(taken.size());
+        chars_ = 0;
+        return taken;
+    }
     n = std::min(n, queue.size());
     QStringList taken = queue.mid(0, n);
     queue.remove(0, n);
