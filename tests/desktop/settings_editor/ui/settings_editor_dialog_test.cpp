@@ -1045,14 +1045,17 @@ TEST_F(LightFunctionDialog, PrintoutShowsEachFunctionWithItsPointsBeneathIt)
     ASSERT_TRUE(dialog->printToPdf(pdf));
     const QString pages = pdfText(pdf);
     ASSERT_FALSE(pages.isEmpty());
+    // The points are looked for beneath their function's name: the page header carries the
+    // time of printing, which can read like a point.
     const qsizetype first = pages.indexOf(QStringLiteral("Nachtlicht"));
-    const qsizetype firstLastPoint = pages.indexOf(QStringLiteral("05:12"));
-    const qsizetype second = pages.indexOf(QStringLiteral("Morgenlicht"));
-    const qsizetype secondFirstPoint = pages.indexOf(QStringLiteral("06:01"));
     ASSERT_GE(first, 0);
-    EXPECT_LT(first, pages.indexOf(QStringLiteral("05:01")));
-    EXPECT_LT(firstLastPoint, second);
-    EXPECT_LT(second, secondFirstPoint);
+    const qsizetype second = pages.indexOf(QStringLiteral("Morgenlicht"), first);
+    ASSERT_GT(second, first);
+    const QString firstFunction = pages.mid(first, second - first);
+    const QString secondFunction = pages.mid(second);
+    EXPECT_TRUE(firstFunction.contains(QStringLiteral("05:01"))) << firstFunction.toStdString();
+    EXPECT_TRUE(firstFunction.contains(QStringLiteral("05:12"))) << firstFunction.toStdString();
+    EXPECT_TRUE(secondFunction.contains(QStringLiteral("06:01"))) << secondFunction.toStdString();
 }
 
 } // namespace
