@@ -34,8 +34,7 @@ void KeptMessages::setStoring(bool on)
 
 bool KeptMessages::isStoring() const
 {
-    QMutexLocker lock(&mutex_);
-    return storing_;
+    return storing_.load(std::memory_order_relaxed);
 }
 
 void KeptMessages::keep(const QString &text)

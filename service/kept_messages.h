@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 // Debug lines kept in memory on a client's request and saved to a file. Written from the
 // main thread and from the message server's connection threads, hence the lock.
@@ -40,7 +41,8 @@ private:
 
     mutable QMutex mutex_;
     const qsizetype capacityBytes_;
-    bool storing_ = false;
+    // Read without the lock: every device line asks whether debug lines are wanted.
+    std::atomic<bool> storing_ = false;
     QStringList lines_;
     qsizetype bytes_ = 0;
     qint64 dropped_ = 0;
