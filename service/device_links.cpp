@@ -188,7 +188,7 @@ void DeviceLinks::ReadLink(int position)
     const bool serial = !objects.link->isTcp();
     if (serial)
         framer.setMarker(serialMarker(devices_.list.At(position)));
-    framer.append(objects.link->readAll());
+    framer.appendWith([&](QByteArray &pending) { objects.link->readAllInto(pending); });
     if (!serial) {
         // Each piece is one event of the TCP link.
         while (!holdBack()) {

@@ -146,14 +146,14 @@ void DeviceProtocol::tiCheckReceivedTextTimer()
     bool linesLeft = false;
     if (FlagGuard pass(inPass_); !devices_.Receiveing) {
         devices_.CheckingText = true;
-        // One time for the whole pass: reading the clock is dear when every line does it.
-        passTime_ = QDateTime::currentDateTime();
+        pass_.emplace();
+        pass_->context.now = QDateTime::currentDateTime();
         const auto now = ReceivedLineLimit::Clock::now();
         for (int i = 0; i < devices_.list.Count() && i < devices_.components.Count(); ++i) {
             links_.startPendingUpload(i);
             linesLeft = ProcessQueuedLines(i, now) || linesLeft;
         }
-        passTime_ = QDateTime();
+        pass_.reset();
         devices_.CheckingText = false;
         links_.resumePendingReads();
     }

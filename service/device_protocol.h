@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/core/display_evaluation.h"
 #include "service/debug_log.h"
 #include "service/received_line_limit.h"
 #include "service/service_client_link.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // What the text protocol needs of the device links, the settings transfers and the come and go
@@ -79,7 +81,14 @@ private:
 
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
-    // The time of the running line pass, invalid outside it.
-    QDateTime passTime_;
+    // What every line of a pass shares: reading the clock and looking up translations are
+    // dear when every line does it.
+    struct LinePass
+    {
+        EvaluationContext context;
+        DisplayWords words;
+    };
+    // The running line pass, none outside it.
+    std::optional<LinePass> pass_;
     bool inPass_ = false;
 };

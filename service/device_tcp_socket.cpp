@@ -144,9 +144,26 @@ QByteArray DeviceTcpSocket::readAll()
 {
     const bool paused = received_.size() >= readAheadLimit;
     QByteArray bytes = std::exchange(received_, {});
+    resumeAfterRead(paused);
+    return bytes;
+}
+
+void DeviceTcpSocket::readAllInto(QByteArray &bytes)
+{
+    const bool paused = received_.size() >= readAheadLimit;
+    bytes.append(QByteArrayView(received_));
+    // A buffer that grew for a burst is given back rather than kept per connection.
+    if (received_.capacity() > readPerRound)
+        received_.clear();
+    else
+        received_.resize(0);
+    resumeAfterRead(paused);
+}
+
+void DeviceTcpSocket::resumeAfterRead(bool paused)
+{
     if (paused && state_ == QAbstractSocket::ConnectedState && !updateInterest())
         failLater(errno);
-    return bytes;
 }
 
 qint64 DeviceTcpSocket::write(const QByteArray &bytes)

@@ -48,6 +48,9 @@ public:
 
     qint64 bytesAvailable() const { return received_.size(); }
     QByteArray readAll();
+    // Appends what readAll() would return to `bytes`, keeping the socket's buffer for the
+    // next read instead of allocating one per read.
+    void readAllInto(QByteArray &bytes);
     // Queues the bytes and sends what the socket takes now; -1 when not connected. A failure
     // to send is reported through errorOccurred() and disconnected() from the event loop.
     qint64 write(const QByteArray &bytes);
@@ -67,6 +70,8 @@ private:
     void connectTo(const QHostAddress &address);
     void finishConnect();
     void readReady();
+    // A read took the socket below its read-ahead limit: it waits for input again.
+    void resumeAfterRead(bool paused);
     void sendPending();
     // Ends the connection for the reason (an errno value, 0 for the peer's close) and tells.
     void fail(int error);

@@ -2,7 +2,7 @@
 
 std::optional<LineFramer::Piece> LineFramer::takePiece()
 {
-    auto piece = splitter_.takePiece();
+    const auto piece = splitter_.takePieceView();
     if (!piece)
         return std::nullopt;
     // Every byte the devices send is one character of the same value.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // Turns what a device link receives into the texts the protocol takes, alike for a serial port
 // and a TCP connection: the bytes are cut at the end-of-line marker (CR LF, the byte 6, or none)
@@ -33,7 +34,13 @@ public:
     void setMarker(const QByteArray &marker) { splitter_.setMarker(marker); }
     const QByteArray &marker() const { return splitter_.marker(); }
 
-    void append(const QByteArray &bytes) { splitter_.append(bytes); }
+    void append(QByteArrayView bytes) { splitter_.append(bytes); }
+    // Lets `fill` append the received bytes to the framer's own buffer.
+    template<typename Fill>
+    void appendWith(Fill &&fill)
+    {
+        splitter_.appendWith(std::forward<Fill>(fill));
+    }
     // The next piece of what was appended, or nothing while no whole piece waits.
     std::optional<Piece> takePiece();
     // Appends the piece's text to the buffer, unless the line it belongs to is overlong.

@@ -36,6 +36,9 @@ public:
 
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;
+    // Appends what readAll() would return to `bytes`; a transport with a buffer of its own
+    // copies from it and keeps it for the next read.
+    virtual void readAllInto(QByteArray &bytes) { bytes.append(readAll()); }
     // False when the link is down or did not take every byte.
     virtual bool write(const QByteArray &bytes) = 0;
     virtual QString errorString() const = 0;

@@ -20,6 +20,7 @@ public:
     bool isIdle() const override { return socket_.state() == QAbstractSocket::UnconnectedState; }
     qint64 bytesAvailable() const override { return socket_.bytesAvailable(); }
     QByteArray readAll() override { return socket_.readAll(); }
+    void readAllInto(QByteArray &bytes) override { socket_.readAllInto(bytes); }
     bool write(const QByteArray &bytes) override;
     QString errorString() const override { return socket_.errorString(); }
 

@@ -12,13 +12,17 @@ void DeviceProtocol::SetVeridaneValues(service::RVeridane &device, const QString
     const QTimer *reconnect = id >= 0 && id < devices_.components.Count()
                                   ? devices_.components.At(id).tiReconnect
                                   : nullptr;
-    EvaluationContext context;
-    context.now = passTime_.isValid() ? passTime_ : QDateTime::currentDateTime();
+    // Outside a pass a line gets a time and words of its own.
+    std::optional<LinePass> single;
+    LinePass &pass = pass_ ? *pass_ : single.emplace();
+    if (single)
+        pass.context.now = QDateTime::currentDateTime();
+    EvaluationContext &context = pass.context;
     context.mailsOn = options_.AktiveEMail;
     context.configurationMailAllowed =
         mails_.StateMailsAllowed() && !(reconnect && reconnect->isActive());
     const int key = int(device.VeridaneID.integer().value_or(0));
-    for (const EvaluationStep &step : evaluateDisplayLine(device, line, context)) {
+    for (const EvaluationStep &step : evaluateDisplayLine(device, line, context, pass.words)) {
         if (const auto *report = std::get_if<ClientReport>(&step))
             clientLink_.SendCmdToClient(id, QStringLiteral("Update"), report->data);
         else if (const auto *event = std::get_if<ComeGoEvent>(&step))

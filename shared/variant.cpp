@@ -7,48 +7,6 @@ Variant Variant::null()
     return Variant(NullTag{});
 }
 
-template<typename T>
-std::optional<T> Variant::held() const
-{
-    if (const T *value = std::get_if<T>(&m_value)) {
-        return *value;
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> Variant::integer() const
-{
-    return held<qint64>();
-}
-
-std::optional<double> Variant::number() const
-{
-    if (const auto value = integer()) {
-        return static_cast<double>(*value);
-    }
-    return held<double>();
-}
-
-std::optional<bool> Variant::boolean() const
-{
-    return held<bool>();
-}
-
-std::optional<QDateTime> Variant::dateTime() const
-{
-    return held<QDateTime>();
-}
-
-std::optional<QString> Variant::text() const
-{
-    return held<QString>();
-}
-
-std::optional<QByteArray> Variant::bytes() const
-{
-    return held<QByteArray>();
-}
-
 QString Variant::toText() const
 {
     switch (type()) {

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <concepts>
 #include <optional>
 #include <variant>
@@ -72,12 +73,26 @@ public:
     bool isNull() const { return type() == Type::Null; }
 
     // Typed getters: a value only when the variant holds that type; number() reads integers too.
-    std::optional<qint64> integer() const;
-    std::optional<double> number() const;
-    std::optional<bool> boolean() const;
-    std::optional<QDateTime> dateTime() const;
-    std::optional<QString> text() const;
-    std::optional<QByteArray> bytes() const;
+    std::optional<qint64> integer() const { return held<qint64>(); }
+    std::optional<double> number() const
+    {
+        if (const qint64 *value = std::get_if<qint64>(&m_value))
+            return static_cast<double>(*value);
+        return held<double>();
+    }
+    std::optional<bool> boolean() const { return held<bool>(); }
+    std::optional<QDateTime> dateTime() const { return held<QDateTime>(); }
+    std::optional<QString> text() const { return held<QString>(); }
+    std::optional<QByteArray> bytes() const { return held<QByteArray>(); }
+
+    // True when the variant holds a text equal to this one; the held text is not copied.
+    bool holdsText(QStringView text) const
+    {
+        const QString *value = std::get_if<QString>(&m_value);
+        return value && QStringView(*value) == text;
+    }
+    // The held date-time, or null; valid until the variant changes.
+    const QDateTime *heldDateTime() const { return std::get_if<QDateTime>(&m_value); }
 
     // The form in which the programs exchange the value: empty and null give "", numbers use "."
     // and floats their shortest text of at most 15 significant digits, dates
@@ -107,7 +122,12 @@ private:
     {}
 
     template<typename T>
-    std::optional<T> held() const;
+    std::optional<T> held() const
+    {
+        if (const T *value = std::get_if<T>(&m_value))
+            return *value;
+        return std::nullopt;
+    }
 
     Storage m_value;
 };

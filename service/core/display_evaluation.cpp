@@ -54,9 +54,10 @@ bool isSet(const Variant &level)
 class LineEvaluation
 {
 public:
-    LineEvaluation(RVeridane &device, const EvaluationContext &context)
+    LineEvaluation(RVeridane &device, const EvaluationContext &context, const DisplayWords &words)
         : device_(device)
         , context_(context)
+        , words_(words)
     {}
 
     void inputLine(const QString &line);
@@ -74,7 +75,7 @@ private:
     int id() const { return int(device_.ID.integer().value_or(-1)); }
 
     void endNoControl();
-    void readValue(RInputs &in, int n, const QString &field);
+    void readValue(RInputs &in, int n, QStringView field);
     void readStatus(RInputs &in, int n, QChar status, LineMails &mails);
     void testLimits(RInputs &in, LineMails &mails, int n);
     void sendMails(const LineMails &mails);
@@ -101,6 +102,7 @@ private:
 
     RVeridane &device_;
     const EvaluationContext &context_;
+    const DisplayWords &words_;
     mutable std::optional<QString> now_;
     EvaluationSteps steps_;
 };
@@ -110,9 +112,9 @@ void LineEvaluation::endNoControl()
     if (device_.NoControl <= 0)
         return;
     device_.NoControl = 0;
-    device_.AlarmWarnung = ServiceTexts::ok();
+    device_.AlarmWarnung = words_.ok;
     device_.tmpAlarmWarnung = device_.AlarmWarnung;
-    report(QStringLiteral("AlarmWarnung,%1").arg(ServiceTexts::ok()));
+    report(QStringLiteral("AlarmWarnung,%1").arg(words_.ok));
 }
 
 void LineEvaluation::inputLine(const QString &line)
@@ -126,7 +128,7 @@ void LineEvaluation::inputLine(const QString &line)
     RInputs &in = device_.Inputs[size_t(n - 1)];
     if (in.Active) {
         LineMails mails;
-        readValue(in, n, line.mid(input_line::valueAt, input_line::valueWidth));
+        readValue(in, n, QStringView(line).mid(input_line::valueAt, input_line::valueWidth));
         readStatus(in, n, line.at(input_line::statusAt), mails);
         if (in.ValueOK)
             testLimits(in, mails, n);
@@ -138,11 +140,11 @@ void LineEvaluation::inputLine(const QString &line)
     reportSummary();
 }
 
-void LineEvaluation::readValue(RInputs &in, int n, const QString &field)
+void LineEvaluation::readValue(RInputs &in, int n, QStringView field)
 {
     in.ValueOK = false;
-    const QString raw = field.trimmed();
-    if (const auto v = parseFloat(ExtractNumber(field).trimmed())) {
+    const QStringView raw = field.trimmed();
+    if (const auto v = parseFloat(FieldNumber(field).text())) {
         if (in.Value.number() != v)
             report(QStringLiteral("Value,%1,%2").arg(n).arg(*v, 0, 'f', 3));
         in.Value = *v;
@@ -152,19 +154,17 @@ void LineEvaluation::readValue(RInputs &in, int n, const QString &field)
     debug(QStringLiteral("ID:%1, SetVeridaneValues could not convert to float %2")
               .arg(id())
               .arg(raw));
-    if (!in.Value.isNull() && in.Value.text() != raw)
-        report(QStringLiteral("Value,%1,%2").arg(n).arg(clientSafe(raw)));
-    in.Value = raw;
+    if (!in.Value.isNull() && !in.Value.holdsText(raw))
+        report(QStringLiteral("Value,%1,%2").arg(n).arg(clientSafe(raw.toString())));
+    in.Value = raw.toString();
 }
 
 void LineEvaluation::readStatus(RInputs &in, int n, QChar status, LineMails &mails)
 {
-    const QString c(status);
-    if (in.Status.text() == c)
+    if (in.Status.holdsText(QStringView(&status, 1)))
         return;
-    const bool unseen = in.Status.text() == QLatin1String("x");
-    const bool ended =
-        c == QLatin1String(" ") && (in.RegelungPlus || in.RegelungMinus || in.Alarm_HW);
+    const bool unseen = in.Status.holdsText(u"x");
+    const bool ended = status == u' ' && (in.RegelungPlus || in.RegelungMinus || in.Alarm_HW);
     if (ended || unseen) {
         in.RegelungPlus = false;
         in.RegelungMinus = false;
@@ -187,12 +187,12 @@ void LineEvaluation::readStatus(RInputs &in, int n, QChar status, LineMails &mai
         in.Alarm_HW = false;
         in.*s.flag = true;
         event(n, true, s.type);
-        report(QStringLiteral("InputStatus,%1,%2").arg(n).arg(c));
+        report(QStringLiteral("InputStatus,%1,%2").arg(n).arg(status));
         if (s.type == come_go::hardwareAlarm)
             mails.first = ServiceTexts::hardwareMailText(now(), in.Remark.toText(),
                                                          valueText(in.Value), in.Units.toText());
     }
-    in.Status = c;
+    in.Status = status;
 }
 
 // The four limits of an input, each with the flag that holds its alarm or warning; each comes
@@ -239,7 +239,8 @@ void LineEvaluation::testLimits(RInputs &in, LineMails &mails, int n)
 
 void LineEvaluation::sendMails(const LineMails &mails)
 {
-    if (!context_.mailsOn)
+    if (!context_.mailsOn ||
+        (mails.first.isEmpty() && mails.alarm.isEmpty() && mails.warning.isEmpty()))
         return;
     const QString prefix = device_.VeridaneName.toText() + QStringLiteral(": ");
     if (!mails.first.isEmpty())
@@ -275,9 +276,9 @@ void LineEvaluation::reportSummary()
         warning = warning || isSet(in.Warnung);
         alarm = alarm || isSet(in.Alarm);
     }
-    device_.AlarmWarnung = alarm     ? ServiceTexts::alarm()
-                           : warning ? ServiceTexts::warning()
-                                     : ServiceTexts::ok();
+    const QString &word = alarm ? words_.alarm : warning ? words_.warning : words_.ok;
+    if (!device_.AlarmWarnung.holdsText(word))
+        device_.AlarmWarnung = word;
     if (device_.AlarmWarnung != device_.tmpAlarmWarnung) {
         device_.tmpAlarmWarnung = device_.AlarmWarnung;
         report(QStringLiteral("AlarmWarnung,%1").arg(device_.AlarmWarnung.toText()));
@@ -297,7 +298,7 @@ void LineEvaluation::dateLine(const QString &line)
         debug(QStringLiteral("ID:%1, SetVeridaneValues no date in %2").arg(id()).arg(line));
         return;
     }
-    if (const auto stamp = device_.TimeStamp.dateTime();
+    if (const QDateTime *stamp = device_.TimeStamp.heldDateTime();
         stamp && stamp->date() == date && stamp->time() == time)
         return;
     const QDateTime at(date, time);
@@ -314,15 +315,15 @@ void LineEvaluation::dateLine(const QString &line)
 void LineEvaluation::noControlLine()
 {
     if (device_.AlarmWarnung != device_.tmpAlarmWarnung) {
-        device_.AlarmWarnung = ServiceTexts::notRegulating();
+        device_.AlarmWarnung = words_.notRegulating;
         device_.tmpAlarmWarnung = device_.AlarmWarnung;
-        report(QStringLiteral("AlarmWarnung,%1").arg(ServiceTexts::notRegulating()));
+        report(QStringLiteral("AlarmWarnung,%1").arg(words_.notRegulating));
     }
     ++device_.NoControl;
-    if (device_.NoControl < 10 || device_.State.text() == ServiceTexts::configuration())
+    if (device_.NoControl < 10 || device_.State.holdsText(words_.configuration))
         return;
-    device_.State = ServiceTexts::configuration();
-    report(QStringLiteral("State,%1").arg(ServiceTexts::configuration()));
+    device_.State = words_.configuration;
+    report(QStringLiteral("State,%1").arg(words_.configuration));
     for (RInputs &in : device_.Inputs) {
         in.Value = Variant();
         in.ValueOK = false;
@@ -335,9 +336,9 @@ void LineEvaluation::noControlLine()
 } // namespace
 
 EvaluationSteps evaluateDisplayLine(service::RVeridane &device, const QString &line,
-                                    const EvaluationContext &context)
+                                    const EvaluationContext &context, const DisplayWords &words)
 {
-    LineEvaluation evaluation(device, context);
+    LineEvaluation evaluation(device, context, words);
     switch (classifyDisplayLine(line)) {
     case DisplayLineKind::Input:
         evaluation.inputLine(line);

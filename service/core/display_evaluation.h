@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/core/come_go_event.h"
+#include "service/core/service_texts.h"
 #include "shared/service_records.h"
 
 #include <QDateTime>
@@ -11,6 +12,17 @@
 // The evaluation of one display line of a device: it changes the device record and says what
 // the service must do about it, in order. Nothing here touches a link, the database or a mail
 // server, so the whole of it can be tried on a record alone.
+
+// The summary and state words a line may set, in the current language. Each is a translation
+// lookup, so the service reads them once per pass rather than once per line.
+struct DisplayWords
+{
+    QString ok = ServiceTexts::ok();
+    QString warning = ServiceTexts::warning();
+    QString alarm = ServiceTexts::alarm();
+    QString notRegulating = ServiceTexts::notRegulating();
+    QString configuration = ServiceTexts::configuration();
+};
 
 struct EvaluationContext
 {
@@ -47,4 +59,5 @@ using EvaluationSteps = std::vector<EvaluationStep>;
 // line that cannot be evaluated to its end (an input number outside 1..8, a date that does not
 // exist) stops where it fails, with what was done so far kept and a debug line saying why.
 EvaluationSteps evaluateDisplayLine(service::RVeridane &device, const QString &line,
-                                    const EvaluationContext &context);
+                                    const EvaluationContext &context,
+                                    const DisplayWords &words = DisplayWords());

@@ -1,5 +1,7 @@
 #include "service/core/display_line.h"
 
+#include <algorithm>
+
 namespace {
 
 bool hasAt(const QString &line, qsizetype index, QChar c)
@@ -62,11 +64,27 @@ std::optional<DisplayClock> readDisplayClock(const QString &line)
     return clock;
 }
 
+namespace {
+
+bool isNumberCharacter(QChar c)
+{
+    return c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
 QString ExtractNumber(const QString &text)
 {
     QString number;
     for (const QChar c : text)
-        if (c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'))
+        if (isNumberCharacter(c))
             number += c;
     return number;
+}
+
+FieldNumber::FieldNumber(QStringView field)
+{
+    for (const QChar c : field.first(std::min(field.size(), input_line::valueWidth)))
+        if (isNumberCharacter(c))
+            characters_[size_t(size_++)] = c;
 }

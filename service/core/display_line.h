@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <optional>
 
 // The lines a controller prints on its display. Positions in the comments count from 1.
@@ -52,3 +54,16 @@ inline constexpr qsizetype statusAt = 6; // position 7
 inline constexpr qsizetype valueAt = 8;  // positions 9 to 15
 inline constexpr qsizetype valueWidth = 7;
 } // namespace input_line
+
+// The number characters of a value field, as ExtractNumber keeps them, held in place: a field
+// is at most valueWidth characters, so a line needs no heap for them.
+class FieldNumber
+{
+public:
+    explicit FieldNumber(QStringView field);
+    QStringView text() const { return {characters_.data(), size_}; }
+
+private:
+    std::array<QChar, input_line::valueWidth> characters_{};
+    qsizetype size_ = 0;
+};

@@ -190,6 +190,38 @@ TEST_F(DeviceTcpSocketTest, ReadsOnlySoFarAheadOfItsOwner)
     EXPECT_EQ(got, written);
 }
 
+// Reading into the owner's buffer: the bytes come in order behind what the buffer held, with
+// the socket's own buffer kept between reads, and a socket paused at its read-ahead limit
+// resumes as after readAll().
+TEST_F(DeviceTcpSocketTest, ReadingIntoABufferAppendsInOrderAndResumesAPausedSocket)
+{
+    QTcpSocket *peer = connectToServer();
+    ASSERT_TRUE(peer);
+    QByteArray bytes("held");
+    peer->write("E1 a\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() == 6; }, 5000));
+    socket.readAllInto(bytes);
+    EXPECT_EQ(bytes, "heldE1 a\r\n");
+    EXPECT_EQ(socket.bytesAvailable(), 0);
+    peer->write("E2 b\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() == 6; }, 5000));
+    socket.readAllInto(bytes);
+    EXPECT_EQ(bytes, "heldE1 a\r\nE2 b\r\n");
+
+    QByteArray sent;
+    for (int i = 0; sent.size() < 4 * DeviceTcpSocket::readAheadLimit; ++i)
+        sent += QByteArray::number(i).rightJustified(62, '.') + "\r\n";
+    peer->write(sent);
+    QByteArray got;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            socket.readAllInto(got);
+            return got.size() >= sent.size();
+        },
+        10000));
+    EXPECT_EQ(got, sent);
+}
+
 TEST(EpollSocketSet, ServesOnlyABoundedNumberOfSocketsPerRound)
 {
     // Many ready sockets: each round of the event loop serves at most its share, and every

@@ -74,6 +74,29 @@ TEST(EolSplitter, AMarkerChangedBetweenPiecesAppliesToTheRestOfTheChunk)
     EXPECT_EQ(pieces(splitter, {"CHECKSUM OK\r\n"}), (QStringList{"CHECKSUM OK|1"}));
 }
 
+// The pieces of one chunk point into the splitter: they all stay valid until more bytes come,
+// and the buffer the splitter keeps for the next chunk holds only that chunk's bytes.
+TEST(EolSplitter, PieceViewsOfAChunkStayValidUntilTheNextAppend)
+{
+    EolSplitter splitter;
+    QList<EolSplitter::PieceView> views;
+    splitter.append("E1 a\r\nE2 b\r\nE3");
+    while (const auto view = splitter.takePieceView())
+        views << *view;
+    ASSERT_EQ(views.size(), 3);
+    EXPECT_EQ(views[0].data, "E1 a");
+    EXPECT_EQ(views[1].data, "E2 b");
+    EXPECT_EQ(views[2].data, "E3");
+    EXPECT_TRUE(views[1].endOfLine);
+    EXPECT_FALSE(views[2].endOfLine);
+
+    splitter.append("\r\nE4\r");
+    EXPECT_EQ(pieces(splitter, {"\n"}), (QStringList{"|1", "E4|0", "|1"}));
+    splitter.appendWith([](QByteArray &pending) { pending += "E5 c\r\n"; });
+    EXPECT_EQ(pieces(splitter, {}), (QStringList{"E5 c|1"}));
+    EXPECT_EQ(splitter.pendingSize(), 0);
+}
+
 TEST(DisplayLine, KindsOfLines)
 {
     struct Case
