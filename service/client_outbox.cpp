@@ -20,5 +20,9 @@ void ClientOutbox::flush()
     flushQueued_ = false;
     if (pending_.isEmpty())
         return;
-    deliver_(std::exchange(pending_, {}));
+    // What is posted while the messages are handed on goes into the spare list.
+    QStringList messages = std::exchange(pending_, std::move(spare_));
+    deliver_(messages);
+    messages.clear();
+    spare_ = std::move(messages);
 }

@@ -23,5 +23,8 @@ public:
 private:
     Deliver deliver_;
     QStringList pending_;
+    // The list handed on last time, emptied but with its room kept: growing a fresh list to
+    // hundreds of messages every line pass costs large allocations.
+    QStringList spare_;
     bool flushQueued_ = false;
 };

@@ -133,12 +133,16 @@ void TTcpMsgServer::BroadcastMessages(const QStringList &messages)
 {
     if (connections_.empty() || messages.isEmpty())
         return;
-    std::vector<QByteArray> utf8;
+    // Taken out while in use: a broadcast from inside a send finds it empty and makes its own.
+    std::vector<QByteArray> utf8 = std::exchange(encoded_, {});
+    utf8.clear();
     utf8.reserve(size_t(messages.size()));
     for (const QString &message : messages)
         utf8.push_back(message.toUtf8());
     for (const auto &[id, connection] : connections_)
         connection->sendAll(utf8);
+    utf8.clear();
+    encoded_ = std::move(utf8);
 }
 
 void TTcpMsgServer::SendMessage(const QString &msg, const QString &ip)

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace msgserver {
 class MsgConnection;
@@ -117,4 +118,8 @@ private:
     msgserver::KeptListener listener_;
     quint64 nextId_ = 0;
     std::map<quint64, std::unique_ptr<msgserver::MsgConnection>> connections_;
+    // The encoded messages of a broadcast, kept between broadcasts: a fresh list of hundreds
+    // every line pass is a large allocation, and each of those makes the allocator merge its
+    // small free blocks, which the next lines then pay for.
+    std::vector<QByteArray> encoded_;
 };

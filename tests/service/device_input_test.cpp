@@ -162,6 +162,32 @@ TEST(ClientOutbox, HandsOnWhatAHandlerSentInOneGoAndInOrder)
     EXPECT_EQ(delivered[1], QStringList{"0,Update,IPPortDisconnect;"});
 }
 
+TEST(ClientOutbox, WhatIsPostedWhileHandingOnFollowsInTheNextGo)
+{
+    QList<QStringList> delivered;
+    ClientOutbox *self = nullptr;
+    ClientOutbox outbox([&](const QStringList &messages) {
+        delivered << messages;
+        // A failed send that is reported to the clients posts from inside the delivery.
+        if (delivered.size() == 1)
+            self->post(QStringLiteral("0,Update,State,Offline;"));
+    });
+    self = &outbox;
+    for (int round = 0; round < 3; ++round)
+        outbox.post(QStringLiteral("0,Update,Value,1,%1;").arg(round));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 2);
+    EXPECT_EQ(delivered[0].size(), 3);
+    EXPECT_EQ(delivered[1], QStringList{"0,Update,State,Offline;"});
+
+    // The kept lists carry nothing over from earlier rounds.
+    outbox.post(QStringLiteral("1,Update,Value,2,5.000;"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 3);
+    EXPECT_EQ(delivered[2], QStringList{"1,Update,Value,2,5.000;"});
+}
+
 TEST(DebugLog, MakesALineOnlyWhenSomeoneReceivesIt)
 {
     KeptMessages kept;
