@@ -46,16 +46,32 @@ EpollSocketSet::EpollSocketSet(QObject *parent)
 
 EpollSocketSet::~EpollSocketSet() = default;
 
+EpollSocketSet::Entry *EpollSocketSet::member(int fd)
+{
+    if (fd < 0 || size_t(fd) >= members_.size() || !members_[size_t(fd)].watched)
+        return nullptr;
+    return &members_[size_t(fd)];
+}
+
+const EpollSocketSet::Entry *EpollSocketSet::member(int fd) const
+{
+    return const_cast<EpollSocketSet *>(this)->member(fd);
+}
+
 bool EpollSocketSet::watch(int fd, std::uint32_t events, Handler handler)
 {
-    const auto found = members_.find(fd);
-    const bool known = found != members_.end();
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const Entry *found = member(fd);
+    const bool known = found != nullptr;
     // A new generation: events taken for the descriptor's earlier handler reach nobody.
     const std::uint32_t generation = ++nextGeneration_;
     epoll_event event{};
     event.events = events;
     event.data.u64 = tag(fd, generation);
-    if (known && found->second.prompt) {
+    if (known && found->prompt) {
         // A new member starts gathered.
         if (::epoll_ctl(gathered_.epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
             return false;
@@ -64,36 +80,40 @@ bool EpollSocketSet::watch(int fd, std::uint32_t events, Handler handler)
                            &event) != 0) {
         return false;
     }
-    members_[fd] = Entry{std::move(handler), generation, events, false};
+    if (size_t(fd) >= members_.size())
+        members_.resize(size_t(fd) + 1);
+    if (!known)
+        ++size_;
+    members_[size_t(fd)] = Entry{std::move(handler), generation, events, false, true};
     return true;
 }
 
 bool EpollSocketSet::setEvents(int fd, std::uint32_t events)
 {
-    const auto found = members_.find(fd);
-    if (found == members_.end()) {
+    Entry *found = member(fd);
+    if (!found) {
         errno = ENOENT;
         return false;
     }
-    if (found->second.events == events)
+    if (found->events == events)
         return true;
     epoll_event event{};
     event.events = events;
-    event.data.u64 = tag(fd, found->second.generation);
-    if (::epoll_ctl(pollerOf(found->second).epoll.get(), EPOLL_CTL_MOD, fd, &event) != 0)
+    event.data.u64 = tag(fd, found->generation);
+    if (::epoll_ctl(pollerOf(*found).epoll.get(), EPOLL_CTL_MOD, fd, &event) != 0)
         return false;
-    found->second.events = events;
+    found->events = events;
     return true;
 }
 
 bool EpollSocketSet::setPrompt(int fd, bool prompt)
 {
-    const auto found = members_.find(fd);
-    if (found == members_.end()) {
+    Entry *found = member(fd);
+    if (!found) {
         errno = ENOENT;
         return false;
     }
-    Entry &entry = found->second;
+    Entry &entry = *found;
     if (entry.prompt == prompt)
         return true;
     epoll_event event{};
@@ -111,17 +131,18 @@ bool EpollSocketSet::setPrompt(int fd, bool prompt)
 
 bool EpollSocketSet::isPrompt(int fd) const
 {
-    const auto found = members_.find(fd);
-    return found != members_.end() && found->second.prompt;
+    const Entry *found = member(fd);
+    return found && found->prompt;
 }
 
 void EpollSocketSet::unwatch(int fd)
 {
-    const auto found = members_.find(fd);
-    if (found == members_.end())
+    Entry *found = member(fd);
+    if (!found)
         return;
-    ::epoll_ctl(pollerOf(found->second).epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
-    members_.erase(found);
+    ::epoll_ctl(pollerOf(*found).epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+    *found = Entry{};
+    --size_;
 }
 
 void EpollSocketSet::gatheredReady()
@@ -178,11 +199,12 @@ int EpollSocketSet::serveRound(Poller &poller)
         const int fd = int(std::uint32_t(ready[size_t(i)].data.u64));
         const auto generation = std::uint32_t(ready[size_t(i)].data.u64 >> 32);
         // Looked up at delivery: an earlier member of this round may have closed this one.
-        const auto found = members_.find(fd);
-        if (found == members_.end() || found->second.generation != generation)
+        const Entry *found = member(fd);
+        if (!found || found->generation != generation)
             continue;
-        // A copy: the handler may unwatch its descriptor, which drops the entry.
-        const Handler handler = found->second.handler;
+        // A copy: the handler may unwatch its descriptor, which drops the entry, or watch
+        // another one, which may move every entry.
+        const Handler handler = found->handler;
         handler(ready[size_t(i)].events);
     }
     return std::max(count, 0);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 // Many sockets behind socket notifiers of their own. The event loop polls every socket it
 // watches on every wake-up, which with hundreds of device links costs more than the lines they
@@ -49,10 +49,10 @@ public:
     // A prompt member is served as soon as it is ready, the others after the gathering.
     bool setPrompt(int fd, bool prompt);
     bool isPrompt(int fd) const;
-    bool watches(int fd) const { return members_.contains(fd); }
+    bool watches(int fd) const { return member(fd) != nullptr; }
     // Before the descriptor is closed. Events already taken for it are not delivered.
     void unwatch(int fd);
-    qsizetype size() const { return qsizetype(members_.size()); }
+    qsizetype size() const { return size_; }
 
 private:
     struct Entry
@@ -61,6 +61,7 @@ private:
         std::uint32_t generation = 0;
         std::uint32_t events = 0;
         bool prompt = false;
+        bool watched = false;
     };
     // One epoll instance and the notifier that tells when one of its sockets is ready.
     struct Poller
@@ -69,6 +70,9 @@ private:
         std::unique_ptr<QSocketNotifier> notifier;
     };
 
+    // The entry of a watched descriptor, or null.
+    Entry *member(int fd);
+    const Entry *member(int fd) const;
     Poller &pollerOf(const Entry &entry) { return entry.prompt ? prompt_ : gathered_; }
     // Serves what is ready, up to `eventsPerRound`; returns how many events were taken.
     int serveRound(Poller &poller);
@@ -82,6 +86,9 @@ private:
     UniqueFd pace_;
     std::unique_ptr<QSocketNotifier> paceNotifier_;
     bool roundQueued_ = false;
-    std::unordered_map<int, Entry> members_;
+    // Indexed by descriptor: descriptors are small numbers, and a lookup per ready socket is
+    // then a plain index instead of a hash and a pointer chase.
+    std::vector<Entry> members_;
+    qsizetype size_ = 0;
     std::uint32_t nextGeneration_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "shared/variant_text.h"
 
 #include <QDir>
+#include <charconv>
 
 namespace {
 
@@ -93,7 +94,14 @@ void ServiceClientLink::SendCmdToClient(int device, const QString &command, cons
             .arg(device)
             .arg(command, data);
     });
-    emit clientMessage(QStringLiteral("%1,%2,%3;").arg(device).arg(command, data));
+    // Put together in one allocation: a busy line pass sends one of these per changed value.
+    char number[12];
+    const auto end = std::to_chars(number, number + sizeof number, device).ptr;
+    const QLatin1StringView id(number, end - number);
+    QString message;
+    message.reserve(id.size() + command.size() + data.size() + 3);
+    message.append(id).append(u',').append(command).append(u',').append(data).append(u';');
+    emit clientMessage(message);
 }
 
 void ServiceClientLink::TcpMsgServerMsgConnect(const QString &remoteIP)
