@@ -87,13 +87,22 @@ bool isTransient(int error)
 } // namespace
 
 LogBroadcaster::LogBroadcaster(const std::string &address, std::uint16_t port,
-                               std::size_t queueLimit)
+                               std::size_t queueLimit,
+                               std::shared_ptr<std::atomic<std::size_t>> tally)
     : queueLimit_(queueLimit)
     , listener_(listenOn(address, port))
     , wakeUp_(makeWakeUp())
     , port_(localPort(listener_.get()))
+    , tally_(std::move(tally))
 {
     thread_ = std::thread(&LogBroadcaster::run, this);
+}
+
+void LogBroadcaster::setViewerCount(std::size_t count)
+{
+    viewerCount_.store(count, std::memory_order_relaxed);
+    if (tally_)
+        tally_->store(count, std::memory_order_relaxed);
 }
 
 LogBroadcaster::~LogBroadcaster()
@@ -196,7 +205,7 @@ void LogBroadcaster::preparePoll(std::vector<pollfd> &fds, std::vector<Viewer *>
         polled.push_back(&*it);
         ++it;
     }
-    viewerCount_.store(viewers_.size(), std::memory_order_relaxed);
+    setViewerCount(viewers_.size());
 }
 
 // Returns false when accepting must pause because of a lasting error.
@@ -212,7 +221,7 @@ bool LogBroadcaster::acceptViewers()
         ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(mutex_);
         viewers_.emplace_back(std::move(socket));
-        viewerCount_.store(viewers_.size(), std::memory_order_relaxed);
+        setViewerCount(viewers_.size());
     }
 }
 
@@ -281,7 +290,7 @@ void LogBroadcaster::sendAndCloseAll()
     }
     std::lock_guard lock(mutex_);
     viewers_.clear();
-    viewerCount_.store(0, std::memory_order_relaxed);
+    setViewerCount(0);
     listener_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -34,8 +35,11 @@ public:
 
     // Listens on the numeric address (IPv4 or IPv6) and port, 0 choosing a free one. Throws
     // LogOutputError with the reason when it cannot.
+    // The optional tally follows viewerCount() (and is zero once stopped), so that an owner
+    // that replaces its broadcaster can ask about viewers without holding on to one.
     LogBroadcaster(const std::string &address, std::uint16_t port,
-                   std::size_t queueLimit = defaultQueueLimit);
+                   std::size_t queueLimit = defaultQueueLimit,
+                   std::shared_ptr<std::atomic<std::size_t>> tally = nullptr);
     ~LogBroadcaster();
     LogBroadcaster(const LogBroadcaster &) = delete;
     LogBroadcaster &operator=(const LogBroadcaster &) = delete;
@@ -52,6 +56,7 @@ public:
     void stop();
 
 private:
+    void setViewerCount(std::size_t count);
     struct Viewer
     {
         explicit Viewer(UniqueFd s)
@@ -85,6 +90,7 @@ private:
     // Only the I/O thread adds and removes viewers, under mutex_; writers touch their queues.
     std::list<Viewer> viewers_;
     std::atomic<std::size_t> viewerCount_ = 0;
+    const std::shared_ptr<std::atomic<std::size_t>> tally_;
     std::thread thread_;
 };
 

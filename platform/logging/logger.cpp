@@ -2,6 +2,7 @@
 
 #include "platform/logging/output_sink.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <spdlog/logger.h>
@@ -43,10 +44,12 @@ public:
         return logger_;
     }
 
+    // Without the lock: the service asks this for every line it receives. What it reads is
+    // what the current sink's takes() reads, kept beside it.
     bool takes(spdlog::level::level_enum level) const
     {
-        std::lock_guard lock(mutex_);
-        return sink_->takes(level);
+        return (stderrTakesFrom_.load(std::memory_order_relaxed) <= level) ||
+               viewers_->load(std::memory_order_relaxed) > 0;
     }
 
     quint16 port() const
@@ -67,7 +70,9 @@ public:
             try {
                 const QString address =
                     options.bindAddress.isEmpty() ? loopback : options.bindAddress;
-                tcpOutput_ = std::make_shared<LogBroadcaster>(address.toStdString(), options.port);
+                tcpOutput_ =
+                    std::make_shared<LogBroadcaster>(address.toStdString(), options.port,
+                                                     LogBroadcaster::defaultQueueLimit, viewers_);
             } catch (const std::exception &e) {
                 failure = e.what();
             }
@@ -104,6 +109,8 @@ private:
     std::shared_ptr<spdlog::logger> install()
     {
         sink_ = std::make_shared<OutputSink>(toStderr_, stderrLevel(stderrDebug_), tcpOutput_);
+        stderrTakesFrom_.store(toStderr_ ? stderrLevel(stderrDebug_) : spdlog::level::n_levels,
+                               std::memory_order_relaxed);
         logger_ = makeLogger(sink_);
         spdlog::set_default_logger(logger_);
         return logger_;
@@ -115,6 +122,10 @@ private:
     std::shared_ptr<LogBroadcaster> tcpOutput_;
     bool toStderr_ = true;
     bool stderrDebug_ = true;
+    // The lowest level stderr takes (n_levels: none), and the viewers of the TCP output.
+    std::atomic<spdlog::level::level_enum> stderrTakesFrom_ = spdlog::level::n_levels;
+    const std::shared_ptr<std::atomic<std::size_t>> viewers_ =
+        std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 void write(spdlog::level::level_enum level, const QString &text) noexcept
