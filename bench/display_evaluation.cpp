@@ -86,23 +86,31 @@ const EvaluationContext &context()
     return c;
 }
 
+// Looked up once, as the service does per line pass.
+const DisplayWords &words()
+{
+    static const DisplayWords w;
+    return w;
+}
+
 // Evaluates the lines once so that what the first line reports is behind the record.
 RVeridane settled(const QStringList &lines)
 {
     RVeridane d = deviceWithEightInputs();
     for (const QString &line : lines)
-        evaluateDisplayLine(d, line, context());
+        evaluateDisplayLine(d, line, context(), words());
     return d;
 }
 
 void evaluateLines(benchmark::State &state, const QStringList &lines, RVeridane &device)
 {
     const EvaluationContext &c = context();
+    const DisplayWords &w = words();
     size_t steps = 0;
     const auto mallocsBefore = mallocCount;
     for (auto _ : state)
         for (const QString &line : lines)
-            steps += evaluateDisplayLine(device, line, c).size();
+            steps += evaluateDisplayLine(device, line, c, w).size();
     const auto evaluated = double(state.iterations()) * double(lines.size());
     state.SetItemsProcessed(int64_t(evaluated));
     state.counters["ns_per_line"] =

@@ -46,6 +46,23 @@ constexpr StatusFlag statusFlags[] = {
     {u'*', &RInputs::Alarm_HW, come_go::hardwareAlarm},
 };
 
+// A status as the record keeps it. The usual characters are static texts, shared by every
+// input: comparing a status then reads memory that is hot instead of a text of its own.
+QString statusText(QChar status)
+{
+    switch (status.unicode()) {
+    case u' ':
+        return QStringLiteral(" ");
+    case u'+':
+        return QStringLiteral("+");
+    case u'-':
+        return QStringLiteral("-");
+    case u'*':
+        return QStringLiteral("*");
+    }
+    return QString(status);
+}
+
 bool isSet(const Variant &level)
 {
     return level.integer() == 1;
@@ -192,7 +209,7 @@ void LineEvaluation::readStatus(RInputs &in, int n, QChar status, LineMails &mai
             mails.first = ServiceTexts::hardwareMailText(now(), in.Remark.toText(),
                                                          valueText(in.Value), in.Units.toText());
     }
-    in.Status = status;
+    in.Status = statusText(status);
 }
 
 // The four limits of an input, each with the flag that holds its alarm or warning; each comes
