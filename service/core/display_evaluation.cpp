@@ -5,6 +5,7 @@
 #include "service/core/service_texts.h"
 #include "shared/variant_text.h"
 
+#include <QStringBuilder>
 #include <optional>
 
 namespace {
@@ -25,6 +26,13 @@ QString valueText(const Variant &value)
     if (const auto number = value.number())
         return QString::number(*number, 'f', 2);
     return value.toText();
+}
+
+// "Value,n,v" for an input 1..8 and a value read as a number: made in one piece, as it is the
+// report most lines that change something make.
+QString valueReport(int n, double value)
+{
+    return QStringLiteral("Value,") % QChar(u'0' + n) % u',' % QString::number(value, 'f', 3);
 }
 
 QString limitText(double limit)
@@ -163,7 +171,7 @@ void LineEvaluation::readValue(RInputs &in, int n, QStringView field)
     const QStringView raw = field.trimmed();
     if (const auto v = parseFloat(FieldNumber(field).text())) {
         if (in.Value.number() != v)
-            report(QStringLiteral("Value,%1,%2").arg(n).arg(*v, 0, 'f', 3));
+            report(valueReport(n, *v));
         in.Value = *v;
         in.ValueOK = true;
         return;
