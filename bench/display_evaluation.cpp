@@ -1,11 +1,15 @@
 // The evaluation of display lines as a controller prints them: a date line and eight input
 // lines against a record with eight active inputs, in ns per line and heap allocations per
-// line. Not run by ctest.
+// line, and as a multiple of the floor: the same lines with only their value field read by
+// strtod, the least any reader of them does. Not run by ctest.
 
 #include "service/core/display_evaluation.h"
 
+#include "service/core/display_line.h"
+
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 
 // Every malloc of the process, Qt's own included, is counted: the program's definitions come
@@ -86,29 +90,61 @@ const EvaluationContext &context()
     return c;
 }
 
+// Looked up once, as the service does per line pass.
+const DisplayWords &words()
+{
+    static const DisplayWords w;
+    return w;
+}
+
 // Evaluates the lines once so that what the first line reports is behind the record.
 RVeridane settled(const QStringList &lines)
 {
     RVeridane d = deviceWithEightInputs();
     for (const QString &line : lines)
-        evaluateDisplayLine(d, line, context());
+        evaluateDisplayLine(d, line, context(), words());
     return d;
+}
+
+// ns per line of reading the value fields of the lines `rounds` times.
+double floorNsPerLine(const QStringList &lines, int64_t rounds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    double sum = 0;
+    for (int64_t r = 0; r < rounds; ++r) {
+        for (const QString &line : lines) {
+            const QStringView field =
+                QStringView(line).mid(input_line::valueAt, input_line::valueWidth);
+            char latin1[input_line::valueWidth + 1] = {};
+            for (qsizetype i = 0; i < field.size(); ++i)
+                latin1[i] = field[i].toLatin1();
+            sum += std::strtod(latin1, nullptr);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / (double(rounds) * double(lines.size()));
 }
 
 void evaluateLines(benchmark::State &state, const QStringList &lines, RVeridane &device)
 {
     const EvaluationContext &c = context();
+    const DisplayWords &w = words();
     size_t steps = 0;
     const auto mallocsBefore = mallocCount;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (const QString &line : lines)
-            steps += evaluateDisplayLine(device, line, c).size();
+            steps += evaluateDisplayLine(device, line, c, w).size();
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
     const auto evaluated = double(state.iterations()) * double(lines.size());
     state.SetItemsProcessed(int64_t(evaluated));
-    state.counters["ns_per_line"] =
-        benchmark::Counter(evaluated, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_line"] = spent.count() / evaluated;
     state.counters["mallocs_per_line"] = double(mallocCount - mallocsBefore) / evaluated;
     state.counters["steps_per_line"] = double(steps) / evaluated;
+    const double floor = floorNsPerLine(lines, int64_t(state.iterations()));
+    state.counters["floor_ns_per_line"] = floor;
+    state.counters["ratio_to_floor"] = spent.count() / evaluated / floor;
 }
 
 // Nothing changes: what the service does for almost every line.

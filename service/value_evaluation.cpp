@@ -10,7 +10,7 @@ void DeviceProtocol::SetVeridaneValues(service::RVeridane &device, const QString
     WriteMsgIfWanted(
         [&] { return QStringLiteral("ID:%1, SetVeridaneValues %2").arg(id).arg(line); });
     const QTimer *reconnect = id >= 0 && id < devices_.components.Count()
-                                  ? devices_.components.At(id).tiReconnect
+                                  ? devices_.components.At(id).tiReconnect.data()
                                   : nullptr;
     // Outside a pass a line gets a time and words of its own.
     std::optional<LinePass> single;

@@ -9,6 +9,7 @@ Variant Variant::null()
 
 QString Variant::toText() const
 {
+    // Held values are read in place rather than through the getters, which copy them.
     switch (type()) {
     case Type::Integer:
         return QString::number(*integer());
@@ -17,9 +18,9 @@ QString Variant::toText() const
     case Type::Boolean:
         return *boolean() ? QStringLiteral("True") : QStringLiteral("False");
     case Type::DateTime:
-        return formatDateTime(*dateTime());
+        return formatDateTime(*std::get_if<QDateTime>(&m_value));
     case Type::Text:
-        return *text();
+        return *std::get_if<QString>(&m_value);
     case Type::Empty:
     case Type::Null:
     case Type::Bytes:

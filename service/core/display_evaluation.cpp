@@ -5,6 +5,7 @@
 #include "service/core/service_texts.h"
 #include "shared/variant_text.h"
 
+#include <QStringBuilder>
 #include <optional>
 
 namespace {
@@ -27,6 +28,13 @@ QString valueText(const Variant &value)
     return value.toText();
 }
 
+// "Value,n,v" for an input 1..8 and a value read as a number: made in one piece, as it is the
+// report most lines that change something make.
+QString valueReport(int n, double value)
+{
+    return QStringLiteral("Value,") % QChar(u'0' + n) % u',' % QString::number(value, 'f', 3);
+}
+
 QString limitText(double limit)
 {
     return QString::number(limit, 'f', 2);
@@ -45,6 +53,23 @@ constexpr StatusFlag statusFlags[] = {
     {u'-', &RInputs::RegelungMinus, come_go::regulatingDown},
     {u'*', &RInputs::Alarm_HW, come_go::hardwareAlarm},
 };
+
+// A status as the record keeps it. The usual characters are static texts, shared by every
+// input: comparing a status then reads memory that is hot instead of a text of its own.
+QString statusText(QChar status)
+{
+    switch (status.unicode()) {
+    case u' ':
+        return QStringLiteral(" ");
+    case u'+':
+        return QStringLiteral("+");
+    case u'-':
+        return QStringLiteral("-");
+    case u'*':
+        return QStringLiteral("*");
+    }
+    return QString(status);
+}
 
 bool isSet(const Variant &level)
 {
@@ -146,7 +171,7 @@ void LineEvaluation::readValue(RInputs &in, int n, QStringView field)
     const QStringView raw = field.trimmed();
     if (const auto v = parseFloat(FieldNumber(field).text())) {
         if (in.Value.number() != v)
-            report(QStringLiteral("Value,%1,%2").arg(n).arg(*v, 0, 'f', 3));
+            report(valueReport(n, *v));
         in.Value = *v;
         in.ValueOK = true;
         return;
@@ -192,7 +217,7 @@ void LineEvaluation::readStatus(RInputs &in, int n, QChar status, LineMails &mai
             mails.first = ServiceTexts::hardwareMailText(now(), in.Remark.toText(),
                                                          valueText(in.Value), in.Units.toText());
     }
-    in.Status = status;
+    in.Status = statusText(status);
 }
 
 // The four limits of an input, each with the flag that holds its alarm or warning; each comes

@@ -130,6 +130,16 @@ TEST(DisplayLine, KindsOfLines)
     EXPECT_EQ(ExtractNumber(QStringLiteral("----")), QStringLiteral("----"));
 }
 
+TEST(DisplayLine, FieldNumberKeepsWhatExtractNumberKeeps)
+{
+    for (const QString &field : {QStringLiteral(" -12.5\xb0"), QStringLiteral("  21.0"),
+                                 QStringLiteral("----"), QStringLiteral("1.2.3-4"),
+                                 QStringLiteral("  OFF  "), QStringLiteral("-9999.9"), QString()}) {
+        SCOPED_TRACE(field.toStdString());
+        EXPECT_EQ(FieldNumber(field).text(), ExtractNumber(field));
+    }
+}
+
 TEST(CheckFirmware, FamilyLanguageAndVersionFromTheText)
 {
     using ct = tComputerTyp;

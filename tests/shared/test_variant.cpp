@@ -70,4 +70,26 @@ TEST(Variant, TypedGettersAnswerOnlyForTheirType)
     EXPECT_FALSE(Variant(QByteArray("ab")).text());
 }
 
+TEST(Variant, HoldsTextOnlyForAnEqualHeldText)
+{
+    EXPECT_TRUE(Variant("x").holdsText(u"x"));
+    EXPECT_FALSE(Variant("x").holdsText(u"X"));
+    EXPECT_FALSE(Variant("x").holdsText(u"xy"));
+    EXPECT_TRUE(Variant(QString()).holdsText(u""));
+    EXPECT_FALSE(Variant().holdsText(u""));
+    EXPECT_FALSE(Variant::null().holdsText(u""));
+    EXPECT_FALSE(Variant(1).holdsText(u"1"));
+    EXPECT_FALSE(Variant(QByteArray("x")).holdsText(u"x"));
+}
+
+TEST(Variant, HeldDateTimeOnlyForADateTime)
+{
+    const QDateTime at(QDate(2025, 3, 5), QTime(14, 5));
+    const Variant date(at);
+    ASSERT_NE(date.heldDateTime(), nullptr);
+    EXPECT_EQ(*date.heldDateTime(), at);
+    EXPECT_EQ(Variant("05.03.2025 14:05:00").heldDateTime(), nullptr);
+    EXPECT_EQ(Variant().heldDateTime(), nullptr);
+}
+
 } // namespace
