@@ -1,8 +1,8 @@
 // The service's line path from received bytes to the device's queue, without sockets: many
 // devices each receive a chunk of display lines per read, the framer cuts it, the pieces collect
 // in the device's receive buffer and each whole line is queued; every 25 reads (a 250 ms pass of
-// 10 ms reads) the queues are taken and held until the next pass, as the pass does. Reports the
-// time per line. Not run by ctest.
+// 10 ms reads) the queues are taken and their lines let go, as the pass does. Reports the time
+// per line. Not run by ctest.
 
 #include "service/line_framer.h"
 #include "service/received_line_limit.h"
@@ -25,7 +25,6 @@ struct Device
     ReceivedLineLimit limit;
     QString receiveBuffer;
     QStringList queue;
-    QStringList taken; // what the last pass took, freed by the next one
 };
 
 // A controller's display: the clock line and eight input lines, as the simulator prints them.
@@ -41,7 +40,8 @@ QByteArray displayChunk(int device)
 // A line's way from the framer into the queue, as the TCP link hands it on.
 void frameAndQueue(Device &device)
 {
-    while (const auto piece = device.framer.takePiece()) {
+    while (const auto piece = device.framer.takePiece(
+               [&](qsizetype size) { return device.limit.spareLine(size); })) {
         if (device.framer.collect(device.receiveBuffer, piece->text, piece->endOfLine) !=
                 LineFramer::Collected::Kept ||
             !piece->endOfLine)
@@ -79,8 +79,11 @@ void BM_FrameAndQueueLines(benchmark::State &state)
             frameAndQueue(device);
         }
         if (++read % readsPerPass == 0)
-            for (Device &device : devices)
-                device.taken = device.limit.takeFirst(device.queue, device.queue.size());
+            for (Device &device : devices) {
+                const QStringList lines = device.limit.takeFirst(device.queue, device.queue.size());
+                for (const QString &line : lines)
+                    benchmark::DoNotOptimize(line.constData());
+            }
     }
     state.SetItemsProcessed(state.iterations() * linesPerRead);
     state.counters["ns_per_line"] =

@@ -5,6 +5,7 @@
 #include "qt_printing.h"
 #include "service/client_outbox.h"
 #include "service/debug_log.h"
+#include "service/line_framer.h"
 #include "service/receive_watchdog.h"
 #include "service/received_line_limit.h"
 
@@ -62,6 +63,38 @@ TEST(ReceivedLineLimit, TakingLinesMakesRoomAgain)
     queue.clear();
     EXPECT_TRUE(limit.append(queue, QStringLiteral("0123456789")));
     EXPECT_TRUE(limit.append(queue, QStringLiteral("abcdefghij")));
+}
+
+// Lines the pass took lend their storage to later lines, but only once the pass has let them go,
+// and never a line that someone still holds.
+TEST(ReceivedLineLimit, ALineTakenIsReusedOnlyOnceNobodyHoldsItAnyMore)
+{
+    LineFramer framer;
+    ReceivedLineLimit limit;
+    QStringList queue;
+    const auto receive = [&](const QByteArray &bytes) {
+        framer.append(bytes);
+        while (const auto piece =
+                   framer.takePiece([&](qsizetype size) { return limit.spareLine(size); }))
+            limit.append(queue, piece->text);
+    };
+    receive("E1 (pH ) 7.20pH\r\nE2 (T  ) 25.1C\r\n");
+    QStringList taken = limit.takeFirst(queue, 100);
+    const QString held = taken.at(0);
+    const QChar *secondStorage = taken.at(1).constData();
+
+    // While the pass holds what it took, every line gets storage of its own.
+    receive("E3 (pH ) 7.30pH\r\n");
+    EXPECT_EQ(taken, (QStringList{"E1 (pH ) 7.20pH", "E2 (T  ) 25.1C"}));
+
+    taken = QStringList();
+    receive("E4 (T  ) 25.2C\r\nE5 (pH ) 7.40pH\r\nE6 a line longer than any line taken\r\n");
+    EXPECT_EQ(queue, (QStringList{"E3 (pH ) 7.30pH", "E4 (T  ) 25.2C", "E5 (pH ) 7.40pH",
+                                  "E6 a line longer than any line taken"}));
+    EXPECT_EQ(queue.at(1).constData(), secondStorage);
+    EXPECT_EQ(held, "E1 (pH ) 7.20pH");
+    EXPECT_NE(queue.at(2).constData(), held.constData());
+    EXPECT_EQ(limit.spareLine(1), QString());
 }
 
 TEST(ReceivedLineLimit, ReportsDropsAtOnceThenAtMostEveryTenSeconds)
