@@ -1,11 +1,13 @@
 #pragma once
 
+#include "service/core/service_texts.h"
 #include "service/debug_log.h"
 #include "service/received_line_limit.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
+#include "service/translated_text.h"
 #include "shared/service_records.h"
 
 #include <QByteArray>
@@ -79,6 +81,8 @@ private:
 
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
+    // Every received text is checked against it.
+    TranslatedText onlineText_{&ServiceTexts::online};
     // The time of the running line pass, invalid outside it.
     QDateTime passTime_;
     bool inPass_ = false;

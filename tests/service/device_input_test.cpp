@@ -8,8 +8,11 @@
 #include "service/line_framer.h"
 #include "service/receive_watchdog.h"
 #include "service/received_line_limit.h"
+#include "service/translated_text.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +115,33 @@ TEST(ReceivedLineLimit, ReportsDropsAtOnceThenAtMostEveryTenSeconds)
     limit.append(queue, QStringLiteral("dropped"));
     EXPECT_EQ(limit.takeDropReport(start + 10s), 2);
     EXPECT_FALSE(limit.takeDropReport(start + 30s)); // nothing dropped since
+}
+
+// Translates one word, as a language file would.
+class OneWordTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, "TranslatedTextTest") == 0 && qstrcmp(sourceText, "Online") == 0
+                   ? QStringLiteral("Connected")
+                   : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A text looked up once follows the language: installing or removing a translator is seen at
+// the next use.
+TEST(TranslatedText, FollowsTheTranslatorsInstalled)
+{
+    TranslatedText online(
+        [] { return QCoreApplication::translate("TranslatedTextTest", "Online"); });
+    EXPECT_EQ(online.text(), "Online");
+    OneWordTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    EXPECT_EQ(online.text(), "Connected");
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(online.text(), "Online");
 }
 
 class ReceiveWatchdogTest : public ::testing::Test
