@@ -2,7 +2,8 @@
 // devices each receive a chunk of display lines per read, the framer cuts it, the pieces collect
 // in the device's receive buffer and each whole line is queued; every 25 reads (a 250 ms pass of
 // 10 ms reads) the queues are taken and their lines let go, as the pass does. Reports the time
-// per line. Not run by ctest.
+// per line and its ratio to the floor: the same chunks only cut at CR LF, without a copy.
+// Not run by ctest.
 
 #include "service/line_framer.h"
 #include "service/received_line_limit.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,21 @@ void frameAndQueue(Device &device)
     }
 }
 
+// The floor: the lines of each chunk found and touched, nothing kept, in nanoseconds per line.
+double plainSplitNanoseconds(const std::vector<QByteArray> &chunks, qsizetype linesPerRead)
+{
+    constexpr int reads = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int read = 0; read < reads; ++read)
+        for (const QByteArray &chunk : chunks) {
+            QByteArrayView rest(chunk);
+            for (qsizetype at; (at = rest.indexOf("\r\n")) >= 0; rest = rest.sliced(at + 2))
+                benchmark::DoNotOptimize(rest.first(at).data());
+        }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / double(reads * linesPerRead);
+}
+
 void BM_FrameAndQueueLines(benchmark::State &state)
 {
     const int deviceCount = int(state.range(0));
@@ -66,6 +83,7 @@ void BM_FrameAndQueueLines(benchmark::State &state)
         linesPerRead += chunk.count("\r\n");
     }
     int read = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < deviceCount; ++i) {
             Device &device = devices[size_t(i)];
@@ -85,6 +103,11 @@ void BM_FrameAndQueueLines(benchmark::State &state)
                     benchmark::DoNotOptimize(line.constData());
             }
     }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    const double perLine = took.count() / double(state.iterations() * linesPerRead);
+    const double floor = plainSplitNanoseconds(chunks, linesPerRead);
+    state.counters["floor_ns_per_line"] = floor;
+    state.counters["ratio"] = perLine / floor;
     state.SetItemsProcessed(state.iterations() * linesPerRead);
     state.counters["ns_per_line"] =
         benchmark::Counter(double(state.iterations() * linesPerRead),
