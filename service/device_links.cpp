@@ -189,10 +189,15 @@ void DeviceLinks::ReadLink(int position)
     if (serial)
         framer.setMarker(serialMarker(devices_.list.At(position)));
     framer.appendWith([&](QByteArray &pending) { objects.link->readAllInto(pending); });
+    // A piece's text goes into the storage of a line the pass is done with where it can.
+    const auto takePiece = [&] {
+        return framer.takePiece(
+            [&](qsizetype size) { return objects.steps.lineLimit.spareLine(size); });
+    };
     if (!serial) {
         // Each piece is one event of the TCP link.
         while (!holdBack()) {
-            const auto piece = framer.takePiece();
+            const auto piece = takePiece();
             if (!piece)
                 break;
             ipwIPPortDataIn(position, piece->text, {}, piece->endOfLine);
@@ -203,7 +208,7 @@ void DeviceLinks::ReadLink(int position)
     service::RVeridane &device = devices_.list.Change(position);
     try {
         while (!holdBack()) {
-            const auto piece = framer.takePiece();
+            const auto piece = takePiece();
             if (!piece)
                 break;
             TakeReceivedText(position, device, piece->text, piece->endOfLine);

@@ -11,6 +11,8 @@
 #include "service/flag_guard.h"
 #include "service/history_download.h"
 
+#include <algorithm>
+
 namespace {
 
 // A query is given up after this many lines without its answer.
@@ -26,11 +28,13 @@ constexpr qsizetype historyLinesPerPass = 1000;
 
 QString withoutLineEnds(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+    const auto lineEnd = [](QChar c) {
+        return c == u'\r' || c == u'\n';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), lineEnd))
         return text;
     QString line = text;
-    line.remove(QLatin1Char('\r'));
-    line.remove(QLatin1Char('\n'));
+    line.removeIf(lineEnd);
     return line;
 }
 
@@ -70,7 +74,8 @@ void DeviceProtocol::HandleReceivedText(service::RVeridane &device, int position
     if (device.DeviceTyp == 0 && objects.tiReconnect->isActive())
         objects.tiReconnect->stop();
 
-    if (device.State.text() != ServiceTexts::online() && !isNoControlLine(text)) {
+    // The state is compared as it is held, not copied out.
+    if (device.State != Variant(onlineText_.text()) && !isNoControlLine(text)) {
         links_.setOnline(device);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("State,%1").arg(ServiceTexts::online()));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "service/core/display_evaluation.h"
+#include "service/core/service_texts.h"
 #include "service/debug_log.h"
 #include "service/received_line_limit.h"
 #include "service/service_client_link.h"
 #include "service/service_devices.h"
 #include "service/service_mailing.h"
 #include "service/service_options.h"
+#include "service/translated_text.h"
 #include "shared/service_records.h"
 
 #include <QByteArray>
@@ -81,6 +83,8 @@ private:
 
     QTimer tiHours_;
     QTimer tiCheckReceivedText_;
+    // Every received text is checked against it.
+    TranslatedText onlineText_{&ServiceTexts::online};
     // What every line of a pass shares: reading the clock and looking up translations are
     // dear when every line does it.
     struct LinePass

@@ -42,7 +42,20 @@ public:
         splitter_.appendWith(std::forward<Fill>(fill));
     }
     // The next piece of what was appended, or nothing while no whole piece waits.
-    std::optional<Piece> takePiece();
+    std::optional<Piece> takePiece()
+    {
+        return takePiece([](qsizetype) { return QString(); });
+    }
+    // The same, with the text written into spareFor(size) when that string is ours alone and
+    // has room, so that a line reuses the storage of one handled before.
+    template<typename Spare>
+    std::optional<Piece> takePiece(Spare &&spareFor)
+    {
+        const auto piece = splitter_.takePieceView();
+        if (!piece)
+            return std::nullopt;
+        return Piece{latin1Text(piece->data, spareFor(piece->data.size())), piece->endOfLine};
+    }
     // Appends the piece's text to the buffer, unless the line it belongs to is overlong.
     Collected collect(QString &buffer, const QString &text, bool endOfLine);
     qsizetype droppedSize() const { return droppedSize_; }
@@ -56,6 +69,9 @@ public:
     qsizetype pendingSize() const { return splitter_.pendingSize(); }
 
 private:
+    // Every byte the devices send is one character of the same value.
+    static QString latin1Text(QByteArrayView bytes, QString spare);
+
     EolSplitter splitter_;
     // A line grew past the limit and was dropped: the rest of it up to its end goes too.
     bool skipToLineEnd_ = false;

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Only short lines are kept for their storage, and not too many characters of them.
+constexpr qsizetype spareLineRoom = 256;
+constexpr qsizetype spareChars = 64 * 1024;
+
+} // namespace
+
 bool ReceivedLineLimit::append(QStringList &queue, const QString &line)
 {
     // Whoever emptied the queue behind our back also emptied what we counted.
@@ -24,17 +32,39 @@ QStringList ReceivedLineLimit::takeFirst(QStringList &queue, qsizetype n)
         // gets room for as many lines again rather than a copy of them.
         QStringList taken = std::exchange(queue, {});
         queue.reserve(taken.size());
-        chars_ = 0;
+        keepSpent(taken, std::exchange(chars_, 0));
         return taken;
     }
     n = std::min(n, queue.size());
     QStringList taken = queue.mid(0, n);
     queue.remove(0, n);
+    qsizetype takenChars = 0;
     for (const QString &line : taken)
-        chars_ -= line.size();
+        takenChars += line.size();
+    chars_ -= takenChars;
     if (queue.isEmpty() || chars_ < 0)
         chars_ = 0;
+    keepSpent(taken, takenChars);
     return taken;
+}
+
+void ReceivedLineLimit::keepSpent(const QStringList &taken, qsizetype chars)
+{
+    if (chars <= spareChars)
+        spent_ = taken;
+    else
+        spent_.clear();
+}
+
+QString ReceivedLineLimit::spareLine(qsizetype size)
+{
+    // While the taker still holds the list, taking from it would copy it.
+    while (!spent_.isEmpty() && spent_.isDetached()) {
+        QString line = spent_.takeLast();
+        if (line.isDetached() && line.capacity() >= size && line.capacity() <= spareLineRoom)
+            return line;
+    }
+    return {};
 }
 
 void ReceivedLineLimit::clear(QStringList &queue)

@@ -26,8 +26,12 @@ public:
 
     // Appends the line, or counts it as dropped when the queue is full; false then.
     bool append(QStringList &queue, const QString &line);
-    // The first n lines of the queue, removed from it.
+    // The first n lines of the queue, removed from it. They are kept here as well, so that once
+    // the taker is done with them their storage can take new lines (spareLine()).
     QStringList takeFirst(QStringList &queue, qsizetype n);
+    // A line taken before that nobody holds any more and that has room for `size` characters,
+    // or a null string.
+    QString spareLine(qsizetype size);
     void clear(QStringList &queue);
     bool isFull(const QStringList &queue) const;
 
@@ -36,9 +40,13 @@ public:
     std::optional<qint64> takeDropReport(Clock::time_point now);
 
 private:
+    void keepSpent(const QStringList &taken, qsizetype chars);
+
     qsizetype maxLines_;
     qsizetype maxChars_;
     qsizetype chars_ = 0; // characters of the lines in the queue
     qint64 dropped_ = 0;
+    // The lines last taken: shared with the taker until it lets them go.
+    QStringList spent_;
     std::optional<Clock::time_point> lastReport_;
 };

@@ -5,10 +5,14 @@
 #include "qt_printing.h"
 #include "service/client_outbox.h"
 #include "service/debug_log.h"
+#include "service/line_framer.h"
 #include "service/receive_watchdog.h"
 #include "service/received_line_limit.h"
+#include "service/translated_text.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +68,38 @@ TEST(ReceivedLineLimit, TakingLinesMakesRoomAgain)
     EXPECT_TRUE(limit.append(queue, QStringLiteral("abcdefghij")));
 }
 
+// Lines the pass took lend their storage to later lines, but only once the pass has let them go,
+// and never a line that someone still holds.
+TEST(ReceivedLineLimit, ALineTakenIsReusedOnlyOnceNobodyHoldsItAnyMore)
+{
+    LineFramer framer;
+    ReceivedLineLimit limit;
+    QStringList queue;
+    const auto receive = [&](const QByteArray &bytes) {
+        framer.append(bytes);
+        while (const auto piece =
+                   framer.takePiece([&](qsizetype size) { return limit.spareLine(size); }))
+            limit.append(queue, piece->text);
+    };
+    receive("E1 (pH ) 7.20pH\r\nE2 (T  ) 25.1C\r\n");
+    QStringList taken = limit.takeFirst(queue, 100);
+    const QString held = taken.at(0);
+    const QChar *secondStorage = taken.at(1).constData();
+
+    // While the pass holds what it took, every line gets storage of its own.
+    receive("E3 (pH ) 7.30pH\r\n");
+    EXPECT_EQ(taken, (QStringList{"E1 (pH ) 7.20pH", "E2 (T  ) 25.1C"}));
+
+    taken = QStringList();
+    receive("E4 (T  ) 25.2C\r\nE5 (pH ) 7.40pH\r\nE6 a line longer than any line taken\r\n");
+    EXPECT_EQ(queue, (QStringList{"E3 (pH ) 7.30pH", "E4 (T  ) 25.2C", "E5 (pH ) 7.40pH",
+                                  "E6 a line longer than any line taken"}));
+    EXPECT_EQ(queue.at(1).constData(), secondStorage);
+    EXPECT_EQ(held, "E1 (pH ) 7.20pH");
+    EXPECT_NE(queue.at(2).constData(), held.constData());
+    EXPECT_EQ(limit.spareLine(1), QString());
+}
+
 TEST(ReceivedLineLimit, ReportsDropsAtOnceThenAtMostEveryTenSeconds)
 {
     ReceivedLineLimit limit(1, 100);
@@ -79,6 +115,33 @@ TEST(ReceivedLineLimit, ReportsDropsAtOnceThenAtMostEveryTenSeconds)
     limit.append(queue, QStringLiteral("dropped"));
     EXPECT_EQ(limit.takeDropReport(start + 10s), 2);
     EXPECT_FALSE(limit.takeDropReport(start + 30s)); // nothing dropped since
+}
+
+// Translates one word, as a language file would.
+class OneWordTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, "TranslatedTextTest") == 0 && qstrcmp(sourceText, "Online") == 0
+                   ? QStringLiteral("Connected")
+                   : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A text looked up once follows the language: installing or removing a translator is seen at
+// the next use.
+TEST(TranslatedText, FollowsTheTranslatorsInstalled)
+{
+    TranslatedText online(
+        [] { return QCoreApplication::translate("TranslatedTextTest", "Online"); });
+    EXPECT_EQ(online.text(), "Online");
+    OneWordTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    EXPECT_EQ(online.text(), "Connected");
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(online.text(), "Online");
 }
 
 class ReceiveWatchdogTest : public ::testing::Test
