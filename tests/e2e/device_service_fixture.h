@@ -90,6 +90,10 @@ protected:
         const auto port = quint16(folder.settings().messageLinkPort);
         if (debugLines) {
             ASSERT_TRUE(service->waitForLine(started)) << service->output().toStdString();
+            // Its own line too: until it listens, another test's process may hold the port.
+            ASSERT_TRUE(
+                service->waitForLine(QStringLiteral("Listening on port %1").arg(port), 35000))
+                << service->output().toStdString();
             startedAt.start();
             ASSERT_TRUE(client.connectTo(port));
         } else {
@@ -100,7 +104,9 @@ protected:
             startedAt.start();
             ASSERT_TRUE(client.connectTo(port));
         }
-        ASSERT_TRUE(waitFor(QRegularExpression(QStringLiteral("^0,Update,Online,"))));
+        // Set-up, not a bound under test: a loaded machine may take its time.
+        ASSERT_TRUE(waitFor(QRegularExpression(QStringLiteral("^0,Update,Online,")), 30000))
+            << service->output().toStdString();
         ASSERT_TRUE(sim->set(QStringLiteral("MODE NORMAL")));
     }
 
