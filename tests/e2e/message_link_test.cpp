@@ -26,6 +26,9 @@ protected:
         service->setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), userConfig.path());
         ASSERT_TRUE(service->start());
         ASSERT_TRUE(service->waitForLine(started)) << service->output().toStdString();
+        // Its own line too: until it listens, another test's process may hold the port.
+        ASSERT_TRUE(service->waitForLine(QStringLiteral("Listening on port %1").arg(port()), 35000))
+            << service->output().toStdString();
     }
 
     quint16 port() { return quint16(folder.settings().messageLinkPort); }
