@@ -176,6 +176,8 @@ public:
         , m_image(THexFileToInt::imageSize, erased)
         , m_records(m_image)
     {}
+    HexTextReader(const HexTextReader &) = delete; // m_records refers to m_image
+    HexTextReader &operator=(const HexTextReader &) = delete;
 
     // Reads the next piece of the text; false once the file is refused.
     bool feed(QByteArrayView piece)

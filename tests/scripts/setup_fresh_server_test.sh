@@ -8,6 +8,10 @@ set -uo pipefail
 source_dir=${1:?source folder}
 fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
 security_sql=/usr/share/firebird/3.0/security.sql
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: the server runs as root here, like setup"
+  exit 77
+fi
 for needed in /usr/sbin/firebird "$fb_root/plugins" "$security_sql"; do
   if [ ! -e "$needed" ]; then
     echo "SKIP: $needed is missing (Firebird 3 server package)"
@@ -61,6 +65,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 security_db=$work/system/security3.fdb
