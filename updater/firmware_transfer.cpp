@@ -73,10 +73,8 @@ void FirmwareTransfer::sendHandshake()
 // Called with every arrival once the first "OK" is in.
 void FirmwareTransfer::greetingAnswered()
 {
-    if (m_state == State::Handshake) {
-        emit logLine(tr("Verbindung mit Veridane"));
+    if (m_state == State::Handshake)
         m_settleLimit.setRemainingTime(m_timings.tick * m_timings.settleLimitTicks);
-    }
     if (m_greetingAnswers >= m_handshakeTries || m_settleLimit.hasExpired()) {
         SendImage();
         return;
@@ -90,6 +88,7 @@ void FirmwareTransfer::greetingAnswered()
 void FirmwareTransfer::SendImage()
 {
     m_wait.stop();
+    emit logLine(tr("Verbindung mit Veridane"));
     m_port->write("O");
     sendBlock();
 }
@@ -125,25 +124,59 @@ void FirmwareTransfer::checkReceived()
 {
     switch (m_state) {
     case State::Handshake:
-    case State::Settle:
-        m_greetingAnswers += takeGreetingAnswers(m_received);
+    case State::Settle: {
+        const GreetingRead read = takeGreetingAnswers(m_received);
+        if (read.foreign) {
+            foreignGreeting();
+            break;
+        }
+        m_greetingAnswers += read.answers;
         if (m_greetingAnswers > 0)
             greetingAnswered();
         break;
+    }
     case State::BlockAck:
-        if (takeBlockAcknowledgement(m_received))
+        switch (takeBlockAcknowledgement(m_received)) {
+        case BlockAnswer::Pending:
+            break;
+        case BlockAnswer::Acknowledged:
             blockAcknowledged();
+            break;
+        case BlockAnswer::Foreign:
+            blockFailed();
+            break;
+        }
         break;
     case State::Sum:
-        // the sum is one byte, compared exactly: "a" is no answer to "A"
-        if (m_received.contains(char(m_sum))) {
+        // The sum is the first byte after the image, compared exactly ("a" is no answer to "A");
+        // whatever the line brings later may hold the right byte by chance.
+        if (m_received.isEmpty())
+            break;
+        if (m_received.front() == char(m_sum)) {
             emit logLine(tr("Prüfsumme OK"));
             finish(true);
+        } else {
+            emit logLine(tr("Prüfsumme Fehler"));
+            finish(false);
         }
         break;
     case State::Idle:
         break;
     }
+}
+
+// What came is no loader's answer, so an "OK" read before it was none either: greet again.
+void FirmwareTransfer::foreignGreeting()
+{
+    m_greetingAnswers = 0;
+    if (m_state == State::Settle)
+        startWait(State::Handshake, m_timings.handshakeTicks);
+}
+
+void FirmwareTransfer::blockFailed()
+{
+    emit logLine(tr("Sektor %1 FEHLER").arg(blockNumber(nextPosition())));
+    finish(false);
 }
 
 void FirmwareTransfer::blockAcknowledged()
@@ -166,8 +199,8 @@ void FirmwareTransfer::onTimeout()
         SendImage();
         return;
     case State::BlockAck:
-        emit logLine(tr("Sektor %1 FEHLER").arg(blockNumber(nextPosition())));
-        break;
+        blockFailed();
+        return;
     case State::Sum:
         emit logLine(tr("Prüfsumme Fehler"));
         break;

@@ -27,8 +27,11 @@ struct TransferTimings
 
 // Writes a firmware image into the controller's boot loader over an open serial line:
 // "US" until "OK", then "O", the image in blocks of 128 bytes, each further block only after
-// the loader's "K" that followed the block before, and at the end the loader's sum byte. Runs on
-// the event loop; every wait is a single-shot timer, so the caller's window stays responsive.
+// the loader's "K" that followed the block before, and at the end the loader's sum byte. Each
+// answer is read where the exchange puts it: other input in the place of a block's "K" or of the
+// sum ends the transfer with that step's error, and a greeting it spoils counts as unanswered.
+// Runs on the event loop; every wait is a single-shot timer, so the caller's window stays
+// responsive.
 class FirmwareTransfer : public QObject
 {
     Q_OBJECT
@@ -72,7 +75,9 @@ private:
     void onReadyRead();
     void onTimeout();
     void checkReceived();
+    void foreignGreeting();
     void blockAcknowledged();
+    void blockFailed();
     void finish(bool success);
     int nextPosition() const { return firstPosition + int(m_sent); }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <variant>
 
 namespace {
@@ -31,13 +32,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("THexFileToInt", text);
 }
 
-QList<QByteArray> splitLines(QByteArray text)
-{
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    return text.split('\n');
-}
-
 bool isUpperHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
@@ -45,15 +39,23 @@ bool isUpperHexDigit(QChar c)
 
 // Decodes one record line ":LLAAAATT<data>CC" into its fields, or gives the reason it is
 // refused.
-std::variant<Record, QString> decodeRecord(QStringView line)
+// Why a line cannot be a record whatever its length: no colon or a character that is no digit.
+std::optional<QString> characterFault(QStringView line)
 {
     if (!line.startsWith(u':'))
         return tr("kein Intel-HEX-Datensatz");
-    const QStringView digits = line.mid(1);
-    for (QChar c : digits) {
+    for (QChar c : line.mid(1)) {
         if (!isUpperHexDigit(c))
             return tr("ungültiges Zeichen \"%1\"").arg(c);
     }
+    return std::nullopt;
+}
+
+std::variant<Record, QString> decodeRecord(QStringView line)
+{
+    if (auto fault = characterFault(line))
+        return *std::move(fault);
+    const QStringView digits = line.mid(1);
     const int fieldsLength = 2 * 5; // count, two address bytes, type, checksum
     if (digits.size() < fieldsLength || digits.size() % 2 != 0)
         return tr("Datensatz unvollständig");
@@ -95,6 +97,8 @@ public:
         case dataRecord:
             return store(record, lineNumber);
         case endOfFileRecord:
+            if (!record.data.isEmpty())
+                return tr("Endedatensatz mit Daten");
             return false;
         case extendedSegmentAddressRecord:
         case extendedLinearAddressRecord:
@@ -158,6 +162,103 @@ QString lineError(const QString &fileName, int lineNumber, const QString &reason
         .arg(QFileInfo(fileName).fileName(), QString::number(lineNumber), reason);
 }
 
+// Takes a file's text piece by piece and refuses it at its first line that is no record of it,
+// so that a file that is no firmware, however large, is never read whole. Lines end at CR LF,
+// LF or CR.
+class HexTextReader
+{
+public:
+    // A record holds at most 255 data bytes: 521 characters; blanks around it are allowed.
+    static constexpr qsizetype longestLine = 1024;
+
+    explicit HexTextReader(QString fileName)
+        : m_fileName(std::move(fileName))
+        , m_image(THexFileToInt::imageSize, erased)
+        , m_records(m_image)
+    {}
+    HexTextReader(const HexTextReader &) = delete; // m_records refers to m_image
+    HexTextReader &operator=(const HexTextReader &) = delete;
+
+    // Reads the next piece of the text; false once the file is refused.
+    bool feed(QByteArrayView piece)
+    {
+        for (char c : piece) {
+            if (c == '\n' && m_afterCarriageReturn) {
+                m_afterCarriageReturn = false;
+                continue;
+            }
+            m_afterCarriageReturn = c == '\r';
+            if (c == '\r' || c == '\n') {
+                if (!takeLine())
+                    return false;
+                continue;
+            }
+            if (m_line.size() == longestLine)
+                return refuseLongLine();
+            m_line.append(c);
+        }
+        return true;
+    }
+
+    // After the last piece: the image, or why the file is refused.
+    std::variant<std::vector<std::uint8_t>, QString> finish()
+    {
+        if (!m_line.isEmpty() && !takeLine())
+            return m_error;
+        // A cut download ends without its end record; the rest would go out as erased bytes.
+        if (!m_records.holdsData())
+            return fileError(m_fileName, tr("keine Daten"));
+        if (!m_ended)
+            return fileError(m_fileName, tr("Endedatensatz fehlt, die Datei ist unvollständig"));
+        return std::move(m_image);
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool takeLine()
+    {
+        ++m_lineNumber;
+        const QString line = QString::fromLatin1(m_line).trimmed();
+        m_line.clear();
+        if (line.isEmpty())
+            return true;
+        // Two files glued together: what follows the first end record would never be sent.
+        if (m_ended)
+            return refuse(tr("Datensatz nach dem Endedatensatz"));
+        const auto decoded = decodeRecord(line);
+        if (const auto *reason = std::get_if<QString>(&decoded))
+            return refuse(*reason);
+        const auto applied = m_records.apply(std::get<Record>(decoded), m_lineNumber);
+        if (const auto *reason = std::get_if<QString>(&applied))
+            return refuse(*reason);
+        m_ended = !std::get<bool>(applied);
+        return true;
+    }
+
+    bool refuseLongLine()
+    {
+        ++m_lineNumber;
+        return refuse(characterFault(QString::fromLatin1(m_line).trimmed())
+                          .value_or(tr("Datensatz zu lang")));
+    }
+
+    bool refuse(const QString &reason)
+    {
+        m_error = lineError(m_fileName, m_lineNumber, reason);
+        return false;
+    }
+
+    QString m_fileName;
+    std::vector<std::uint8_t> m_image;
+    RecordReader m_records;
+    QByteArray m_line;
+    int m_lineNumber = 0;
+    bool m_afterCarriageReturn = false;
+    bool m_ended = false;
+    QString m_error;
+};
+
 } // namespace
 
 THexFileToInt::THexFileToInt()
@@ -167,39 +268,36 @@ THexFileToInt::THexFileToInt()
 HexLoadResult THexFileToInt::SetFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {false, QStringLiteral("%1: %2").arg(fileName, file.errorString())};
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {false, QStringLiteral("%1: %2").arg(fileName, file.errorString())};
-    return SetText(text, fileName);
+    HexTextReader reader(fileName);
+    std::vector<char> piece(64 * 1024);
+    for (;;) {
+        const qint64 size = file.read(piece.data(), qint64(piece.size()));
+        if (size < 0)
+            return {false, QStringLiteral("%1: %2").arg(fileName, file.errorString())};
+        if (size == 0)
+            break;
+        if (!reader.feed(QByteArrayView(piece.data(), size)))
+            return {false, reader.error()};
+    }
+    return take(reader.finish(), fileName);
 }
 
 HexLoadResult THexFileToInt::SetText(const QByteArray &text, const QString &fileName)
 {
-    std::vector<std::uint8_t> image(imageSize, erased);
-    RecordReader reader(image);
-    bool ended = false;
-    const QList<QByteArray> lines = splitLines(text);
-    for (qsizetype i = 0; i < lines.size() && !ended; ++i) {
-        const QString line = QString::fromLatin1(lines[i]).trimmed();
-        if (line.isEmpty())
-            continue;
-        const int lineNumber = int(i + 1);
-        const auto decoded = decodeRecord(line);
-        if (const auto *reason = std::get_if<QString>(&decoded))
-            return {false, lineError(fileName, lineNumber, *reason)};
-        const auto applied = reader.apply(std::get<Record>(decoded), lineNumber);
-        if (const auto *reason = std::get_if<QString>(&applied))
-            return {false, lineError(fileName, lineNumber, *reason)};
-        ended = !std::get<bool>(applied);
-    }
-    // A cut download ends without its end record; the rest would go out as erased bytes.
-    if (!reader.holdsData())
-        return {false, fileError(fileName, tr("keine Daten"))};
-    if (!ended)
-        return {false, fileError(fileName, tr("Endedatensatz fehlt, die Datei ist unvollständig"))};
-    m_image = std::move(image);
+    HexTextReader reader(fileName);
+    if (!reader.feed(text))
+        return {false, reader.error()};
+    return take(reader.finish(), fileName);
+}
+
+HexLoadResult THexFileToInt::take(std::variant<std::vector<std::uint8_t>, QString> read,
+                                  const QString &fileName)
+{
+    if (auto *reason = std::get_if<QString>(&read))
+        return {false, std::move(*reason)};
+    m_image = std::get<std::vector<std::uint8_t>>(std::move(read));
     m_fileName = fileName;
     m_loaded = true;
     return {true, {}};

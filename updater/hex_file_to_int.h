@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 // Outcome of loading a firmware file; on failure the message names the file or the line.
@@ -15,8 +16,9 @@ struct HexLoadResult
 
 // The controller's program memory as a flat 64 KiB image, read from an Intel-HEX file.
 // Every record is checked (characters, length, checksum, type, address); a file with one bad
-// record, without data, without its end record (cut short) or with two different bytes for one
-// address is refused as a whole and leaves the image as it was.
+// record, without data, without its end record (cut short), with records after it (two files
+// glued together) or with two different bytes for one address is refused as a whole and leaves
+// the image as it was. A file is read only up to its first bad line.
 class THexFileToInt
 {
 public:
@@ -44,6 +46,10 @@ public:
     static int HexToInt(QStringView text);
 
 private:
+    // Keeps a read image, or passes on why the file was refused.
+    HexLoadResult take(std::variant<std::vector<std::uint8_t>, QString> read,
+                       const QString &fileName);
+
     QString m_fileName;
     std::vector<std::uint8_t> m_image;
     bool m_loaded = false;

@@ -12,43 +12,45 @@ bool isK(char c)
     return c == 'K' || c == 'k';
 }
 
-// Keeps only a trailing "O", the first half of an answer still on its way.
-void keepOpenAnswer(QByteArray &received)
+// Reads the "OK"s at the front of `received`; stops at the first byte that is not one and
+// returns its index (the size when all were read).
+qsizetype skipGreetingAnswers(const QByteArray &received, int *answers)
 {
-    const bool open = !received.isEmpty() && isO(received.back());
-    received = open ? received.right(1) : QByteArray();
+    qsizetype i = 0;
+    while (i + 1 < received.size() && isO(received[i]) && isK(received[i + 1])) {
+        ++*answers;
+        i += 2;
+    }
+    return i;
 }
 
 } // namespace
 
-int takeGreetingAnswers(QByteArray &received)
+GreetingRead takeGreetingAnswers(QByteArray &received)
 {
-    int answers = 0;
-    for (qsizetype i = 0; i + 1 < received.size(); ++i) {
-        if (isO(received[i]) && isK(received[i + 1])) {
-            ++answers;
-            ++i;
-        }
+    GreetingRead read;
+    const qsizetype end = skipGreetingAnswers(received, &read.answers);
+    const qsizetype rest = received.size() - end;
+    if (rest == 0 || (rest == 1 && isO(received.back()))) {
+        received.remove(0, end);
+        return read;
     }
-    keepOpenAnswer(received);
-    return answers;
+    received.clear();
+    return {0, true};
 }
 
-bool takeBlockAcknowledgement(QByteArray &received)
+BlockAnswer takeBlockAcknowledgement(QByteArray &received)
 {
-    for (qsizetype i = 0; i < received.size(); ++i) {
-        if (isO(received[i])) {
-            if (i + 1 == received.size())
-                break;
-            if (isK(received[i + 1]))
-                ++i; // a late "OK"
-            continue;
-        }
-        if (isK(received[i])) {
-            received.remove(0, i + 1);
-            return true;
-        }
+    int lateGreetings = 0;
+    const qsizetype end = skipGreetingAnswers(received, &lateGreetings);
+    if (end == received.size() || (end + 1 == received.size() && isO(received.back()))) {
+        received.remove(0, end);
+        return BlockAnswer::Pending;
     }
-    keepOpenAnswer(received);
-    return false;
+    if (isK(received[end])) {
+        received.remove(0, end + 1);
+        return BlockAnswer::Acknowledged;
+    }
+    received.clear();
+    return BlockAnswer::Foreign;
 }

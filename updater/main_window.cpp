@@ -131,21 +131,29 @@ void TForm1::transferFinished()
     btnUpdate->setEnabled(true);
 }
 
-// A line that breaks while open (a pulled adapter, a closed pseudo-terminal) ends the transfer.
+// A line that breaks while open (a pulled adapter, a closed pseudo-terminal) ends the transfer;
+// the user learns what that means for the controller, the system's reason is in the details.
 void TForm1::portError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !ComPort.isOpen())
         return;
-    const QString text = QStringLiteral("%1: %2").arg(ComPort.portName(), ComPort.errorString());
-    m_transfer.abort();
+    const QString reason = ComPort.errorString();
+    QString text = tr("Die Verbindung über %1 ist unterbrochen.").arg(ComPort.portName());
+    if (m_transfer.isRunning()) {
+        m_transfer.abort();
+        memLog->appendPlainText(tr("Verbindung unterbrochen: Update abgebrochen, der Controller "
+                                   "ist nicht aktualisiert"));
+        text += u' ' + tr("Das Update wurde abgebrochen, der Controller ist nicht aktualisiert.");
+    }
     ComPort.close();
     btnUpdate->setEnabled(true);
-    showError(text);
+    showError(text, reason);
 }
 
-void TForm1::showError(const QString &text)
+void TForm1::showError(const QString &text, const QString &details)
 {
     auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    box->setDetailedText(details);
     box->setObjectName(QStringLiteral("errorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -30,7 +30,7 @@ private:
     void startTransfer();
     void transferFinished();
     void portError(QSerialPort::SerialPortError error);
-    void showError(const QString &text);
+    void showError(const QString &text, const QString &details = {});
 
     FlashdeckPrompts m_prompts;
     THexFileToInt m_hexFile;

@@ -14,14 +14,19 @@ fail() {
   failures=$((failures + 1))
 }
 
-# isql-fb: "create or alter user SYSDBA password '...'" sets the server's password; any other
-# run is a login that succeeds when ISC_PASSWORD is that password. Every run is logged.
+# isql-fb: "create or alter user SYSDBA password '...'" sets the server's password, and fails
+# while the server runs (it holds its security database); any other run is a login that
+# succeeds when ISC_PASSWORD is that password. Every run is logged.
 mkdir -p "$work/bin"
 cat >"$work/bin/isql-fb" <<'FAKE'
 #!/usr/bin/env bash
 input=$(cat)
 printf 'isql-fb %s\n%s\n' "$*" "$input" >>"$FAKE_LOG"
 if [[ $input =~ create\ or\ alter\ user\ SYSDBA\ password\ \'([^\']*)\' ]]; then
+  if [ -e "$FAKE_RUNNING" ]; then
+    echo 'I/O error during "lock" operation' >&2
+    exit 1
+  fi
   printf '%s' "${BASH_REMATCH[1]}" >"$FAKE_SERVER_PASSWORD"
   exit 0
 fi
@@ -53,11 +58,17 @@ run_case() {
       "$file" >"$case_dir/SYSDBA.password"
   fi
   : >"$case_dir/log"
+  : >"$case_dir/running"
   (
     export PATH="$work/bin:$PATH" FAKE_LOG="$case_dir/log" FAKE_SERVER_PASSWORD="$case_dir/server"
+    export FAKE_RUNNING="$case_dir/running"
     # shellcheck source=/dev/null
     source "$source_dir/scripts/setup"
     set +e
+    # The stand-in server runs while its flag file is there; the machine's is never asked.
+    firebird_listens() { [ -e "$FAKE_RUNNING" ]; }
+    firebird_service_stop() { echo "service stop" >>"$FAKE_LOG"; rm -f "$FAKE_RUNNING"; }
+    firebird_service_start() { echo "service start" >>"$FAKE_LOG"; : >"$FAKE_RUNNING"; }
     fb_password_file=$case_dir/SYSDBA.password
     server_installed_now=$installed
     server_was_running=$running
@@ -118,6 +129,8 @@ run_case fresh-unknown none 1 0
 [ "$result_status" = 0 ] || fail "fresh server: no password set: $result_stderr"
 [ -n "$result_password" ] && [ "$result_server" = "$result_password" ] || fail "fresh server: the new password is not the server's"
 [[ $result_file == *"ISC_PASSWORD=\"$result_password\""* ]] || fail "fresh server: the password file does not hold the new password"
+order=$(grep -oE '^service (stop|start)|alter user' <<<"$result_log" | paste -sd,)
+[ "$order" = "service stop,alter user,service start" ] || fail "fresh server: password not set while the server was stopped: $order"
 
 # note_running_server and install_packages tell a new server from one that was there.
 {

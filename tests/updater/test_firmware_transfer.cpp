@@ -73,6 +73,15 @@ protected:
 
     void start() { m_transfer.start(m_line, m_image); }
 
+    // Starts and acknowledges every block: what comes next is taken as the sum.
+    void sendWholeImage()
+    {
+        start();
+        m_line.feed("OK");
+        for (int block = 1; block < payloadSize / blockSize; ++block)
+            m_line.feed("K");
+    }
+
     // "O" and the first n blocks.
     QByteArray imageStart(int blocks) const { return "O" + m_payload.left(blocks * blockSize); }
 
@@ -172,7 +181,7 @@ TEST_F(TransferPacing, OneAcknowledgementPerBlock)
     m_line.feed("OK");
     m_line.feed("KK");
     EXPECT_EQ(afterGreetings(), "O+2");
-    m_line.feed("x");
+    runFor(3 * tickMs);
     EXPECT_EQ(afterGreetings(), "O+2");
     m_line.feed("K");
     EXPECT_EQ(afterGreetings(), "O+3");
@@ -180,10 +189,7 @@ TEST_F(TransferPacing, OneAcknowledgementPerBlock)
 
 TEST_F(TransferPacing, WholeImageWithTheSum)
 {
-    start();
-    m_line.feed("OK");
-    for (int block = 1; block < payloadSize / blockSize; ++block)
-        m_line.feed("K");
+    sendWholeImage();
     EXPECT_EQ(afterGreetings(), "O+489");
     m_line.feed(QByteArray(1, char(FirmwareTransfer::sum(m_payload))));
     EXPECT_EQ(m_result, true);
@@ -191,12 +197,77 @@ TEST_F(TransferPacing, WholeImageWithTheSum)
     EXPECT_EQ(m_log.last(), "Prüfsumme OK");
 }
 
+// Bytes left on the line from before the transfer (a controller's last display line, an
+// earlier loader's answer) answer none of its greetings.
+TEST_F(TransferPacing, InputFromBeforeTheStartIsNoAnswer)
+{
+    m_line.feed("OK");
+    start();
+    m_line.feed("");
+    runFor(3 * tickMs);
+    EXPECT_EQ(afterGreetings(), "");
+    m_line.feed("OK");
+    EXPECT_TRUE(runUntil([&] { return afterGreetings() == "O+1"; }, 5000)) << afterGreetings();
+}
+
+// The sum is the first byte after the image: text that follows a wrong one and happens to hold
+// the right byte does not mend it.
+TEST_F(TransferPacing, SumIsTheFirstByteAfterTheImage)
+{
+    sendWholeImage();
+    ASSERT_EQ(afterGreetings(), "O+489");
+    const char right = char(FirmwareTransfer::sum(m_payload));
+    m_line.feed(QByteArray(1, char(right ^ 0x20)) + "Start " + QByteArray(3, right) + "\r\n");
+    EXPECT_EQ(m_result, false);
+    EXPECT_EQ(m_log.last(), "Prüfsumme Fehler");
+}
+
+// A controller that runs its program prints display lines full of "OK" and "K": none of them is
+// the loader's greeting, and one where a block's "K" belongs ends the transfer.
+constexpr char displayLine[] = "E1 Status OK, Kanal 1: 7.02 pH\r\n";
+
+TEST_F(TransferPacing, DisplayLineIsNoGreeting)
+{
+    start();
+    m_line.feed(displayLine);
+    runFor(3 * tickMs);
+    EXPECT_EQ(afterGreetings(), "");
+    EXPECT_FALSE(m_result.has_value());
+    EXPECT_TRUE(m_log.isEmpty());
+    m_line.feed("OK");
+    EXPECT_TRUE(runUntil([&] { return afterGreetings() == "O+1"; }, 5000)) << afterGreetings();
+}
+
+// An "OK" cut off from the rest of its display line is taken back when the rest comes.
+TEST_F(TransferPacing, DisplayLineAfterAnOkCancelsTheGreeting)
+{
+    start();
+    ASSERT_TRUE(runUntil([&] { return m_line.written.size() >= 4; }, 5000));
+    m_line.feed("OK");
+    ASSERT_EQ(afterGreetings(), "");
+    m_line.feed(", Kanal 1: 7.02 pH\r\n");
+    runFor(30 * tickMs);
+    EXPECT_EQ(afterGreetings(), "");
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(TransferPacing, DisplayLineIsNoBlockAcknowledgement)
+{
+    start();
+    m_line.feed("OK");
+    ASSERT_EQ(afterGreetings(), "O+1");
+    m_line.feed(displayLine);
+    EXPECT_EQ(afterGreetings(), "O+1");
+    EXPECT_EQ(m_result, false);
+    EXPECT_EQ(m_log, (QStringList{"Verbindung mit Veridane", "Sektor 005 FEHLER"}));
+}
+
 struct AnswerCase
 {
     const char *received;
-    int greetings;         // "OK"s read by takeGreetingAnswers
+    int greetings;         // "OK"s read by takeGreetingAnswers, -1: foreign
     const char *afterRead; // what it leaves
-    bool acknowledged;     // takeBlockAcknowledgement finds a "K"
+    BlockAnswer answer;    // what takeBlockAcknowledgement reads
     const char *afterAck;  // what that leaves
 };
 
@@ -207,21 +278,29 @@ TEST_P(LoaderAnswers, GreetingsAndAcknowledgements)
 {
     const AnswerCase &c = GetParam();
     QByteArray received = c.received;
-    EXPECT_EQ(takeGreetingAnswers(received), c.greetings);
+    const GreetingRead read = takeGreetingAnswers(received);
+    EXPECT_EQ(read.foreign ? -1 : read.answers, c.greetings);
     EXPECT_EQ(received, c.afterRead);
     received = c.received;
-    EXPECT_EQ(takeBlockAcknowledgement(received), c.acknowledged);
+    EXPECT_EQ(takeBlockAcknowledgement(received), c.answer);
     EXPECT_EQ(received, c.afterAck);
 }
 
+constexpr BlockAnswer pending = BlockAnswer::Pending;
+constexpr BlockAnswer acknowledged = BlockAnswer::Acknowledged;
+constexpr BlockAnswer foreign = BlockAnswer::Foreign;
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, LoaderAnswers,
-    testing::Values(AnswerCase{"", 0, "", false, ""}, AnswerCase{"OK", 1, "", false, ""},
-                    AnswerCase{"okOk", 2, "", false, ""}, AnswerCase{"OKO", 1, "O", false, "O"},
-                    AnswerCase{"xO", 0, "O", false, "O"}, AnswerCase{"OOK", 1, "", false, ""},
-                    AnswerCase{"K", 0, "", true, ""}, AnswerCase{"kx", 0, "", true, "x"},
-                    AnswerCase{"OKK", 1, "", true, ""}, AnswerCase{"OxK", 0, "", true, ""},
-                    AnswerCase{"KOK", 1, "", true, "OK"}, AnswerCase{"OKOKKO", 2, "O", true, "O"}),
+    testing::Values(
+        AnswerCase{"", 0, "", pending, ""}, AnswerCase{"OK", 1, "", pending, ""},
+        AnswerCase{"okOk", 2, "", pending, ""}, AnswerCase{"OKO", 1, "O", pending, "O"},
+        AnswerCase{"O", 0, "O", pending, "O"}, AnswerCase{"xO", -1, "", foreign, ""},
+        AnswerCase{"OOK", -1, "", foreign, ""}, AnswerCase{"K", -1, "", acknowledged, ""},
+        AnswerCase{"kx", -1, "", acknowledged, "x"}, AnswerCase{"OKK", -1, "", acknowledged, ""},
+        AnswerCase{"OxK", -1, "", foreign, ""}, AnswerCase{"KOK", -1, "", acknowledged, "OK"},
+        AnswerCase{"OKOKKO", -1, "", acknowledged, "O"},
+        AnswerCase{"Status OK", -1, "", foreign, ""}, AnswerCase{"OK, Kanal", -1, "", foreign, ""}),
     [](const auto &info) { return caseName(std::string_view(info.param.received)); });
 
 } // namespace

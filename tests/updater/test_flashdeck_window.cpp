@@ -4,17 +4,49 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSerialPort>
+#include <QTimer>
 
 namespace {
 
-// An image of 0xFF whose sum over the sent part is the letter "A": a loader that answers "a"
-// differs from it in one bit only.
-QByteArray imageWithSumA()
+// An image of 0xFF but for its first sent byte, chosen so that the sum over the sent part is
+// `sum` (62592 * 0xFF is 0x80 mod 256).
+QByteArray imageWithSum(char sum)
 {
     QByteArray image(0x10000, char(0xFF));
-    image[firstSent] = char(0xC0); // 62592 * 0xFF + (0xC0 - 0xFF) = 0x41 mod 256
+    image[firstSent] = char(quint8(sum) + 0x7F);
     return image;
 }
+
+// The sum is the letter "A": a loader that answers "a" differs from it in one bit only.
+QByteArray imageWithSumA()
+{
+    return imageWithSum('A');
+}
+
+// A controller that runs its program instead of its boot loader: it prints a display line every
+// 50 ms and takes no notice of what it is sent.
+class ChattyController
+{
+public:
+    explicit ChattyController(const QString &path)
+    {
+        m_port.setPortName(path);
+        m_port.setBaudRate(QSerialPort::Baud9600);
+        m_open = m_port.open(QIODevice::ReadWrite);
+        QObject::connect(&m_port, &QSerialPort::readyRead, [this] { m_port.readAll(); });
+        QObject::connect(&m_display, &QTimer::timeout,
+                         [this] { m_port.write("E1 Status OK, Kanal 1: 7.02 pH\r\n"); });
+        m_display.start(50);
+    }
+
+    bool isOpen() const { return m_open; }
+
+private:
+    QSerialPort m_port;
+    QTimer m_display;
+    bool m_open = false;
+};
 
 TEST_F(FlashdeckWindow, WritesTheImageAndChecksTheSum)
 {
@@ -69,7 +101,7 @@ TEST_F(FlashdeckWindow, StopsAtAMissingAcknowledgement)
 struct SumCase
 {
     const char *name;
-    const char *loaderSwitch;
+    QStringList loaderSwitches;
 };
 
 class FlashdeckSum : public FlashdeckWindow, public testing::WithParamInterface<SumCase>
@@ -77,7 +109,7 @@ class FlashdeckSum : public FlashdeckWindow, public testing::WithParamInterface<
 
 TEST_P(FlashdeckSum, WrongOrMissingSumFails)
 {
-    startLoader({GetParam().loaderSwitch});
+    startLoader(GetParam().loaderSwitches);
     makeWindow();
     update(writeHexFile(firmwareFile(imageWithSumA())));
     const QStringList lines = log();
@@ -86,10 +118,26 @@ TEST_P(FlashdeckSum, WrongOrMissingSumFails)
     EXPECT_EQ(lines.last(), "Prüfsumme Fehler");
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, FlashdeckSum,
-                         testing::Values(SumCase{"OneBitOff", "--wrong-sum"},
-                                         SumCase{"Missing", "--no-sum"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+// WrongThenText: the program that starts after the loader prints a line holding the right
+// letter; only the byte right after the image is the sum.
+INSTANTIATE_TEST_SUITE_P(
+    Loader, FlashdeckSum,
+    testing::Values(SumCase{"OneBitOff", {"--wrong-sum"}}, SumCase{"Missing", {"--no-sum"}},
+                    SumCase{"WrongThenText",
+                            {"--wrong-sum", "--after-sum", "Anlage startet, Version A\r\n"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Its display lines hold "OK" and "K" and the file's sum, yet none of them is a loader's answer.
+TEST_F(FlashdeckWindow, ControllerThatRunsItsProgramIsNoLoader)
+{
+    ChattyController controller(m_line->deviceEnd());
+    ASSERT_TRUE(controller.isOpen());
+    TransferTimings timings;
+    timings.tick = std::chrono::milliseconds(2);
+    makeWindow(timings);
+    update(writeHexFile(firmwareFile(imageWithSum('K'))));
+    EXPECT_EQ(log(), (QStringList{"Verbindungsaufnahme", "TimeOut, keine Verbindung"}));
+}
 
 // With a short tick, so that the 1000 tries take seconds instead of a minute.
 TEST_F(FlashdeckWindow, SilentLoaderGetsExactly1000Greetings)
@@ -191,18 +239,47 @@ TEST_F(FlashdeckWindow, SecondUpdateReusesThePort)
     EXPECT_EQ(loaderImageOnceItHas(2 * sent.size()).right(sent.size()), sent);
 }
 
-TEST_F(FlashdeckWindow, PulledCableEndsTheTransferWithAnError)
+struct PullCase
 {
-    startLoader({"--silent"});
+    const char *name;
+    QStringList loaderSwitches;
+    const char *pulledAfter; // the log line that must be there first; null: at once
+};
+
+class FlashdeckPulledCable : public FlashdeckWindow, public testing::WithParamInterface<PullCase>
+{};
+
+// The box and the log say in the program's words that the update stopped and the controller is
+// not updated, not the system's error text alone.
+TEST_P(FlashdeckPulledCable, SaysTheUpdateStopped)
+{
+    startLoader(GetParam().loaderSwitches);
     makeWindow();
     m_hexFile = writeHexFile(erasedFile());
     button()->click();
     ASSERT_FALSE(button()->isEnabled());
+    if (const char *line = GetParam().pulledAfter) {
+        ASSERT_TRUE(runUntil([&] { return log().contains(line); }, 30000));
+    }
     m_line->pull();
     EXPECT_TRUE(runUntil([this] { return button()->isEnabled(); }, 10000));
-    EXPECT_TRUE(errorBox());
-    EXPECT_EQ(log(), QStringList{"Verbindungsaufnahme"});
+    ASSERT_TRUE(errorBox());
+    EXPECT_TRUE(errorBox()->text().startsWith("Die Verbindung über "))
+        << errorBox()->text().toStdString();
+    EXPECT_TRUE(errorBox()->text().endsWith(
+        " ist unterbrochen. Das Update wurde abgebrochen, der Controller ist nicht aktualisiert."))
+        << errorBox()->text().toStdString();
+    EXPECT_EQ(log().last(), "Verbindung unterbrochen: Update abgebrochen, der Controller ist "
+                            "nicht aktualisiert");
+    runFor(200);
+    EXPECT_EQ(log().filter("unterbrochen").size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, FlashdeckPulledCable,
+    testing::Values(PullCase{"DuringTheGreeting", {"--silent"}, nullptr},
+                    PullCase{"DuringTheImage", {"--answer-delay", "20"}, "Sektor 010 OK"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FlashdeckWindow, PortThatCannotBeOpenedShowsAnError)
 {

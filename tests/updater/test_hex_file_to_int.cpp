@@ -2,8 +2,16 @@
 #include "updater/hex_file_to_int.h"
 #include "updater/intel_hex_writer.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,10 +108,7 @@ const LoadCase loadCases[] = {
          intelHexRecord(0, 0x0600, bytesFrom(0x40, 16)) + "\n" +
          intelHexRecord(0, 0x0610, bytesFrom(0x50, 2)) + "\n" + endRecord,
      run(0xF600, 0x40, 16) + run(0xF610, 0x50, 2) + std::vector<Byte>{{0x0600, 0xFF}}},
-    {"DataAfterTheEndRecordIsNotStored",
-     sixteenAt0200 + "\n" + endRecord + "\n" + intelHexRecord(0, 0x0300, bytesFrom(1, 4)) + "\n",
-     run(0x0200, 0x30, 16) + std::vector<Byte>{{0x0300, 0xFF}}},
-    {"TextAfterTheEndRecordIsNotRead", sixteenAt0200 + "\n" + endRecord + "\nsigned: xyz\n",
+    {"BlankLinesAfterTheEndRecord", sixteenAt0200 + "\n" + endRecord + "\r\n \r\n\n",
      run(0x0200, 0x30, 16)},
     // Two records for one address are harmless while they agree.
     {"SameBytesTwice", ended(sixteenAt0200 + "\n" + intelHexRecord(0, 0x0208, bytesFrom(0x38, 8))),
@@ -121,7 +126,36 @@ const LoadCase loadCases[] = {
     {"EmptyFile", "", {}, ": keine Daten"},
     {"OnlyTheEndRecord", endRecord + "\r\n", {}, ": keine Daten"},
     {"OnlyEmptyDataRecords", ended(intelHexRecord(0, 0x0200, {})), {}, ": keine Daten"},
-    {"EndRecordBeforeTheData", endRecord + "\n" + sixteenAt0200 + "\n", {}, ": keine Daten"},
+    // Two files glued together: the second one's data would reach the controller as 0xFF.
+    {"GluedFiles",
+     ended(sixteenAt0200) + ended(intelHexRecord(0, 0x7F00, bytesFrom(1, 16))),
+     {},
+     ", Zeile 3: Datensatz nach dem Endedatensatz"},
+    {"DataAfterTheEndRecord",
+     sixteenAt0200 + "\n" + endRecord + "\n\n" + intelHexRecord(0, 0x0300, bytesFrom(1, 4)) + "\n",
+     {},
+     ", Zeile 4: Datensatz nach dem Endedatensatz"},
+    {"TextAfterTheEndRecord",
+     sixteenAt0200 + "\n" + endRecord + "\nsigned: xyz\n",
+     {},
+     ", Zeile 3: Datensatz nach dem Endedatensatz"},
+    {"EndRecordBeforeTheData",
+     endRecord + "\n" + sixteenAt0200 + "\n",
+     {},
+     ", Zeile 2: Datensatz nach dem Endedatensatz"},
+    {"EndRecordWithData",
+     sixteenAt0200 + "\n" + intelHexRecord(1, 0, "\x01") + "\n",
+     {},
+     ", Zeile 2: Endedatensatz mit Daten"},
+    // A line longer than any record is refused before it is read to its end.
+    {"EndlessLineOfText",
+     sixteenAt0200 + "\n" + QByteArray(100000, 'x'),
+     {},
+     ", Zeile 2: kein Intel-HEX-Datensatz"},
+    {"EndlessLineOfDigits",
+     sixteenAt0200 + "\r" + ":" + QByteArray(100000, 'F'),
+     {},
+     ", Zeile 2: Datensatz zu lang"},
     {"RecordBelowTheSentPart",
      ended(sixteenAt0200 + "\n" + intelHexRecord(0, 0x01FF, "\x01")),
      {},
@@ -254,6 +288,46 @@ TEST(HexFileToInt, ReadsTheFileAndNamesItOnFailure)
     ASSERT_TRUE(reader.SetFile(path).ok);
     EXPECT_EQ(reader.fileName(), path);
     EXPECT_EQ(reader.GetByte(0x020F), 0x3F);
+}
+
+// A file that is no firmware is refused at its first line that is no record, without being read
+// on to its end: here a pipe whose writer keeps it open until the reader has answered.
+TEST(HexFileToInt, RefusesAtTheFirstBadLineWithoutReadingOn)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("huge.hex"));
+    const QByteArray nativePath = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(nativePath.constData(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN); // the reader may close the pipe while the writer writes
+    std::atomic<bool> answered{false};
+    bool waitedInVain = false;
+    std::thread writer([&] {
+        const QDeadlineTimer deadline(std::chrono::seconds(15));
+        int fd = -1;
+        while (fd < 0 && !deadline.hasExpired()) {
+            fd = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK); // ENXIO until it reads
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const QByteArray head = sixteenAt0200 + "\r\nThis is no firmware\r\n";
+        const QByteArray junk(4096, 'x'); // a megabyte: more than the pipe and a read piece
+        bool open = ::write(fd, head.constData(), size_t(head.size())) == head.size();
+        for (int i = 0; open && i < 256; ++i)
+            open = ::write(fd, junk.constData(), size_t(junk.size())) == junk.size();
+        while (!answered && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitedInVain = !answered;
+        ::close(fd);
+    });
+    THexFileToInt reader;
+    const HexLoadResult result = reader.SetFile(path);
+    answered = true;
+    writer.join();
+    EXPECT_FALSE(waitedInVain) << "the reader waited for the end of the file";
+    EXPECT_EQ(result.error, QStringLiteral("huge.hex, Zeile 2: kein Intel-HEX-Datensatz"));
 }
 
 // A second file must not inherit bytes of the first: the controller would get a mix.

@@ -87,7 +87,7 @@ void BootLoaderSimulator::blockComplete()
         m_previous = 0;
         const quint8 sum = m_options.sum == BootLoaderOptions::Sum::Wrong ? m_sum ^ 0x20 : m_sum;
         if (m_options.sum != BootLoaderOptions::Sum::Missing && !m_options.silent)
-            reply = QByteArray(1, char(sum));
+            reply = QByteArray(1, char(sum)) + m_options.afterSum;
     }
     m_writing = m_options.answerDelayMs > 0;
     sendLater(reply, [this] { m_writing = false; });

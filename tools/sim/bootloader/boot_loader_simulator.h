@@ -19,6 +19,8 @@ struct BootLoaderOptions
     int missingAckAfter = 0; // no "K" after this block (counted from 1); 0: none missing
     Sum sum = Sum::Right;    // Wrong: the right sum with bit 5 flipped
     bool silent = false;     // answers nothing at all
+    // Printed right after the sum, as the controller's program does once it runs again.
+    QByteArray afterSum;
     // Each answer leaves this long after the byte that asked for it. A block goes into the
     // flash until its answer is due; bytes that arrive meanwhile are lost.
     int answerDelayMs = 0;

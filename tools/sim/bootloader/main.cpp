@@ -28,6 +28,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption wrongSum(QStringLiteral("wrong-sum"),
                                       QStringLiteral("Send the sum with bit 5 flipped"));
     const QCommandLineOption noSum(QStringLiteral("no-sum"), QStringLiteral("Send no sum"));
+    const QCommandLineOption afterSum(QStringLiteral("after-sum"),
+                                      QStringLiteral("Print this text right after the sum"),
+                                      QStringLiteral("text"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer"));
     const QCommandLineOption answerDelay(
         QStringLiteral("answer-delay"),
@@ -35,7 +38,7 @@ int main(int argc, char *argv[])
                        "written are lost"),
         QStringLiteral("ms"));
     parser.addOptions(
-        {port, raw, image, lowerCase, missingAck, wrongSum, noSum, silent, answerDelay});
+        {port, raw, image, lowerCase, missingAck, wrongSum, noSum, afterSum, silent, answerDelay});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -49,6 +52,7 @@ int main(int argc, char *argv[])
     options.sum = parser.isSet(noSum)      ? BootLoaderOptions::Sum::Missing
                   : parser.isSet(wrongSum) ? BootLoaderOptions::Sum::Wrong
                                            : BootLoaderOptions::Sum::Right;
+    options.afterSum = parser.value(afterSum).toUtf8();
     options.silent = parser.isSet(silent);
     options.answerDelayMs = parser.value(answerDelay).toInt();
     options.rawFile = parser.value(raw);
