@@ -127,10 +127,10 @@ TEST_F(ArchiveDatabaseTest, TheServicesDatabaseShowsItsLiveDevicesAndTakesComman
     DesktopWindow desktop(folder.path());
     start(desktop, folder.databaseFile());
     const desktop::RVeridane teich = desktop.state().VeridaneList().GetVeridane(1);
-    EXPECT_EQ(teich.VeridaneName, Variant("Teich"));
-    EXPECT_EQ(teich.State, Variant("Online"));
-    EXPECT_EQ(teich.VeridaneVersion, Variant("V28I Teich"));
-    EXPECT_EQ(teich.Memory, Variant(55));
+    EXPECT_EQ(teich.VeridaneName.toText(), "Teich");
+    EXPECT_EQ(teich.State.toText(), "Online");
+    EXPECT_EQ(teich.VeridaneVersion.toText(), "V28I Teich");
+    EXPECT_EQ(teich.Memory.toText(), "55");
     EXPECT_TRUE(desktop.dialogs->informations.filter(notice).isEmpty());
     EXPECT_EQ(commandsSent(desktop),
               (QStringList{QStringLiteral("-1,StartDownload,;"), QStringLiteral("1,ClearMemory;"),
@@ -144,18 +144,18 @@ TEST_F(ArchiveDatabaseTest, AnArchiveShowsItsOwnDevicesWithoutTheServicesLiveSta
     for (const int position : {0, 1}) {
         SCOPED_TRACE(position);
         const desktop::RVeridane device = desktop.state().VeridaneList().GetVeridane(position);
-        EXPECT_EQ(device.VeridaneName, Variant(position == 0 ? "Archiv Riff" : "Archiv Teich"));
-        EXPECT_EQ(device.State, Variant("Offline"));
-        EXPECT_EQ(device.VeridaneVersion, Variant());
-        EXPECT_EQ(device.Memory, Variant());
-        EXPECT_EQ(device.TimeStamp, Variant());
-        EXPECT_EQ(device.Inputs[0].Value, Variant());
+        EXPECT_EQ(device.VeridaneName.toText(), position == 0 ? "Archiv Riff" : "Archiv Teich");
+        EXPECT_EQ(device.State.toText(), "Offline");
+        // Nothing of the service's device at that position.
+        for (const Variant &live :
+             {device.VeridaneVersion, device.Memory, device.TimeStamp, device.Inputs[0].Value})
+            EXPECT_TRUE(live.isEmpty()) << live.toText().toStdString();
     }
     // Said once, plainly, naming both files.
     const QStringList told = desktop.dialogs->informations.filter(notice);
-    ASSERT_EQ(told.size(), 1) << desktop.dialogs->informations.join(u'|').toStdString();
-    EXPECT_TRUE(told[0].contains(archiveFile()));
-    EXPECT_TRUE(told[0].contains(folder.databaseFile()));
+    EXPECT_EQ(told.size(), 1) << desktop.dialogs->informations.join(u'|').toStdString();
+    EXPECT_TRUE(told.value(0).contains(archiveFile()));
+    EXPECT_TRUE(told.value(0).contains(folder.databaseFile()));
 
     // No command reaches a device of the service in place of the one on screen.
     desktop::TDeviceCommandMenus &menus = desktop.main().deviceMenus();
