@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,7 +113,10 @@ protected:
                 entry->trigger();
         }
         desktop.state().SendMessage(QStringLiteral("2,DownloadConfig,;"));
-        return sentWithin(peer, std::chrono::milliseconds(1000));
+        // Only these: what the link sends by itself may come late on a loaded machine.
+        static const QRegularExpression commands(
+            QStringLiteral("^-?\\d+,(StartDownload|ClearMemory|DownloadConfig)[,;]"));
+        return sentWithin(peer, std::chrono::milliseconds(1000)).filter(commands);
     }
 
     testing_support::ProgramFolderFixture folder;
