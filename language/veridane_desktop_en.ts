@@ -2155,6 +2155,34 @@ The update will be downloaded and checked. The program will then restart.</trans
         <source>Die Messdaten wurden in der Datei %1 gespeichert.</source>
         <translation>The measured data were saved in the file %1.</translation>
     </message>
+    <message>
+        <source>Die Datenbank %1 ist nicht die Datenbank des Veridane-Dienstes (%2). Live-Werte und Gerätebefehle gehören zur Datenbank des Dienstes: Die Geräte dieser Datenbank werden ohne Live-Zustand angezeigt, und Befehle an Geräte sind hier ausgeschaltet.</source>
+        <translation>The database %1 is not the database of the Veridane service (%2). Live values and device commands belong to the service's database: the devices of this database are shown without live state, and commands to devices are switched off here.</translation>
+    </message>
+    <message>
+        <source>Der Dienst ist auf diesem Computer nicht installiert (oder sein Zustand ist nicht lesbar).</source>
+        <translation>The service is not installed on this computer (or its state cannot be read).</translation>
+    </message>
+    <message>
+        <source>Der Dienst konnte nicht gestartet werden: %1</source>
+        <translation>The service could not be started: %1</translation>
+    </message>
+    <message>
+        <source>Der Dienst wurde gestartet, hat sich aber sofort wieder beendet.</source>
+        <translation>The service was started but ended again at once.</translation>
+    </message>
+    <message>
+        <source>Der Dienst hat nach dem Start den Zustand &quot;läuft&quot; nicht erreicht (Zustand %1).</source>
+        <translation>After the start the service did not reach the state &quot;running&quot; (state %1).</translation>
+    </message>
+    <message>
+        <source>Der Veridane-Dienst läuft nicht: Die Überwachung der Geräte, die Alarme und die Aufzeichnung der Messwerte sind ausgeschaltet, bis er läuft.</source>
+        <translation>The Veridane service is not running: monitoring of the devices, alarms and recording of measured values are off until it runs.</translation>
+    </message>
+    <message>
+        <source>Der Programmordner %1 ist schreibgeschützt: Der Dienst kann dort seine Pid-Datei nicht anlegen.</source>
+        <translation>The program folder %1 is read-only: the service cannot create its pid file there.</translation>
+    </message>
 </context>
 <context>
     <name>settings_editor::SettingsLayoutPanel</name>

@@ -72,6 +72,7 @@ void TDeviceCommandMenus::fill(QMenu *menu, const QList<DeviceMenuEntry> &entrie
         action->setData(entry.position);
         action->setProperty("caption", entry.caption);
         action->setVisible(entry.visible);
+        action->setEnabled(commandsAllowed_);
         if (entry.ctrlDShortcut)
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
         connect(action, &QAction::triggered, this,
@@ -93,10 +94,24 @@ QAction *TDeviceCommandMenus::entry(const QString &name) const
 
 void TDeviceCommandMenus::setDownloadMenusEnabled(bool enabled)
 {
+    enabled = enabled && commandsAllowed_;
     miDownloadToFileMain_->setEnabled(enabled);
     miDownloadDataMain_->setEnabled(enabled);
     miDownloadToFileMain_->menuAction()->setEnabled(enabled);
     miDownloadDataMain_->menuAction()->setEnabled(enabled);
+}
+
+void TDeviceCommandMenus::setCommandsAllowed(bool allowed)
+{
+    commandsAllowed_ = allowed;
+    // The entries too: a disabled menu does not stop a shortcut (Ctrl+D) of its entry.
+    for (QMenu *menu : {miClearMemoryMain_, miDownloadDataMain_, miDownloadToFileMain_}) {
+        for (QAction *action : menu->actions())
+            action->setEnabled(allowed);
+    }
+    miClearMemoryMain_->setEnabled(allowed);
+    miClearMemoryMain_->menuAction()->setEnabled(allowed);
+    setDownloadMenusEnabled(allowed);
 }
 
 bool TDeviceCommandMenus::downloadMenusEnabled() const

@@ -34,6 +34,8 @@ public:
     // The two download menus, disabled from a download request until the downloads finished.
     void setDownloadMenusEnabled(bool enabled);
     bool downloadMenusEnabled() const;
+    // False while the database is not the service's: every device command stays disabled.
+    void setCommandsAllowed(bool allowed);
 
     // The entry of a menu by its name ("smiDownloadData_3"); nullptr when there is none.
     QAction *entry(const QString &name) const;
@@ -57,6 +59,7 @@ private:
     QMenu *miClearMemoryMain_;
     QMenu *miDownloadDataMain_;
     QMenu *miDownloadToFileMain_;
+    bool commandsAllowed_ = true;
 };
 
 } // namespace desktop

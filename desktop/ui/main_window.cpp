@@ -4,6 +4,7 @@
 #include "desktop/core/app/home_location.h"
 #include "desktop/core/app/language_choice.h"
 #include "desktop/core/app/main_state.h"
+#include "desktop/core/app/service_database.h"
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/core/devices/grid_refresh.h"
 #include "desktop/core/dispatch/service_message_boxes.h"
@@ -251,8 +252,10 @@ bool TfrmMain::FormCreate()
         tiCloseProgram_.start();
         closing = true;
     } else {
-        const bool serviceRuns =
-            startServiceAtStartup(serviceStartupContext(*this, context_, *state_));
+        ServiceStartupContext startup = serviceStartupContext(*this, context_, *state_);
+        startup.linkReachesThisService = isVeridaneMaster_;
+        const bool serviceRuns = startServiceAtStartup(startup);
+        limitLiveStateToServiceDatabase();
         loadDevices();
         state_->ConnectLink();
         // A service just started listens a few seconds later: its devices show at once then,
@@ -269,6 +272,21 @@ bool TfrmMain::FormCreate()
     QGuiApplication::restoreOverrideCursor();
     splash_->startupEnded();
     return !closing;
+}
+
+void TfrmMain::limitLiveStateToServiceDatabase()
+{
+    const QString configured = state_->settings().database.file;
+    if (isServiceDatabase(context_.programFolder, configured, databaseFile_))
+        return;
+    // The service names its devices by their place in its own list: applied to this list they
+    // would show other devices' values, and commands would reach other devices.
+    state_->setServiceDevicesShown(false);
+    deviceMenus_->setCommandsAllowed(false);
+    const QString text = notServiceDatabaseText(
+        databaseFile_, serviceDatabaseFileOf(context_.programFolder, configured));
+    state_->AddDebugMessage(QStringLiteral("Not the service's database: ") + text);
+    context_.dialogs->information(this, text);
 }
 
 void TfrmMain::OptionsChanged()

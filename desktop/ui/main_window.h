@@ -124,6 +124,9 @@ private:
     void applyLanguage(const QString &code);
     // Returns the error that ended the load, or "".
     QString loadDevices();
+    // Another database than the service's: its devices without live state, no device commands,
+    // and the user told why, once.
+    void limitLiveStateToServiceDatabase();
 
     TStartupContext context_;
     std::unique_ptr<TMainState> state_;

@@ -67,6 +67,7 @@ ServiceStartupContext serviceStartupContext(QWidget &window, const TStartupConte
     startup.trace = [&state](const QString &text) {
         state.AddDebugMessage(text);
     };
+    startup.serviceFolder = context.programFolder;
     return startup;
 }
 

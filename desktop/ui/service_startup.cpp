@@ -1,5 +1,6 @@
 #include "desktop/ui/service_startup.h"
 
+#include "desktop/core/app/service_start_report.h"
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/core/database/schema_upgrade.h"
 #include "desktop/ui/user_dialogs.h"
@@ -129,20 +130,36 @@ bool checkSchemaAndUpgrade(const ServiceStartupContext &context, const fb::Conne
 
 bool startServiceAtStartup(const ServiceStartupContext &context)
 {
-    const int status = serviceStatus(context);
-    context.trace(QStringLiteral("Service status %1").arg(status));
-    if (IsServiceRunning(status))
+    ServiceStartAttempt attempt;
+    attempt.statusBefore = serviceStatus(context);
+    context.trace(QStringLiteral("Service status %1").arg(attempt.statusBefore));
+    if (IsServiceRunning(attempt.statusBefore))
         return true;
     context.trace(QStringLiteral("Try to start Service"));
     // Not installed: there is nothing to start, so nobody is asked for a password.
-    if (status == serviceNotAvailable) {
+    if (attempt.statusBefore == serviceNotAvailable) {
         context.trace(QStringLiteral("Error: Start Service: not installed"));
-        return false;
+    } else {
+        const quint32 code = runElevated(context, startServiceTask);
+        if (code != 0) {
+            attempt.taskError = elevation::errorText(code);
+            context.trace(QStringLiteral("Error: Start Service: %1").arg(attempt.taskError));
+        }
+        // The task's code says only that the task ran; whether the service got to "running"
+        // (or ended at once) its state tells.
+        attempt.statusAfter = serviceStatus(context);
+        context.trace(
+            QStringLiteral("Service status after the start: %1").arg(attempt.statusAfter));
+        if (IsServiceRunning(attempt.statusAfter))
+            return true;
+        if (IsServiceStopped(attempt.statusAfter) && !context.serviceFolder.isEmpty())
+            attempt.folderProblem = serviceFolderProblem(context.serviceFolder);
     }
-    const quint32 code = runElevated(context, startServiceTask);
-    if (code != 0)
-        context.trace(QStringLiteral("Error: Start Service: %1").arg(elevation::errorText(code)));
-    return code == 0;
+    const QString text = serviceNotRunningText(attempt);
+    context.trace(QStringLiteral("Service not running: ") + text);
+    if (context.service && context.linkReachesThisService)
+        context.dialogs->error(context.window, text);
+    return false;
 }
 
 } // namespace desktop

@@ -18,12 +18,17 @@ struct ServiceStartupContext
 {
     QWidget *window = nullptr;
     TUserDialogs *dialogs = nullptr;
-    ServiceControl *service = nullptr; // null: not controllable (status -1)
+    ServiceControl *service = nullptr; // null: not controllable (status -1), nothing to report
     std::function<quint32(const QString &task)> runElevated;
     // Brings the main window to the front before an elevated task, so that the password prompt
     // comes up over the program; unset: left where it is (the developer switch).
     std::function<void()> bringToFront;
     std::function<void(const QString &)> trace;
+    // The folder the service works in (its pid file lies there).
+    QString serviceFolder;
+    // The message link reaches this computer's service; started from a share it reaches the
+    // share's, so this one's state is no news for the user.
+    bool linkReachesThisService = true;
 };
 
 // The schema check and, for an older database, the upgrade with the service stopped first.
@@ -31,7 +36,8 @@ struct ServiceStartupContext
 bool checkSchemaAndUpgrade(const ServiceStartupContext &context,
                            const fb::ConnectionParams &database, const QString &databaseFile);
 
-// Starts the service unless it runs; failures are only logged. Whether the service runs now
+// Starts the service unless it runs, then looks at its state: when it does not run, the user is
+// told once that monitoring, alarms and recording are off, and why. Whether the service runs now
 // (found running, or started).
 bool startServiceAtStartup(const ServiceStartupContext &context);
 

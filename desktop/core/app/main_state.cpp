@@ -1,5 +1,6 @@
 #include "desktop/core/app/main_state.h"
 
+#include "desktop/core/app/live_scope.h"
 #include "desktop/core/devices/device_commands.h"
 #include "desktop/core/dispatch/message_dispatcher.h"
 #include "platform/firebird/database.h"
@@ -26,12 +27,25 @@ TMainState::TMainState(QString programFolder, VeridaneSettings settings, QObject
     pipeline_ = std::make_unique<TReceivePipeline>(*client_, VeridaneList_);
     messenger_ = std::make_unique<LinkMessenger>(
         [this] { return client_->Active(); },
-        [this](const QString &text) { return client_->SendMessage(text); },
+        [this](const QString &text) {
+            // Positions and keys would name the service's devices, not the ones on screen.
+            if (!serviceDevicesShown_ && isDeviceCommand(text)) {
+                AddDebugMessage(QStringLiteral("Send to Service: not sent, device commands belong "
+                                               "to the service's database"));
+                return false;
+            }
+            return client_->SendMessage(text);
+        },
         [this](const QString &text) { AddDebugMessage(text); });
     dispatcher_ = std::make_unique<TMessageDispatcher>(VeridaneList_);
     dispatcher_->SetDebugSink([this](const QString &text) { AddDebugMessage(text); });
-    connect(pipeline_.get(), &TReceivePipeline::ServiceMessages, dispatcher_.get(),
-            &TMessageDispatcher::ProcessServiceMessages, Qt::DirectConnection);
+    connect(
+        pipeline_.get(), &TReceivePipeline::ServiceMessages, dispatcher_.get(),
+        [this](const QStringList &batch) {
+            dispatcher_->ProcessServiceMessages(
+                serviceDevicesShown_ ? batch : withoutDeviceMessages(batch));
+        },
+        Qt::DirectConnection);
     dataSources_[0] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Table);
     dataSources_[1] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Cards);
     dataSources_[2] = std::make_unique<TVeridanesDataSource>(VeridaneList_, GridView::Overview);

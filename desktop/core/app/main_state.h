@@ -60,6 +60,11 @@ public:
     void setDatabase(const fb::ConnectionParams &params) { database_ = params; }
     const std::optional<fb::ConnectionParams> &database() const { return database_; }
 
+    // False while the database is not the service's: the service's device messages are not
+    // applied to the list and device commands are not sent.
+    void setServiceDevicesShown(bool shown) { serviceDevicesShown_ = shown; }
+    bool serviceDevicesShown() const { return serviceDevicesShown_; }
+
     void AddDebugMessage(const QString &text);
     // "Send to Service, " and the text in the trace, then the text to the link; whether it
     // went out.
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<ServiceMessenger> messenger_;
     std::unique_ptr<TVeridanesDataSource> dataSources_[3];
     QStringList waitingForLink_;
+    bool serviceDevicesShown_ = true;
 };
 
 } // namespace desktop

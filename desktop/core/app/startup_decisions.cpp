@@ -1,5 +1,6 @@
 #include "desktop/core/app/startup_decisions.h"
 
+#include "desktop/core/app/service_database.h"
 #include "platform/version/version.h"
 
 #include <QCoreApplication>
@@ -47,15 +48,11 @@ QString GetFileVersionText()
 
 QString serviceDatabaseProblem(const QString &programFolder, const QString &configuredFile)
 {
+    if (!serviceDatabaseFileOf(programFolder, configuredFile).isEmpty())
+        return {};
     const QDir folder(programFolder);
     const QStringList databases =
         folder.entryList({QStringLiteral("*.fdb")}, QDir::Files, QDir::Name);
-    if (databases.size() < 2 || !configuredFile.isEmpty())
-        return {};
-    for (const QString &name : databases) {
-        if (name.compare(QLatin1String("Veridane.FDB"), Qt::CaseInsensitive) == 0)
-            return {};
-    }
     return QCoreApplication::translate(
                "desktop::TfrmMain",
                "Der Veridane-Dienst überwacht keine Geräte: Im Ordner %1 liegen mehrere "

@@ -1,15 +1,21 @@
 #include "desktop/core/link/link_status.h"
+#include "desktop/core/service/service_commands.h"
 #include "desktop/ui/link_status_panel.h"
 #include "desktop_window_fixture.h"
 #include "platform/service_control/service_status.h"
+#include "platform/service_control/service_task.h"
 #include "program_folder_fixture.h"
 #include "tests/desktop/core/link/framed_peer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -114,12 +120,20 @@ TEST_F(ServiceStartupTest, TheWindowComesToTheFrontBeforeTheElevatedTask)
               (QStringList{QStringLiteral("/start_service"), QStringLiteral("/start_service")}));
 }
 
-TEST_F(ServiceStartupTest, ARefusedStartIsOnlyLogged)
+const QString monitoringOff = QStringLiteral(
+    "Der Veridane-Dienst läuft nicht: Die Überwachung der Geräte, die Alarme und die Aufzeichnung "
+    "der Messwerte sind ausgeschaltet, bis er läuft.");
+
+// The devices stay unwatched: the user who refused learns what that means.
+TEST_F(ServiceStartupTest, ARefusedStartSaysThatMonitoringIsOff)
 {
     service->state = service_status::stopped;
     code = 1223;
     ASSERT_TRUE(desktop.start());
-    EXPECT_TRUE(desktop.dialogs->errors.isEmpty());
+    EXPECT_EQ(desktop.dialogs->errors,
+              QStringList{monitoringOff +
+                          QStringLiteral("\n\nDer Dienst konnte nicht gestartet werden: Der "
+                                         "Vorgang wurde vom Benutzer abgebrochen.")});
     EXPECT_TRUE(desktop.traceHas(QStringLiteral("Error: Start Service")));
 }
 
@@ -227,6 +241,126 @@ TEST_F(ServiceStartupTest, ARunningServiceWhosePortStaysSilentIsExplainedOnce)
         << desktop.dialogs->errors[0].toStdString();
     QTest::qWait(2500); // many reconnects and ticks later
     EXPECT_EQ(desktop.dialogs->errors.size(), 1);
+}
+
+// A folder that takes no new file, also for root (the immutable flag); undone at the end.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString path)
+        : path_(std::move(path))
+        , permissions_(QFile::permissions(path_))
+    {
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        if (::geteuid() == 0)
+            immutable_ =
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (immutable_)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+        QFile::setPermissions(path_, permissions_);
+    }
+    bool holds() const
+    {
+        QTemporaryFile probe(path_ + QStringLiteral("/probe-XXXXXX"));
+        return !probe.open();
+    }
+
+private:
+    QString path_;
+    QFile::Permissions permissions_;
+    bool immutable_ = false;
+};
+
+// The real service control of a program folder, with the program file it looks beside.
+class RealServiceControl
+{
+public:
+    RealServiceControl(const QString &programFile, const QString &serviceHome)
+        : control(desktop::serviceControlFor(programFile, serviceHome))
+    {
+        control->setWaitBound(std::chrono::seconds(30));
+    }
+    ~RealServiceControl()
+    {
+        // Never leave a service behind, whatever the test saw.
+        if (control->isRunning())
+            control->stopAndWait();
+    }
+    // What the elevated copy runs, here in the test's process.
+    std::function<quint32(const QString &)> elevatedTask(QStringList &tasks)
+    {
+        return [this, &tasks](const QString &task) {
+            tasks << task;
+            return runServiceTask(*control, task);
+        };
+    }
+    std::shared_ptr<ServiceControl> control;
+};
+
+class ServiceStartFailureTest : public ServiceStartupTest
+{
+protected:
+    void startWithSilentPort(RealServiceControl &real)
+    {
+        // Nothing listens: the old "runs but takes no connection" would follow soon.
+        folder.settings().messageLinkPort = closedPort();
+        folder.saveSettings();
+        desktop.service = real.control;
+        desktop.runElevated = real.elevatedTask(tasks);
+        desktop.beforeStartup = [](desktop::TfrmMain &window) {
+            window.state().linkStatus().SetServicePortWait(300);
+            window.state().linkStatus().SetReconnectInterval(100);
+        };
+    }
+    // The boxes after the start and a few reconnects.
+    QStringList errorsAfterAWhile()
+    {
+        QTest::qWait(2000);
+        return desktop.dialogs->errors;
+    }
+};
+
+TEST_F(ServiceStartFailureTest, NoServiceProgramBesideTheDesktopIsToldOnce)
+{
+    QTemporaryDir elsewhere; // a desktop program file with no service program beside it
+    RealServiceControl real(elsewhere.filePath(QStringLiteral("VeriDane")), folder.path());
+    startWithSilentPort(real);
+    ASSERT_TRUE(desktop.start());
+    EXPECT_EQ(errorsAfterAWhile(),
+              QStringList{monitoringOff +
+                          QStringLiteral("\n\nDer Dienst ist auf diesem Computer nicht installiert "
+                                         "(oder sein Zustand ist nicht lesbar).")});
+    EXPECT_TRUE(tasks.isEmpty()); // nobody was asked for a password
+}
+
+// The service program starts and ends at once because it cannot write its pid file: the user
+// learns that, not that the service runs.
+TEST_F(ServiceStartFailureTest, AServiceThatEndsAtOnceInAReadOnlyFolderIsToldOnce)
+{
+    const QString programFile =
+        QDir(qEnvironmentVariable("VERIDANE_BIN_DIR")).filePath(QStringLiteral("VeriDane"));
+    ASSERT_TRUE(QFileInfo(QFileInfo(programFile).dir().filePath(QStringLiteral("VeriDane_Service")))
+                    .isExecutable());
+    RealServiceControl real(programFile, folder.path());
+    startWithSilentPort(real);
+    ASSERT_EQ(real.control->status(), service_status::stopped);
+    ReadOnlyFolder readOnly(folder.path());
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this user can write into every folder here";
+    ASSERT_TRUE(desktop.start());
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("/start_service")});
+    EXPECT_EQ(errorsAfterAWhile(),
+              QStringList{monitoringOff +
+                          QStringLiteral("\n\nDer Dienst wurde gestartet, hat sich aber sofort "
+                                         "wieder beendet. Der Programmordner %1 ist "
+                                         "schreibgeschützt: Der Dienst kann dort seine "
+                                         "Pid-Datei nicht anlegen.")
+                              .arg(folder.path())});
+    EXPECT_EQ(real.control->status(), service_status::stopped);
 }
 
 } // namespace
