@@ -223,10 +223,12 @@ void TdlgGraph::tiStartupTimer()
     }
     if (choice().isEmpty() && ccbChooseValues_->count() > 0)
         ccbChooseValues_->item(0)->setCheckState(Qt::Checked);
-    // With the curves in the legend: an empty legend leaves the plot a fraction of its width.
-    if (isVisible())
-        firstRefresh();
     startupDone_ = true;
+    // The refresh waits for the plot to come to rest at the window's new place, which reaches
+    // the widgets with the window's next resize, and with the curves in the legend (an empty
+    // legend leaves the plot a fraction of its width): read before, the range would be read
+    // again at the width of the plot shown.
+    chart_->replot();
 }
 
 void TdlgGraph::showEvent(QShowEvent *event)
@@ -331,7 +333,12 @@ void TdlgGraph::btnRefreshClick()
 
 void TdlgGraph::showView(bool scaleAxes)
 {
-    if (firstRefreshDue_ || series_.entries().empty())
+    if (firstRefreshDue_) {
+        if (startupDone_ && isVisible())
+            firstRefresh();
+        return;
+    }
+    if (series_.entries().empty())
         return;
     // After a zoom or a scroll the plot is laid out already; laying it out again would wait
     // for rest once more.

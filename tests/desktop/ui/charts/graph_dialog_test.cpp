@@ -132,8 +132,10 @@ protected:
             std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
         dialog->resize(1200, 800);
         dialog->show();
-        // The start-up timer restores the choice and ticks the first entry when none is.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->choice().isEmpty(); }, 5000));
+        // The start-up timer restores the choice and ticks the first entry when none is; the
+        // range is read once the plot has come to rest at the window's place.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !dialog->choice().isEmpty() && dialog->view().loadCount() > 0; }, 5000));
         return dialog;
     }
 
@@ -652,9 +654,12 @@ TEST(CommentBox, ShowsTheWholeCaptionWithTheInstant)
     });
     EXPECT_EQ(questions.askText(nullptr, caption, QStringLiteral("Kommentar"), 100), std::nullopt);
     EXPECT_EQ(title, caption);
-    // Room for the whole caption beside the title bar's icon and buttons.
-    QWidget probe;
-    EXPECT_GE(width, QFontMetrics(probe.font()).horizontalAdvance(caption) + 120);
+    // Room for the whole caption beside the title bar's icon and buttons, also where the
+    // window manager's title font is bold and half as large again as ours.
+    QFont titleFont = QWidget().font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(caption) + 120);
 }
 
 TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
@@ -687,8 +692,6 @@ TEST_F(GraphDialog, FirstOpeningReadsTheRangeOnceAtTheWidthOfThePlotShown)
     // Yesterday a row every 10 seconds: the opening's range read by the plot's columns.
     const QDate yesterday = QDate::currentDate().addDays(-1);
     addDayOfRows(yesterday);
-    // The value axis fixed: the width of its labels does not wait for the values.
-    setInput(2, 1, "Temperatur", true, 0x0000ff, 0, 50);
     // As the main window opens it, for the first time: maximised, no placement stored.
     TdlgGraph dialog(
         fixture.database(), questions,
