@@ -3,6 +3,7 @@
 #include "test_environment.h"
 #include "tests/desktop/core/charts/berlin_time.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -867,30 +868,47 @@ TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
     }
 }
 
-TEST_F(GraphDialog, ARefreshAfterAChoiceChangedReadsOnceAndPaintsAsEveryRow)
+TEST_F(GraphDialog, ARefreshThatChangesTheLayoutReadsOnceAndPaintsAsEveryRow)
 {
     const QDate yesterday = QDate::currentDate().addDays(-1);
     addDayOfRows(yesterday);
     auto dialog = open();
     QCustomPlot &chart = dialog->chart();
     const TimeRange day{QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))};
+    const DeviceValues every = ChartData(fixture.database()).loadValues(2, day);
     dialog->setRange(day);
     QPushButton *refresh = button(*dialog, QStringLiteral("Aktualisieren"));
     ASSERT_TRUE(refresh);
     QTest::mouseClick(refresh, Qt::LeftButton);
     QTest::qWait(400);
-    // The sump's redox on the right axis, fixed to 2 .. 500: its labels take room.
+    // The sump's redox on the right axis, then the event bars' axis at the left: each takes
+    // room from the plot.
     dialog->setChoice({21, 43});
-    const int reads = dialog->view().loadCount();
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    EXPECT_EQ(dialog->view().loadCount(), reads + 1);
-    EXPECT_TRUE(dialog->view().isReduced(2));
-    chart.replot();
-    EXPECT_EQ(dialog->view().window(),
-              (PlotWindow{chartX(day.from), chartX(day.to), chart.axisRect()->width()}));
-    expectChartAsEveryRow(*dialog, ChartData(fixture.database()).loadValues(2, day), "first paint");
-    QTest::qWait(400);
-    EXPECT_EQ(dialog->view().loadCount(), reads + 1);
+    struct Step
+    {
+        const char *name;
+        QAbstractButton *click;
+    };
+    const Step steps[] = {
+        {"the choice changed, then a refresh", refresh},
+        {"the event bars ticked", &dialog->cbSensors()},
+        {"a refresh with the bars", refresh},
+        {"the event bars unticked", &dialog->cbSensors()},
+    };
+    for (const Step &step : steps) {
+        const int reads = dialog->view().loadCount();
+        QTest::mouseClick(step.click, Qt::LeftButton, {}, QPoint(5, step.click->height() / 2));
+        EXPECT_EQ(dialog->view().loadCount(), reads + 1) << step.name;
+        EXPECT_TRUE(dialog->view().isReduced(2)) << step.name;
+        chart.replot();
+        // The first paint as every row, at the layout the click left.
+        EXPECT_EQ(dialog->view().window(),
+                  (PlotWindow{chartX(day.from), chartX(day.to), chart.axisRect()->width()}))
+            << step.name;
+        expectChartAsEveryRow(*dialog, every, step.name);
+        QTest::qWait(400);
+        EXPECT_EQ(dialog->view().loadCount(), reads + 1) << step.name;
+    }
 }
 
 TEST_F(GraphDialog, HundredPercentScalesTheValueAxisToTheWholeRange)
