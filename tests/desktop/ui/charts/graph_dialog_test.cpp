@@ -911,6 +911,50 @@ TEST_F(GraphDialog, ARefreshThatChangesTheLayoutReadsOnceAndPaintsAsEveryRow)
     }
 }
 
+TEST_F(GraphDialog, RightClickOnAColumnsExtremeReachesItsRow)
+{
+    // Yesterday a row every 10 seconds, one of them a spike to 30 in the middle of a column.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    addDayOfRows(yesterday);
+    const QDateTime spike(yesterday, QTime(13, 17, 20));
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 30 WHERE VERIDANE_ID = 2 "
+                                  "AND DATUM_ZEIT = ?"),
+                   {spike});
+        tr.commit();
+    }
+    auto dialog = open();
+    dialog->setRange({QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    ASSERT_TRUE(dialog->view().isReduced(2));
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const QCPGraph &temperature = *dialog->series(21);
+    int highest = 0;
+    for (int i = 0; i < temperature.dataCount(); ++i)
+        if (temperature.data()->at(i)->value > temperature.data()->at(highest)->value)
+            highest = i;
+    ASSERT_EQ(temperature.data()->at(highest)->value, 30);
+    chart.replot();
+    const QPoint at = pixelOf(temperature, highest);
+    questions.text = QStringLiteral("Spitze");
+    QTest::mouseMove(&chart, at);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at);
+    EXPECT_EQ(
+        questions.captions,
+        QStringList{"Einfügen am " + spike.toString("yyyy/MM/dd hh:mm:ss.zzz") + " / Kommentar"});
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, spike), "Spitze");
+    EXPECT_EQ(dialog->commentMarks(), QStringList{"Spitze"});
+    // The point now stands at its row; a second click offers to remove the comment.
+    chart.replot();
+    const QPoint again = pixelOf(temperature, highest);
+    EXPECT_LE(std::abs(again.x() - at.x()), 1);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, again);
+    EXPECT_EQ(questions.questions.size(), 1);
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, spike), QString());
+}
+
 TEST_F(GraphDialog, HundredPercentScalesTheValueAxisToTheWholeRange)
 {
     // Four days of a quiet 25 with single rows of 40, 10 and 33.
