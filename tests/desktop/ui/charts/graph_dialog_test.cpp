@@ -865,6 +865,11 @@ TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
         EXPECT_EQ(dialog->view().isReduced(2), c.reduced) << c.name;
         EXPECT_EQ(dialog->commentMarks().size(), c.marks) << c.name;
         expectChartAsEveryRow(*dialog, every, c.name);
+        // For a look by eye (build/review).
+        QDir().mkpath(VERIDANE_REVIEW_DIR);
+        dialog->grab().save(
+            QDir(VERIDANE_REVIEW_DIR)
+                .filePath(QStringLiteral("graph_dialog_window_%1.png").arg(int(&c - cases))));
     }
 }
 
