@@ -176,6 +176,26 @@ QDateTime timeOfChartX(double x)
     return QDateTime::fromMSecsSinceEpoch(std::llround(x * 1000.0));
 }
 
+std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper)
+{
+    // Only the rows of the range, as the refresh reads them.
+    const double from = chartX(range.from);
+    const double to = chartX(range.to);
+    lower = std::max(lower, from);
+    upper = std::min(upper, to);
+    if (!(upper > lower))
+        return std::nullopt;
+    return ShownPart{lower,
+                     upper,
+                     {lower == from ? range.from : timeOfChartX(lower),
+                      upper == to ? range.to : timeOfChartX(upper)}};
+}
+
+PlotWindow wholeRange(const TimeRange &range, int columns)
+{
+    return {chartX(range.from), chartX(range.to), std::max(columns, 1)};
+}
+
 ChartData::ChartData(fb::Database &database)
     : database_(database)
 {}
@@ -380,16 +400,32 @@ DeviceValues ChartData::loadValues(int deviceId, const TimeRange &range)
     return values;
 }
 
-DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int columns)
+DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, const PlotWindow &window)
+{
+    const std::optional<ShownPart> shown = shownPart(range, window.lower, window.upper);
+    if (!shown) {
+        DeviceValues none;
+        none.deviceId = deviceId;
+        return none;
+    }
+    // The columns of the plot's pixels, also where the range begins or ends inside the plot.
+    const ColumnGrid grid{std::llround(window.lower * 1000), std::llround(window.upper * 1000),
+                          std::max(window.columns, 1)};
+    DeviceValues values = loadColumns(deviceId, shown->range, grid);
+    addNeighbours(values, range, shown->range);
+    return values;
+}
+
+DeviceValues ChartData::loadColumns(int deviceId, const TimeRange &range, const ColumnGrid &grid)
 {
     DeviceValues values;
     values.deviceId = deviceId;
     LocalClock clock;
     const qint64 fromWall = LocalClock::wallMsOf(range.from);
     const qint64 toWall = LocalClock::wallMsOf(range.to);
-    if (toWall < fromWall || columns < 1)
+    if (toWall < fromWall)
         return values;
-    const ColumnGrid grid{clock.toEpochMs(fromWall), clock.toEpochMs(toWall), columns};
+    const int columns = grid.columns;
 
     // The columns of every stretch of one offset, cut into parts read side by side.
     const int parts = std::clamp(columns / columnsPerPart, 1, maxParts);
@@ -442,7 +478,10 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
             seen[size_t(c)] = true;
         }
     }
-    if (values.rowCount <= qint64(rowsPerColumnInFull) * columns)
+    // Rows per column of the part shown.
+    const qint64 shownColumns =
+        grid.columnOf(clock.toEpochMs(toWall)) - grid.columnOf(clock.toEpochMs(fromWall)) + 1;
+    if (values.rowCount <= qint64(rowsPerColumnInFull) * shownColumns)
         return loadValues(deviceId, range);
 
     // Comments only where there are some: the columns with a text, read row by row.
@@ -488,6 +527,75 @@ DeviceValues ChartData::loadView(int deviceId, const TimeRange &range, int colum
         values.inputs[n] = columnPoints(input, commented.inputs[n]);
     }
     return values;
+}
+
+namespace {
+
+// Per input the last row with a value before B (from A on) and the first after C (up to D),
+// as (input, wall ms, value). The key runs upwards only: before B the block looks back over
+// growing stretches until it finds a row.
+QString neighbourBlock()
+{
+    QString body;
+    for (int n = 1; n <= 8; ++n) {
+        body += QStringLiteral(
+                    "X = NULL; S = 60; T1 = B; "
+                    "WHILE (X IS NULL AND T1 > A) DO BEGIN "
+                    "T0 = DATEADD(-S SECOND TO T1); IF (T0 < A) THEN T0 = A; "
+                    "SELECT MAX(DATUM_ZEIT) FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND "
+                    "DATUM_ZEIT >= :T0 AND DATUM_ZEIT < :T1 AND INPUT%1 IS NOT NULL INTO X; "
+                    "T1 = T0; S = S * 2; END "
+                    "IF (X IS NOT NULL) THEN BEGIN SELECT INPUT%1 FROM KURVENAUFZEICHNUNG WHERE "
+                    "VERIDANE_ID = :ID AND DATUM_ZEIT = :X INTO V; N = %1; "
+                    "W = DATEDIFF(MILLISECOND FROM %2 TO X); SUSPEND; END "
+                    "X = NULL; IF (C < D) THEN SELECT FIRST 1 DATUM_ZEIT, INPUT%1 FROM "
+                    "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = :ID AND DATUM_ZEIT > :C AND "
+                    "DATUM_ZEIT <= :D AND INPUT%1 IS NOT NULL ORDER BY DATUM_ZEIT INTO X, V; "
+                    "IF (X IS NOT NULL) THEN BEGIN N = %1; "
+                    "W = DATEDIFF(MILLISECOND FROM %2 TO X); SUSPEND; END ")
+                    .arg(QString::number(n), QStringLiteral("TIMESTAMP '1970-01-01 00:00:00'"));
+    }
+    return QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?, A TIMESTAMP = ?, B TIMESTAMP = ?, "
+                          "C TIMESTAMP = ?, D TIMESTAMP = ?) "
+                          "RETURNS (N INTEGER, W BIGINT, V DOUBLE PRECISION) AS "
+                          "DECLARE X TIMESTAMP; DECLARE S BIGINT; DECLARE T0 TIMESTAMP; "
+                          "DECLARE T1 TIMESTAMP; BEGIN ") +
+           body + QStringLiteral("END");
+}
+
+} // namespace
+
+void ChartData::addNeighbours(DeviceValues &values, const TimeRange &range, const TimeRange &shown)
+{
+    const bool before = range.from < shown.from;
+    const bool after = shown.to < range.to;
+    if (!before && !after)
+        return;
+    fb::Transaction tr = database_.begin(readOnly());
+    // A side not wanted is given no room.
+    fb::Statement block = tr.prepare(neighbourBlock());
+    fb::Cursor cursor =
+        block.open(tr, {values.deviceId, range.from, before ? shown.from : range.from,
+                        after ? shown.to : range.to, range.to});
+    LocalClock clock;
+    while (cursor.next()) {
+        const fb::Row &r = cursor.row();
+        const int n = r.at(0).toInt();
+        if (n < 1 || n > 8)
+            continue;
+        const double x = double(clock.toEpochMs(wallMsOf(r.at(1)))) / 1000.0;
+        SeriesPoints &points = values.inputs[n - 1];
+        const double firstShown = chartX(shown.from);
+        if (x < firstShown) {
+            points.x.prepend(x);
+            points.y.prepend(r.at(2).toDouble());
+        } else {
+            points.x.append(x);
+            points.y.append(r.at(2).toDouble());
+        }
+    }
+    cursor.close();
+    tr.commit();
 }
 
 QList<EventRow> ChartData::loadEvents(const TimeRange &range)

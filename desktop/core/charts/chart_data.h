@@ -95,6 +95,28 @@ std::optional<AxisRange> eventAxisRange(const QList<EventBar> &bars);
 double chartX(const QDateTime &time);
 QDateTime timeOfChartX(double x);
 
+// The plot's time axis: from lower to upper (chart seconds) at that many pixel columns.
+struct PlotWindow
+{
+    double lower = 0;
+    double upper = 0;
+    int columns = 1;
+    bool operator==(const PlotWindow &) const = default;
+};
+// The plot showing the whole range.
+PlotWindow wholeRange(const TimeRange &range, int columns);
+
+// The part of the range that the time axis shows from lower to upper (chart seconds): its ends
+// on the axis and as times, kept exact where the range's own ends are shown.
+struct ShownPart
+{
+    double lower = 0;
+    double upper = 0;
+    TimeRange range;
+};
+// Nothing when none of the range is shown.
+std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper);
+
 // Reads for the chart. Each read runs in a read-only read-committed transaction of its own,
 // so that a refresh sees rows stored since the last one. Failures are fb::Error.
 class ChartData
@@ -105,10 +127,16 @@ public:
     QList<ChartInput> loadInputs();
     // Every row of the range.
     DeviceValues loadValues(int deviceId, const TimeRange &range);
-    // What the screen shows of the range at that many pixel columns: every row when there are
-    // at most rowsPerColumnInFull per column, else per column the first and last row and the
-    // extremes of each input, with every commented row.
-    DeviceValues loadView(int deviceId, const TimeRange &range, int columns);
+    // What the plot shows of the range in its window: every row of the part shown when there
+    // are at most rowsPerColumnInFull per pixel column, else per column the first and last row
+    // and the extremes of each input, with every commented row. Each input also gets the
+    // nearest row of the range with a value on either side of the part shown, so that its line
+    // runs into and out of the plot as with every row.
+    DeviceValues loadView(int deviceId, const TimeRange &range, const PlotWindow &window);
+    DeviceValues loadView(int deviceId, const TimeRange &range, int columns)
+    {
+        return loadView(deviceId, range, wholeRange(range, columns));
+    }
     QList<EventRow> loadEvents(const TimeRange &range);
 
     // The comment of input n at the instant, when the row exists (an empty text for NULL).
@@ -118,6 +146,10 @@ public:
     bool setComment(int deviceId, int input, const QDateTime &at, const QString &text);
 
 private:
+    DeviceValues loadColumns(int deviceId, const TimeRange &shown, const ColumnGrid &grid);
+    // Adds the rows of the range next to the part shown.
+    void addNeighbours(DeviceValues &values, const TimeRange &range, const TimeRange &shown);
+
     fb::Database &database_;
     // Attachments of their own for the parts of a long range, kept from one read to the next;
     // each is used by one thread at a time.

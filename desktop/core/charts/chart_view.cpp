@@ -21,21 +21,6 @@ std::pair<int, int> shownIndices(const SeriesPoints &points, double lower, doubl
     return {first, std::max(last, first)};
 }
 
-std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper)
-{
-    // Only the rows of the range, as the refresh reads them.
-    const double from = chartX(range.from);
-    const double to = chartX(range.to);
-    lower = std::max(lower, from);
-    upper = std::min(upper, to);
-    if (!(upper > lower))
-        return std::nullopt;
-    return ShownPart{lower,
-                     upper,
-                     {lower == from ? range.from : timeOfChartX(lower),
-                      upper == to ? range.to : timeOfChartX(upper)}};
-}
-
 QList<CommentMark> commentMarks(const SeriesPoints &points)
 {
     QList<CommentMark> marks;
@@ -52,13 +37,13 @@ ChartView::ChartView(ChartData &data)
     : data_(data)
 {}
 
-qint64 ChartView::load(const QList<int> &devices, const TimeRange &range, int columns)
+qint64 ChartView::load(const QList<int> &devices, const TimeRange &range, const PlotWindow &window)
 {
     ++loadCount_;
     std::map<int, Device> loaded;
     qint64 rows = 0;
     for (int id : devices) {
-        DeviceValues values = data_.loadView(id, range, std::max(columns, 1));
+        DeviceValues values = data_.loadView(id, range, window);
         rows += values.rowCount;
         Device &device = loaded[id];
         device.reduced = values.reduced;
@@ -68,19 +53,24 @@ qint64 ChartView::load(const QList<int> &devices, const TimeRange &range, int co
     }
     devices_ = std::move(loaded);
     range_ = range;
-    columns_ = columns;
+    window_ = window;
+    const std::optional<ShownPart> shown = shownPart(range, window.lower, window.upper);
+    shownFrom_ = shown ? shown->lower : 0;
+    shownTo_ = shown ? shown->upper : -1;
     return rows;
 }
 
-bool ChartView::covers(const TimeRange &range, int columns) const
+bool ChartView::covers(const TimeRange &range, const PlotWindow &window) const
 {
-    if (devices_.empty())
+    if (devices_.empty() || range != range_)
         return false;
-    if (range == range_ && columns == columns_)
+    if (window == window_)
         return true;
+    // Every row of a part and its neighbours hold every smaller part with its neighbours.
     const bool anyReduced = std::any_of(devices_.begin(), devices_.end(),
                                         [](const auto &d) { return d.second.reduced; });
-    return !anyReduced && range_.from <= range.from && range.to <= range_.to;
+    const std::optional<ShownPart> shown = shownPart(range, window.lower, window.upper);
+    return !anyReduced && shown && shownFrom_ <= shown->lower && shown->upper <= shownTo_;
 }
 
 const SeriesPoints *ChartView::find(int tag) const
@@ -118,8 +108,11 @@ const std::array<SeriesPoints, 8> &ChartView::rowsOfColumn(int deviceId, Device 
     constexpr size_t keptColumns = 64;
     if (device.columnRows.size() >= keptColumns)
         device.columnRows.clear();
-    const qint64 startMs = device.grid.columnStartMs(column);
-    const qint64 endMs = device.grid.columnEndMs(column);
+    // A column at an end of the part shown keeps to it.
+    const qint64 startMs =
+        std::max(device.grid.columnStartMs(column), qint64(std::ceil(shownFrom_ * 1000)));
+    const qint64 endMs =
+        std::min(device.grid.columnEndMs(column), qint64(std::floor(shownTo_ * 1000)));
     // The wall clock of a column over a daylight-saving change may run backwards: read from
     // the earlier to the later reading under either offset, and keep the column's own rows.
     const qint64 before = qint64(QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc()) * 1000;
@@ -131,13 +124,51 @@ const std::array<SeriesPoints, 8> &ChartView::rowsOfColumn(int deviceId, Device 
     for (int n = 0; n < 8; ++n) {
         const SeriesPoints &read = rows.inputs[n];
         for (int i = 0; i < read.x.size(); ++i) {
-            if (device.grid.columnOf(std::llround(read.x[i] * 1000)) == column) {
+            const bool shown = read.x[i] >= shownFrom_ && read.x[i] <= shownTo_;
+            if (shown && device.grid.columnOf(std::llround(read.x[i] * 1000)) == column) {
                 kept[size_t(n)].x.append(read.x[i]);
                 kept[size_t(n)].y.append(read.y[i]);
             }
         }
     }
     return device.columnRows[column] = std::move(kept);
+}
+
+std::optional<int> ChartView::rowPoint(int tag, int index)
+{
+    const int input = tagInput(tag);
+    const auto found = devices_.find(tagDevice(tag));
+    if (input == 0 || found == devices_.end())
+        return std::nullopt;
+    Device &device = found->second;
+    SeriesPoints &points = device.inputs[input - 1];
+    if (index < 0 || index >= points.x.size())
+        return std::nullopt;
+    const double x = points.x[index];
+    const double y = points.y[index];
+    // Every row, and the rows next to the part shown, are rows.
+    if (!device.reduced || x < shownFrom_ || x > shownTo_)
+        return index;
+    const int column = device.grid.columnOf(std::llround(x * 1000));
+    const SeriesPoints &rows = rowsOfColumn(found->first, device, column)[size_t(input - 1)];
+    for (int i = 0; i < rows.x.size(); ++i)
+        if (rows.x[i] == x && rows.y[i] == y)
+            return index;
+    const auto row = std::find(rows.y.cbegin(), rows.y.cend(), y);
+    if (row == rows.y.cend())
+        return std::nullopt;
+    const double at = rows.x[int(row - rows.y.cbegin())];
+    // Drawn at its own instant, still in its column: the column draws as before.
+    points.x.remove(index);
+    points.y.remove(index);
+    const auto begin = points.x.cbegin();
+    int to = int(std::lower_bound(begin, points.x.cend(), at) - begin);
+    for (int i = to; i < points.x.size() && points.x[i] == at; ++i)
+        if (points.y[i] == y)
+            return i; // the row is drawn already
+    points.x.insert(to, at);
+    points.y.insert(to, y);
+    return to;
 }
 
 double ChartView::valueAt(int tag, double x, double lower, double upper)

@@ -17,12 +17,21 @@ class ChartView
 public:
     explicit ChartView(ChartData &data);
 
-    // Loads the devices' points for the range at that many pixel columns; failures are
-    // fb::Error. Returns the rows in the range of all devices together.
-    qint64 load(const QList<int> &devices, const TimeRange &range, int columns);
-    // Whether what is loaded draws the range at that many columns as every row would.
-    bool covers(const TimeRange &range, int columns) const;
+    // Loads the devices' points for the range as the plot's window shows it; failures are
+    // fb::Error. Returns the rows of the part shown of all devices together.
+    qint64 load(const QList<int> &devices, const TimeRange &range, const PlotWindow &window);
+    qint64 load(const QList<int> &devices, const TimeRange &range, int columns)
+    {
+        return load(devices, range, wholeRange(range, columns));
+    }
+    // Whether what is loaded draws the range in that window as every row of it would.
+    bool covers(const TimeRange &range, const PlotWindow &window) const;
+    bool covers(const TimeRange &range, int columns) const
+    {
+        return covers(range, wholeRange(range, columns));
+    }
     const TimeRange &range() const { return range_; }
+    const PlotWindow &window() const { return window_; }
     // Ranges read so far, for the tests and the bench.
     int loadCount() const { return loadCount_; }
 
@@ -30,6 +39,10 @@ public:
     const SeriesPoints &points(int tag) const;
     SeriesPoints &points(int tag);
     bool isReduced(int deviceId) const;
+    // Point index of the input as a stored row: in a view per pixel column an extreme drawn
+    // for its column moves to the instant of the first row of the column with that value.
+    // Nothing when no row stands there. Failures are fb::Error.
+    std::optional<int> rowPoint(int tag, int index);
 
     // The value of the input at x (chart seconds) by linear interpolation over the points shown
     // from lower to upper, exact as with every row: in a reduced view over the rows of the
@@ -52,23 +65,15 @@ private:
     ChartData &data_;
     std::map<int, Device> devices_;
     TimeRange range_;
-    int columns_ = 0;
+    PlotWindow window_;
+    // The part of the range shown, in chart seconds: rows outside it are not the view's own.
+    double shownFrom_ = 0;
+    double shownTo_ = -1;
     int loadCount_ = 0;
 };
 
 // Index range of the points from lower to upper: first displayed .. last visible.
 std::pair<int, int> shownIndices(const SeriesPoints &points, double lower, double upper);
-
-// The part of the range that the time axis shows from lower to upper (chart seconds): its ends
-// on the axis and as times, kept exact where the range's own ends are shown.
-struct ShownPart
-{
-    double lower = 0;
-    double upper = 0;
-    TimeRange range;
-};
-// Nothing when none of the range is shown.
-std::optional<ShownPart> shownPart(const TimeRange &range, double lower, double upper);
 
 // A comment drawn over its point.
 struct CommentMark

@@ -12,16 +12,14 @@ CommentEditor::CommentEditor(ChartData &data, ChartView &view)
 std::optional<CommentTarget> CommentEditor::target(int tag, int index)
 {
     const int input = tagInput(tag);
+    // In a view per pixel column an extreme is drawn for its column: it goes to its row.
+    const std::optional<int> row = view_.rowPoint(tag, index);
+    if (input == 0 || !row)
+        return std::nullopt;
     const SeriesPoints &points = std::as_const(view_).points(tag);
-    if (input == 0 || index < 0 || index >= points.x.size())
-        return std::nullopt;
-    CommentTarget target{tag, tagDevice(tag), input, points.x[index], {}, {}};
+    CommentTarget target{tag, tagDevice(tag), input, points.x[*row], {}, {}};
     target.at = timeOfChartX(target.x);
-    const std::optional<QString> existing = data_.comment(target.device, input, target.at);
-    // In a view per pixel column a point may stand for a column's extremes, not for a row.
-    if (!existing && view_.isReduced(target.device))
-        return std::nullopt;
-    target.existing = existing.value_or(QString());
+    target.existing = data_.comment(target.device, input, target.at).value_or(QString());
     return target;
 }
 

@@ -27,9 +27,9 @@ class CommentEditor
 public:
     CommentEditor(ChartData &data, ChartView &view);
 
-    // Nothing when the point stands for no stored value: an index outside the series, a tag
-    // without an input 1..8, or in a view per pixel column a point that is no row of its own.
-    // Failures are fb::Error.
+    // Nothing when the point stands for no stored value: an index outside the series or a tag
+    // without an input 1..8. In a view per pixel column a column's extreme is moved to the
+    // instant of its row first (the series' points change). Failures are fb::Error.
     std::optional<CommentTarget> target(int tag, int index);
     // Stores the text (an empty one removes the comment) and gives the point its mark; false
     // when the row is gone. Failures are fb::Error.

@@ -22,10 +22,17 @@ std::optional<QString> TScreenChartQuestions::askText(QWidget *parent, const QSt
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);
     // The caption names the instant the comment goes to: the title bar shows all of it, with
-    // room for the window manager's icon and buttons and a title font larger than ours. The
-    // dialog takes its size from its layout: the field makes it wide.
+    // room for the window manager's icon and buttons and a bold title font up to twice the
+    // size of ours (a window manager elides a caption that does not fit). The dialog takes
+    // its size from its layout: the field makes it wide.
     constexpr int titleBarRoom = 160;
-    const int title = QFontMetrics(dialog.font()).horizontalAdvance(caption) * 5 / 4;
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
+    else
+        titleFont.setPixelSize(titleFont.pixelSize() * 2);
+    const int title = QFontMetrics(titleFont).horizontalAdvance(caption);
     if (auto *edit = dialog.findChild<QLineEdit *>()) {
         edit->setMaxLength(maxLength);
         edit->setMinimumWidth(title + titleBarRoom);

@@ -4,6 +4,7 @@
 #include "desktop/ui/charts/event_axis.h"
 #include "desktop/ui/charts/local_time_ticker.h"
 
+#include <QFontMetrics>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,17 @@ namespace {
 constexpr int clickSlopPixels = 3;
 // Waits for the end of a zoom, a scroll or a resize before the points are read again.
 constexpr int viewSettleMs = 150;
+
+// Room beside the plot for value labels of up to eight characters: the plot's width, at which
+// the points are read, then does not change with the values read.
+int valueLabelRoom(const QCPAxis &axis)
+{
+    const QFontMetrics metrics(axis.tickLabelFont());
+    const int labels =
+        metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, QStringLiteral("-0000.00")).width();
+    return std::max(axis.tickLengthOut(), axis.subTickLengthOut()) + axis.tickLabelPadding() +
+           labels + axis.padding() + axis.offset();
+}
 
 } // namespace
 
@@ -53,6 +65,7 @@ TGraphChart::TGraphChart(ChartView &view, QWidget *parent)
 
     leftArrows_.emplace(*this, *yAxis);
     connect(this, &QCustomPlot::afterLayout, this, [this] {
+        keepLabelRoom();
         eventAxis_->place();
         leftArrows_->place();
     });
@@ -161,17 +174,34 @@ void TGraphChart::setFixedAxes(const FixedAxes &axes)
 void TGraphChart::showRange(const TimeRange &range)
 {
     xAxis->setRange(chartX(range.from), chartX(range.to));
-    scaleValueAxes();
 }
 
 void TGraphChart::scaleValueAxes()
 {
-    // An axis that no input fixed follows the curves shown, as they are ticked and unticked.
+    const QCPRange shown = xAxis->range();
     for (auto [axis, fixed] : {std::pair{yAxis, fixed_.left}, std::pair{yAxis2, fixed_.right}}) {
-        if (fixed == AxisRange{})
-            axis->rescale(true);
-        else
+        if (fixed != AxisRange{}) {
             axis->setRange(fixed.min, fixed.max);
+            continue;
+        }
+        // Not the rows beyond the plot's edges that lead the lines in and out.
+        std::optional<QCPRange> bounds;
+        for (const Line &line : lines_) {
+            if (!line.graph->visible() || line.graph->valueAxis() != axis)
+                continue;
+            bool found = false;
+            const QCPRange values = line.graph->getValueRange(found, QCP::sdBoth, shown);
+            if (found)
+                bounds = bounds ? QCPRange(std::min(bounds->lower, values.lower),
+                                           std::max(bounds->upper, values.upper))
+                                : values;
+        }
+        if (!bounds)
+            continue;
+        if (bounds->size() == 0) // a flat curve in the middle, as the axis scales it
+            *bounds = QCPRange(bounds->lower - axis->range().size() / 2,
+                               bounds->lower + axis->range().size() / 2);
+        axis->setRange(*bounds);
     }
 }
 
@@ -183,12 +213,27 @@ int TGraphChart::plotColumns()
     return std::max(1, axisRect()->width());
 }
 
-int TGraphChart::columnsBetween(double lower, double upper) const
+PlotWindow TGraphChart::plotWindow()
 {
-    const double pixels = xAxis->range().size() > 0
-                              ? std::abs(xAxis->coordToPixel(upper) - xAxis->coordToPixel(lower))
-                              : axisRect()->width();
-    return std::max(1, int(std::lround(pixels)));
+    plotColumns();
+    return laidOutWindow();
+}
+
+PlotWindow TGraphChart::laidOutWindow() const
+{
+    return {xAxis->range().lower, xAxis->range().upper, std::max(1, axisRect()->width())};
+}
+
+void TGraphChart::keepLabelRoom()
+{
+    QMargins minimum = axisRect()->minimumMargins();
+    const QMargins wanted(eventAxis_->visible() ? minimum.left() : valueLabelRoom(*yAxis), 1,
+                          valueLabelRoom(*yAxis2), 1);
+    if (minimum != wanted) {
+        axisRect()->setMinimumMargins(wanted);
+        plotLayout()->update(QCPLayoutElement::upMargins);
+        plotLayout()->update(QCPLayoutElement::upLayout);
+    }
 }
 
 void TGraphChart::clearEventBars()

@@ -34,12 +34,16 @@ public:
     void applyView();
     // The value axes as the inputs fix them, for this and every later scaling.
     void setFixedAxes(const charts::FixedAxes &axes);
-    // The time axis over the range, the value axes fixed or scaled to the curves shown.
+    // The time axis over the range.
     void showRange(const charts::TimeRange &range);
+    // Each value axis fixed, or scaled to the curves shown over the time shown.
+    void scaleValueAxes();
     // Pixel columns of the plot laid out at the widget's present size.
     int plotColumns();
-    // Pixel columns of the plot from lower to upper (chart seconds).
-    int columnsBetween(double lower, double upper) const;
+    // The time axis at the pixel columns of the plot laid out at the widget's present size.
+    charts::PlotWindow plotWindow();
+    // The same at the plot's last layout.
+    charts::PlotWindow laidOutWindow() const;
 
     void showEventBars(const QList<charts::EventBar> &bars);
     void clearEventBars();
@@ -77,7 +81,8 @@ private:
         QCPGraph *graph = nullptr;
     };
     void buildCursor();
-    void scaleValueAxes();
+    // Keeps room for the value axes' labels beside the plot.
+    void keepLabelRoom();
     void rebuildCommentMarks();
     void updateCursorMarks();
     double cursorValue(int tag, double x);

@@ -182,11 +182,12 @@ void TdlgGraph::buildControls()
     connect(cbShowValues_, &QCheckBox::toggled, chart_, &TGraphChart::showValues);
     connect(chart_, &TGraphChart::cursorMoved, this, &TdlgGraph::ChartTool1Change);
     connect(chart_, &TGraphChart::pointClicked, this, &TdlgGraph::ChartClickSeries);
-    connect(chart_, &TGraphChart::viewSettled, this, &TdlgGraph::reloadView);
-    // "100%": the zoom and the scroll undone.
+    // After a zoom, a scroll or a resize.
+    connect(chart_, &TGraphChart::viewSettled, this, [this] { showView(false); });
+    // "100%": the zoom and the scroll undone, the value axes scaled to the whole range.
     connect(hundred, &QPushButton::clicked, chart_, [this] {
         chart_->showRange(range());
-        chart_->replot();
+        showView(true);
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -222,10 +223,12 @@ void TdlgGraph::tiStartupTimer()
     }
     if (choice().isEmpty() && ccbChooseValues_->count() > 0)
         ccbChooseValues_->item(0)->setCheckState(Qt::Checked);
-    // With the curves in the legend: an empty legend leaves the plot a fraction of its width.
-    if (isVisible())
-        firstRefresh();
     startupDone_ = true;
+    // The refresh waits for the plot to come to rest at the window's new place, which reaches
+    // the widgets with the window's next resize, and with the curves in the legend (an empty
+    // legend leaves the plot a fraction of its width): read before, the range would be read
+    // again at the width of the plot shown.
+    chart_->replot();
 }
 
 void TdlgGraph::showEvent(QShowEvent *event)
@@ -296,25 +299,27 @@ void TdlgGraph::btnRefreshClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TimeRange r = range();
     showTitle(r);
-    QElapsedTimer clock;
-    clock.start();
     // The notice is set once: each change of what the window shows lays it out again.
     bool noData = true;
     try {
-        // What the screen can show of the range: every row, or per pixel column what every
-        // row would draw there.
-        noData = view_.load(series_.devices(), r, chart_->plotColumns()) == 0;
-        lblNoData_->setVisible(noData);
-        chart_->applyView();
-        lastLoadMs_ = clock.restart();
-        chart_->setFixedAxes(series_.fixedAxes());
-        chart_->showRange(r);
+        // The event axis first: it takes room from the plot.
         if (cbSensors_->isChecked()) {
             chart_->showEventBars(
                 buildEventBars(data_.loadEvents(r), r, QDateTime::currentDateTime()));
         } else {
             chart_->clearEventBars();
         }
+        chart_->setFixedAxes(series_.fixedAxes());
+        chart_->showRange(r);
+        // What the screen can show of the range: every row, or per pixel column what every
+        // row would draw there.
+        QElapsedTimer clock;
+        clock.start();
+        noData = view_.load(series_.devices(), r, chart_->plotWindow()) == 0;
+        lastLoadMs_ = clock.elapsed();
+        lblNoData_->setVisible(noData);
+        chart_->applyView();
+        chart_->scaleValueAxes();
         chart_->updateMarks();
     } catch (const std::exception &e) {
         lblNoData_->setVisible(noData);
@@ -326,22 +331,34 @@ void TdlgGraph::btnRefreshClick()
     QApplication::restoreOverrideCursor();
 }
 
-void TdlgGraph::reloadView()
+void TdlgGraph::showView(bool scaleAxes)
 {
-    const QCPRange shown = chart_->xAxis->range();
-    const std::optional<ShownPart> visible = shownPart(range(), shown.lower, shown.upper);
-    if (firstRefreshDue_ || !visible || series_.entries().empty())
-        return;
-    const int columns = chart_->columnsBetween(visible->lower, visible->upper);
-    if (view_.covers(visible->range, columns))
-        return;
-    try {
-        view_.load(series_.devices(), visible->range, columns);
-    } catch (const std::exception &e) {
-        questions_.error(this, QString::fromUtf8(e.what()));
+    if (firstRefreshDue_) {
+        if (startupDone_ && isVisible())
+            firstRefresh();
         return;
     }
-    chart_->applyView();
+    if (series_.entries().empty())
+        return;
+    // After a zoom or a scroll the plot is laid out already; laying it out again would wait
+    // for rest once more.
+    const PlotWindow window = scaleAxes ? chart_->plotWindow() : chart_->laidOutWindow();
+    // Each drawing lays the chart out again, and each layout waits to come to rest: a view
+    // that holds what is shown is left as it is.
+    const bool covered = view_.covers(range(), window);
+    if (covered && !scaleAxes)
+        return;
+    if (!covered) {
+        try {
+            view_.load(series_.devices(), range(), window);
+        } catch (const std::exception &e) {
+            questions_.error(this, QString::fromUtf8(e.what()));
+            return;
+        }
+        chart_->applyView();
+    }
+    if (scaleAxes)
+        chart_->scaleValueAxes();
     chart_->updateMarks();
     chart_->replot();
 }
@@ -390,6 +407,8 @@ void TdlgGraph::ChartClickSeries(QCPGraph *graph, int index)
     try {
         const std::optional<CommentTarget> target =
             comments_.target(graph->property("tag").toInt(), index);
+        // The point may have gone to the instant of its row.
+        chart_->applyView();
         if (!target)
             return;
         if (!target->existing.isEmpty()) {

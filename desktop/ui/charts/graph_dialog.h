@@ -85,8 +85,9 @@ private:
     void tiStartupTimer();
     void ccbChooseValuesChange();
     void cbCommentClick();
-    // After a zoom, a scroll or a resize: the points of what is shown.
-    void reloadView();
+    // The points of what the plot shows, read unless what is loaded draws them; with the
+    // value axes scaled to them when asked.
+    void showView(bool scaleAxes);
 
     charts::ChartData data_;
     TChartQuestions &questions_;

@@ -3,6 +3,8 @@
 #include "test_environment.h"
 #include "tests/desktop/core/charts/berlin_time.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace desktop::charts;
@@ -179,7 +181,147 @@ TEST_F(ChartViewTest, CursorReadsTheRowsUnderItAtAnyZoom)
     view.load({2}, close, 1000);
     EXPECT_FALSE(view.isReduced(2));
     EXPECT_EQ(view.points(21).x, data.loadValues(2, close).inputs[0].x);
-    EXPECT_TRUE(view.covers({at(friday, 12, 10), at(friday, 12, 20)}, 1000));
+    // A zoom further into it.
+    EXPECT_TRUE(view.covers(
+        close, PlotWindow{chartX(at(friday, 12, 10)), chartX(at(friday, 12, 20)), 1000}));
+}
+
+namespace {
+
+// What a line through the points draws in each pixel column of the window: its lowest and its
+// highest value over the column's stretch of time, the lines across the column's edges
+// included.
+std::map<int, std::pair<double, double>> drawnColumns(const SeriesPoints &points,
+                                                      const PlotWindow &window)
+{
+    std::map<int, std::pair<double, double>> drawn;
+    const double width = (window.upper - window.lower) / window.columns;
+    const auto columnOf = [&](double x) {
+        return int(std::floor((x - window.lower) / width));
+    };
+    const auto add = [&](int c, double y) {
+        if (c < 0 || c >= window.columns)
+            return;
+        const auto [it, added] = drawn.try_emplace(c, y, y);
+        it->second.first = std::min(it->second.first, y);
+        it->second.second = std::max(it->second.second, y);
+    };
+    for (int i = 0; i < points.x.size(); ++i) {
+        add(columnOf(points.x[i]), points.y[i]);
+        if (i + 1 == points.x.size())
+            break;
+        const double x0 = points.x[i], y0 = points.y[i];
+        const double x1 = points.x[i + 1], y1 = points.y[i + 1];
+        const int last = std::min(columnOf(x1), window.columns);
+        for (int edge = std::max(columnOf(x0) + 1, 0); edge <= last; ++edge) {
+            const double x = window.lower + edge * width;
+            const double y = y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+            add(edge - 1, y);
+            add(edge, y);
+        }
+    }
+    return drawn;
+}
+
+struct WindowCase
+{
+    const char *name;
+    QDateTime lower;
+    QDateTime upper;
+    int columns;
+    bool reduced;
+};
+
+// Windows of the three days zoomed in and scrolled to their ends. Input 3 has no value from
+// 02:46:40 to 05:33:20 on Friday.
+const WindowCase windowCases[] = {
+    {"zoomed in by columns", at(friday, 6), at(friday, 9), 50, true},
+    {"zoomed in to every row", at(friday, 6), at(friday, 6, 30), 1000, false},
+    {"the range's last row inside the plot", at(friday.addDays(2), 18), at(friday.addDays(3), 6),
+     400, true},
+    {"the range's first row inside the plot", at(friday.addDays(-1), 18), at(friday, 6), 400, true},
+    {"no value of input 3 in the plot, every row", at(friday, 3), at(friday, 5), 1000, false},
+    {"no value of input 3 in the plot, by columns", at(friday, 3), at(friday, 5), 60, true},
+};
+
+} // namespace
+
+TEST_F(ChartViewTest, ZoomedWindowDrawsAndReadsAsEveryRowOfTheRange)
+{
+    const TimeRange range{at(friday, 0), at(friday.addDays(2), 23, 59, 59)};
+    const DeviceValues full = data.loadValues(2, range);
+    for (const WindowCase &c : windowCases) {
+        const PlotWindow window{chartX(c.lower), chartX(c.upper), c.columns};
+        ChartView view(data);
+        view.load({2}, range, window);
+        EXPECT_EQ(view.isReduced(2), c.reduced) << c.name;
+        for (int tag : {21, 23}) {
+            const SeriesPoints &all = full.inputs[tag - 21];
+            const auto drawn = drawnColumns(view.points(tag), window);
+            const auto every = drawnColumns(all, window);
+            ASSERT_EQ(drawn.size(), every.size()) << c.name << " tag " << tag;
+            EXPECT_GT(drawn.size(), 0u) << c.name << " tag " << tag;
+            for (const auto &[column, extremes] : every) {
+                ASSERT_TRUE(drawn.count(column)) << c.name << " column " << column;
+                EXPECT_NEAR(drawn.at(column).first, extremes.first, 1e-9)
+                    << c.name << " tag " << tag << " column " << column;
+                EXPECT_NEAR(drawn.at(column).second, extremes.second, 1e-9)
+                    << c.name << " tag " << tag << " column " << column;
+            }
+            // The cursor at the plot's edges, mid-plot and right of the last row.
+            const auto [first, last] = shownIndices(all, window.lower, window.upper);
+            for (double x :
+                 {window.lower + 1, window.lower + 7.5, (window.lower + window.upper) / 2,
+                  window.upper - 7.5, window.upper - 1}) {
+                EXPECT_DOUBLE_EQ(view.valueAt(tag, x, window.lower, window.upper),
+                                 InterpolateSeriesValue(all.x, all.y, first, x, last))
+                    << c.name << " tag " << tag << " at "
+                    << timeOfChartX(x).toString(Qt::ISODate).toStdString();
+            }
+        }
+        // Any smaller part of a window read row by row is drawn by it.
+        const PlotWindow inside{window.lower + 60, window.upper - 60, c.columns};
+        EXPECT_EQ(view.covers(range, inside), !c.reduced) << c.name;
+        EXPECT_FALSE(view.covers({range.from, range.to.addSecs(-1)}, window)) << c.name;
+    }
+}
+
+TEST_F(ChartViewTest, EveryPointDrawnReachesAStoredRow)
+{
+    const TimeRange range{at(friday, 0), at(friday.addDays(2), 23, 59, 59)};
+    const DeviceValues full = data.loadValues(2, range);
+    for (const WindowCase &c : windowCases) {
+        ChartView view(data);
+        view.load({2}, range, {chartX(c.lower), chartX(c.upper), c.columns});
+        for (int tag : {21, 23}) {
+            const SeriesPoints &all = full.inputs[tag - 21];
+            const SeriesPoints before = view.points(tag);
+            for (int i = 0; i < before.x.size(); ++i) {
+                // The point i of the picture before, wherever earlier lookups moved others.
+                const SeriesPoints &now = view.points(tag);
+                const auto at = std::lower_bound(now.x.cbegin(), now.x.cend(), before.x[i]);
+                int index = int(at - now.x.cbegin());
+                while (index < now.x.size() && now.y[index] != before.y[i])
+                    ++index;
+                if (index == now.x.size())
+                    continue; // an extreme that went to its row already
+                const std::optional<int> row = view.rowPoint(tag, index);
+                ASSERT_TRUE(row) << c.name << " point " << i;
+                const double x = view.points(tag).x[*row];
+                const double y = view.points(tag).y[*row];
+                const auto stored = std::lower_bound(all.x.cbegin(), all.x.cend(), x);
+                ASSERT_TRUE(stored != all.x.cend() && *stored == x)
+                    << c.name << " point " << i << " at "
+                    << timeOfChartX(x).toString(Qt::ISODateWithMs).toStdString();
+                EXPECT_EQ(all.y[int(stored - all.x.cbegin())], y) << c.name << " point " << i;
+                // Moved within its column: the same value in the same column.
+                EXPECT_EQ(y, before.y[i]) << c.name;
+            }
+            EXPECT_EQ(drawnColumns(view.points(tag), {chartX(c.lower), chartX(c.upper), c.columns}),
+                      drawnColumns(before, {chartX(c.lower), chartX(c.upper), c.columns}))
+                << c.name << " tag " << tag;
+        }
+    }
 }
 
 TEST(ShownPart, TheRangeOnTheAxisWithItsOwnEndsKeptExact)

@@ -1,6 +1,7 @@
 #include "desktop/core/charts/comment_edit.h"
 #include "test_environment.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace desktop::charts;
@@ -111,9 +112,9 @@ TEST_F(CommentEditorTest, ARowGoneMeanwhileIsRefusedAndThePointKeepsItsMark)
     EXPECT_FALSE(data.comment(2, 3, at(10)).has_value());
 }
 
-TEST_F(CommentEditorTest, InAViewPerColumnOnlyRowsTakeComments)
+TEST_F(CommentEditorTest, InAViewPerColumnAnExtremeReachesItsRow)
 {
-    // Twenty rows in one column: its first row and its extremes between first and last.
+    // Twenty rows in one column: its first and last row and its extremes between them.
     {
         fb::Transaction tr = fixture.database().begin();
         for (int i = 0; i < 20; ++i)
@@ -131,5 +132,16 @@ TEST_F(CommentEditorTest, InAViewPerColumnOnlyRowsTakeComments)
     const std::optional<CommentTarget> row = editor.target(tag, 0);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->at, at(30));
-    EXPECT_EQ(editor.target(tag, 1), std::nullopt); // an extreme drawn between the rows
+
+    // The highest value, 6, first stored at 10:31:00.
+    const int highest = int(std::find(points.y.cbegin(), points.y.cend(), 6.0) - points.y.cbegin());
+    ASSERT_LT(highest, points.y.size());
+    const std::optional<CommentTarget> extreme = editor.target(tag, highest);
+    ASSERT_TRUE(extreme);
+    EXPECT_EQ(extreme->at, at(31));
+    EXPECT_EQ(extreme->existing, QString());
+    ASSERT_TRUE(editor.store(*extreme, QStringLiteral("Spitze")));
+    EXPECT_EQ(data.comment(2, 3, at(31)), "Spitze");
+    EXPECT_EQ(commentMarks(view.points(tag)),
+              (QList<CommentMark>{{chartX(at(31)), 6, QStringLiteral("Spitze")}}));
 }

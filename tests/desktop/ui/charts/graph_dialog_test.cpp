@@ -3,6 +3,7 @@
 #include "test_environment.h"
 #include "tests/desktop/core/charts/berlin_time.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -132,8 +133,10 @@ protected:
             std::make_unique<QSettings>(settingsDir.filePath("user.ini"), QSettings::IniFormat));
         dialog->resize(1200, 800);
         dialog->show();
-        // The start-up timer restores the choice and ticks the first entry when none is.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->choice().isEmpty(); }, 5000));
+        // The start-up timer restores the choice and ticks the first entry when none is; the
+        // range is read once the plot has come to rest at the window's place.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !dialog->choice().isEmpty() && dialog->view().loadCount() > 0; }, 5000));
         return dialog;
     }
 
@@ -652,9 +655,12 @@ TEST(CommentBox, ShowsTheWholeCaptionWithTheInstant)
     });
     EXPECT_EQ(questions.askText(nullptr, caption, QStringLiteral("Kommentar"), 100), std::nullopt);
     EXPECT_EQ(title, caption);
-    // Room for the whole caption beside the title bar's icon and buttons.
-    QWidget probe;
-    EXPECT_GE(width, QFontMetrics(probe.font()).horizontalAdvance(caption) + 120);
+    // Room for the whole caption beside the title bar's icon and buttons, also where the
+    // window manager's title font is bold and half as large again as ours.
+    QFont titleFont = QWidget().font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(caption) + 120);
 }
 
 TEST_F(GraphDialog, ClosedMaximisedReopensWithTheContentFillingTheWindow)
@@ -687,8 +693,6 @@ TEST_F(GraphDialog, FirstOpeningReadsTheRangeOnceAtTheWidthOfThePlotShown)
     // Yesterday a row every 10 seconds: the opening's range read by the plot's columns.
     const QDate yesterday = QDate::currentDate().addDays(-1);
     addDayOfRows(yesterday);
-    // The value axis fixed: the width of its labels does not wait for the values.
-    setInput(2, 1, "Temperatur", true, 0x0000ff, 0, 50);
     // As the main window opens it, for the first time: maximised, no placement stored.
     TdlgGraph dialog(
         fixture.database(), questions,
@@ -735,7 +739,8 @@ TEST_F(GraphDialog, ALongRangeShowsItsColumnsAndAZoomEveryRowShown)
         rowsShown += x >= shown.lower && x <= shown.upper;
     }
     EXPECT_GT(rowsShown, 100);
-    EXPECT_EQ(dialog->series(21)->dataCount(), rowsShown);
+    // With the rows next to the plot's edges, that lead the line in and out.
+    EXPECT_EQ(dialog->series(21)->dataCount(), rowsShown + 2);
 
     // "100%": the whole day by its columns again.
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnZoomReset")),
@@ -755,11 +760,55 @@ int differingPixels(const QImage &a, const QImage &b, const QRect &plot)
     return differ;
 }
 
+QPushButton *button(const QWidget &dialog, const QString &text)
+{
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == text || b->objectName() == text)
+            return b;
+    return nullptr;
+}
+
+// The chart drawn with its points and with every row of the range instead, and the cursor's
+// values at pixels across the plot against every row.
+void expectChartAsEveryRow(TdlgGraph &dialog, const DeviceValues &every, const char *name)
+{
+    QCustomPlot &chart = dialog.chart();
+    QCPGraph &series = *dialog.series(21);
+    const SeriesPoints &all = every.inputs[0];
+    const QCPRange shown = chart.xAxis->range();
+    const QRect plot = chart.axisRect()->rect();
+    dialog.cbShowValues().setChecked(true);
+    const auto [first, last] = shownIndices(all, shown.lower, shown.upper);
+    for (const int px : {plot.left() + 1, plot.left() + 3, plot.center().x(), plot.right() - 3,
+                         plot.right() - 1}) {
+        const QPointF at(px, plot.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        const double x = chart.xAxis->pixelToCoord(px);
+        EXPECT_EQ(
+            series.name(),
+            "Becken, Temperatur  " +
+                QLocale().toString(InterpolateSeriesValue(all.x, all.y, first, x, last), 'f', 2))
+            << name << " at pixel " << px - plot.left();
+    }
+    dialog.cbShowValues().setChecked(false);
+    chart.replot();
+    const QImage columns = chart.grab().toImage();
+    const auto points = series.data();
+    series.setData(all.x, all.y, true);
+    chart.replot();
+    const QImage rows = chart.grab().toImage();
+    EXPECT_EQ(differingPixels(columns, rows, plot), 0) << name;
+    series.setData(points);
+}
+
 } // namespace
 
 TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
 {
-    // Yesterday a row every 5 seconds: a wave with a spike now and then, and a comment.
+    // Yesterday a row every 5 seconds: a wave with a spike now and then, and a comment at
+    // 05:33:20 and 16:40.
     const QDate yesterday = QDate::currentDate().addDays(-1);
     {
         fb::Transaction tr = fixture.database().begin();
@@ -777,18 +826,25 @@ TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
     dialog->cbComment().setChecked(true);
     QCustomPlot &chart = dialog->chart();
     const TimeRange day{QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))};
+    const DeviceValues every = ChartData(fixture.database()).loadValues(2, day);
+    const auto hour = [&](int h, int minute = 0) {
+        return day.from.addSecs(h * 3600 + minute * 60);
+    };
     struct Case
     {
         const char *name;
         int width;
         TimeRange shown;
+        bool reduced;
+        int marks;
     };
     const Case cases[] = {
-        {"the day", 1200, day},
-        {"the day on a narrow window", 700, day},
-        {"zoomed to sixteen hours",
-         1200,
-         {day.from.addSecs(3 * 3600), day.from.addSecs(19 * 3600)}},
+        {"the day", 1200, day, true, 2},
+        {"the day on a narrow window", 700, day, true, 2},
+        {"zoomed to sixteen hours", 1200, {hour(3), hour(19)}, true, 2},
+        {"the day's end inside the plot", 1200, {hour(18), hour(26)}, true, 0},
+        {"the day's start inside the plot", 1200, {hour(-4), hour(4)}, true, 0},
+        {"zoomed to ten minutes, every row", 1200, {hour(12), hour(12, 10)}, false, 0},
     };
     for (const Case &c : cases) {
         dialog->resize(c.width, 800);
@@ -800,19 +856,144 @@ TEST_F(GraphDialog, ColumnsPaintTheSamePixelsAsEveryRow)
         // The points of what is shown, once the chart has settled.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return dialog->view().range() == c.shown &&
-                       dialog->view().covers(c.shown, chart.axisRect()->width());
+                const QCPRange shown = chart.xAxis->range();
+                return dialog->view().window() ==
+                       PlotWindow{shown.lower, shown.upper, chart.axisRect()->width()};
             },
             10000))
             << c.name;
-        EXPECT_TRUE(dialog->view().isReduced(2)) << c.name;
-        EXPECT_EQ(dialog->commentMarks(), (QStringList{"Futter", "Futter"})) << c.name;
-        chart.replot();
-        const QImage columns = chart.grab().toImage();
-        const DeviceValues every = ChartData(fixture.database()).loadValues(2, c.shown);
-        dialog->series(21)->setData(every.inputs[0].x, every.inputs[0].y, true);
-        chart.replot();
-        const QImage rows = chart.grab().toImage();
-        EXPECT_EQ(differingPixels(columns, rows, chart.axisRect()->rect()), 0) << c.name;
+        EXPECT_EQ(dialog->view().isReduced(2), c.reduced) << c.name;
+        EXPECT_EQ(dialog->commentMarks().size(), c.marks) << c.name;
+        expectChartAsEveryRow(*dialog, every, c.name);
+        // For a look by eye (build/review).
+        QDir().mkpath(VERIDANE_REVIEW_DIR);
+        dialog->grab().save(
+            QDir(VERIDANE_REVIEW_DIR)
+                .filePath(QStringLiteral("graph_dialog_window_%1.png").arg(int(&c - cases))));
     }
+}
+
+TEST_F(GraphDialog, ARefreshThatChangesTheLayoutReadsOnceAndPaintsAsEveryRow)
+{
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    addDayOfRows(yesterday);
+    auto dialog = open();
+    QCustomPlot &chart = dialog->chart();
+    const TimeRange day{QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))};
+    const DeviceValues every = ChartData(fixture.database()).loadValues(2, day);
+    dialog->setRange(day);
+    QPushButton *refresh = button(*dialog, QStringLiteral("Aktualisieren"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTest::qWait(400);
+    // The sump's redox on the right axis, then the event bars' axis at the left: each takes
+    // room from the plot.
+    dialog->setChoice({21, 43});
+    struct Step
+    {
+        const char *name;
+        QAbstractButton *click;
+    };
+    const Step steps[] = {
+        {"the choice changed, then a refresh", refresh},
+        {"the event bars ticked", &dialog->cbSensors()},
+        {"a refresh with the bars", refresh},
+        {"the event bars unticked", &dialog->cbSensors()},
+    };
+    for (const Step &step : steps) {
+        const int reads = dialog->view().loadCount();
+        QTest::mouseClick(step.click, Qt::LeftButton, {}, QPoint(5, step.click->height() / 2));
+        EXPECT_EQ(dialog->view().loadCount(), reads + 1) << step.name;
+        EXPECT_TRUE(dialog->view().isReduced(2)) << step.name;
+        chart.replot();
+        // The first paint as every row, at the layout the click left.
+        EXPECT_EQ(dialog->view().window(),
+                  (PlotWindow{chartX(day.from), chartX(day.to), chart.axisRect()->width()}))
+            << step.name;
+        expectChartAsEveryRow(*dialog, every, step.name);
+        QTest::qWait(400);
+        EXPECT_EQ(dialog->view().loadCount(), reads + 1) << step.name;
+    }
+}
+
+TEST_F(GraphDialog, RightClickOnAColumnsExtremeReachesItsRow)
+{
+    // Yesterday a row every 10 seconds, one of them a spike to 30 in the middle of a column.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    addDayOfRows(yesterday);
+    const QDateTime spike(yesterday, QTime(13, 17, 20));
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 30 WHERE VERIDANE_ID = 2 "
+                                  "AND DATUM_ZEIT = ?"),
+                   {spike});
+        tr.commit();
+    }
+    auto dialog = open();
+    dialog->setRange({QDateTime(yesterday, QTime(0, 0)), QDateTime(yesterday, QTime(23, 59, 59))});
+    dialog->btnRefreshClick();
+    ASSERT_TRUE(dialog->view().isReduced(2));
+    dialog->cbComment().setChecked(true);
+    QCustomPlot &chart = dialog->chart();
+    const QCPGraph &temperature = *dialog->series(21);
+    int highest = 0;
+    for (int i = 0; i < temperature.dataCount(); ++i)
+        if (temperature.data()->at(i)->value > temperature.data()->at(highest)->value)
+            highest = i;
+    ASSERT_EQ(temperature.data()->at(highest)->value, 30);
+    chart.replot();
+    const QPoint at = pixelOf(temperature, highest);
+    questions.text = QStringLiteral("Spitze");
+    QTest::mouseMove(&chart, at);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at);
+    EXPECT_EQ(
+        questions.captions,
+        QStringList{"Einfügen am " + spike.toString("yyyy/MM/dd hh:mm:ss.zzz") + " / Kommentar"});
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, spike), "Spitze");
+    EXPECT_EQ(dialog->commentMarks(), QStringList{"Spitze"});
+    // The point now stands at its row; a second click offers to remove the comment.
+    chart.replot();
+    const QPoint again = pixelOf(temperature, highest);
+    EXPECT_LE(std::abs(again.x() - at.x()), 1);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, again);
+    EXPECT_EQ(questions.questions.size(), 1);
+    EXPECT_EQ(ChartData(fixture.database()).comment(2, 1, spike), QString());
+}
+
+TEST_F(GraphDialog, HundredPercentScalesTheValueAxisToTheWholeRange)
+{
+    // Four days of a quiet 25 with single rows of 40, 10 and 33.
+    const QDate first = QDate::currentDate().addDays(-3);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG"));
+        tr.execute(
+            QStringLiteral(
+                "EXECUTE BLOCK (T0 TIMESTAMP = ?) AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+                "5760) DO BEGIN INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, "
+                "INPUT1) VALUES (2, DATEADD(:I * 60 SECOND TO :T0), 25 + MOD(:I, 5) / 2.0 - 1 + "
+                "DECODE(:I, 700, 16, 2500, -14, 5000, 9, 0)); I = I + 1; END END"),
+            {QDateTime(first, QTime(0, 0))});
+        tr.commit();
+    }
+    auto dialog = open();
+    QCoreApplication::processEvents();
+    QCustomPlot &chart = dialog->chart();
+    ASSERT_EQ(chart.yAxis->range(), QCPRange(10, 40));
+    // The wheel zooms into the quiet hours of the second day.
+    chart.xAxis->setRange(chartX(QDateTime(first.addDays(1), QTime(6, 0))),
+                          chartX(QDateTime(first.addDays(1), QTime(18, 0))));
+    chart.replot();
+    const QPointF middle = chart.axisRect()->rect().center();
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), QPoint(), QPoint(0, 2 * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    QTest::qWait(400);
+    // The axis of the quiet hours, as a drag or the arrows leave it.
+    chart.yAxis->setRange(23, 27);
+    chart.replot();
+    QTest::mouseClick(button(*dialog, QStringLiteral("btnZoomReset")), Qt::LeftButton);
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(10, 40));
+    EXPECT_EQ(chart.xAxis->range(),
+              QCPRange(chartX(dialog->range().from), chartX(dialog->range().to)));
 }
