@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace desktop {
 
@@ -26,14 +27,15 @@ using namespace cells;
 
 NumberRule numberRule(const ColumnSpec &spec)
 {
-    switch (spec.kind) {
-    case ColumnKind::Integer:
+    if (spec.kind == ColumnKind::Integer)
         return {0, spec.minimum, spec.maximum, false};
-    case ColumnKind::Number2:
-        return {2, std::nullopt, std::nullopt, spec.nullable};
-    default:
-        return {3, std::nullopt, std::nullopt, spec.nullable};
+    NumberRule rule{spec.kind == ColumnKind::Number2 ? 2 : 3, std::nullopt, std::nullopt,
+                    spec.nullable};
+    if (spec.single) {
+        rule.minimum = -double(std::numeric_limits<float>::max());
+        rule.maximum = double(std::numeric_limits<float>::max());
     }
+    return rule;
 }
 
 } // namespace
@@ -90,9 +92,9 @@ void TColumnDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         }
         const NumberRule rule = numberRule(spec);
         const QLocale locale;
-        const QString shown =
-            fb::isNull(value) ? QString()
-                              : StoredNumberText(value.toDouble(), rule.decimals, false, locale);
+        const QString shown = fb::isNull(value) ? QString()
+                                                : StoredNumberText(value.toDouble(), rule.decimals,
+                                                                   spec.single, locale);
         ShowStored(line, shown, [rule, locale](const QString &typed) {
             return CheckNumber(typed, rule, locale);
         });
@@ -116,6 +118,8 @@ void TColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             model->setData(index, line->text());
         } else if (line->hasAcceptableInput()) {
             const std::optional<double> number = ReadNumber(line->text(), QLocale());
+            if (number && !NumberFits(spec, *number))
+                return; // refused: the stored value stays
             if (!number)
                 model->setData(index, QVariant::fromValue(nullptr)); // emptied
             else if (spec.kind == ColumnKind::Integer)
