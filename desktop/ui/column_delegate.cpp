@@ -92,9 +92,9 @@ void TColumnDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         }
         const NumberRule rule = numberRule(spec);
         const QLocale locale;
-        const QString shown = fb::isNull(value) ? QString()
-                                                : StoredNumberText(value.toDouble(), rule.decimals,
-                                                                   spec.single, locale);
+        const QString shown =
+            fb::isNull(value) ? QString()
+                              : StoredNumberText(value.toDouble(), rule.decimals, false, locale);
         ShowStored(line, shown, [rule, locale](const QString &typed) {
             return CheckNumber(typed, rule, locale);
         });
@@ -118,8 +118,6 @@ void TColumnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             model->setData(index, line->text());
         } else if (line->hasAcceptableInput()) {
             const std::optional<double> number = ReadNumber(line->text(), QLocale());
-            if (number && !NumberFits(spec, *number))
-                return; // refused: the stored value stays
             if (!number)
                 model->setData(index, QVariant::fromValue(nullptr)); // emptied
             else if (spec.kind == ColumnKind::Integer)

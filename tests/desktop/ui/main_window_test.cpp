@@ -604,6 +604,13 @@ TEST_F(MainWindowTest, ASpreadsheetShownAndThenEndedByASignalWasOpened)
         });
     };
     ASSERT_TRUE(desktop.start());
+    // A case that stops early still ends its stand-in before the verdicts go.
+    const auto endOpener = qScopeGuard([&] {
+        QFile marker(tools.filePath(QStringLiteral("end")));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.close();
+        QTest::qWaitFor([&] { return !verdicts.isEmpty(); }, 10000);
+    });
     const QString location =
         QStringLiteral("Die Messdaten wurden in der Datei %1 gespeichert.").arg(sheet);
     for (const auto &c : cases) {
