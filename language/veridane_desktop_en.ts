@@ -1045,6 +1045,13 @@
     </message>
 </context>
 <context>
+    <name>desktop::TDeviceReload</name>
+    <message>
+        <source>Die Geräte konnten nicht neu aus der Datenbank gelesen werden. Die bisher angezeigten Geräte bleiben stehen; sie werden neu gelesen, sobald die Datenbank wieder antwortet.</source>
+        <translation>The devices could not be read again from the database. The devices shown so far stay; they are read again as soon as the database answers again.</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TDevicesModel</name>
     <message>
         <source>ID</source>

@@ -59,21 +59,21 @@ QValidator::State CheckNumber(const QString &text, const NumberRule &rule, const
     for (qsizetype i = 0; i < trimmed.size(); ++i) {
         const QChar c = trimmed.at(i);
         if (c == QLatin1Char('-') && i == 0) {
-            if (rule.minimum && *rule.minimum >= 0) {
-                return QValidator::Invalid;
-            }
-        } else if (c == QLatin1Char('.') || c == point) {
-            if (++points > 1 || rule.decimals == 0) {
-                return QValidator::Invalid;
-            }
+            continue;
+        }
+        if (c == QLatin1Char('.') || c == point) {
+            ++points;
         } else if (c.isDigit() && c.unicode() < 128) {
-            decimals += points;
+            decimals += points > 0 ? 1 : 0;
         } else {
-            return QValidator::Invalid;
+            return QValidator::Intermediate; // a letter, an exponent, a second sign
         }
     }
+    if (points > 1 || (points > 0 && rule.decimals == 0)) {
+        return QValidator::Intermediate;
+    }
     if (decimals > rule.decimals) {
-        return QValidator::Invalid;
+        return QValidator::Invalid; // a further decimal is refused as it is typed
     }
     const std::optional<double> number = ReadNumber(trimmed, locale);
     if (!number || (rule.minimum && *number < *rule.minimum) ||

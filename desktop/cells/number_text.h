@@ -23,8 +23,11 @@ QString StoredNumberText(double value, int decimals, bool single, const QLocale 
 // A typed number with the locale's decimal separator or '.'; nothing for any other text.
 std::optional<double> ReadNumber(const QString &text, const QLocale &locale);
 
-// Invalid for text that no typing can complete (letters, too many decimals, a sign the range
-// excludes), Intermediate for an incomplete or out-of-range number, else Acceptable.
+// Acceptable for a number the rule takes. A decimal beyond the rule's is Invalid: the key is
+// refused as it is typed and the number stays what the shown decimals say. Any other text that
+// is no number the rule takes (a letter, an exponent, a sign or separator the rule excludes, a
+// number out of range) is Intermediate: the editor keeps every key typed and refuses the text
+// as a whole, since a dropped key would turn "1e308" into 1308 or "-5" into 5 and store that.
 QValidator::State CheckNumber(const QString &text, const NumberRule &rule, const QLocale &locale);
 
 } // namespace desktop::cells

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace desktop {
 
@@ -26,14 +27,15 @@ using namespace cells;
 
 NumberRule numberRule(const ColumnSpec &spec)
 {
-    switch (spec.kind) {
-    case ColumnKind::Integer:
+    if (spec.kind == ColumnKind::Integer)
         return {0, spec.minimum, spec.maximum, false};
-    case ColumnKind::Number2:
-        return {2, std::nullopt, std::nullopt, spec.nullable};
-    default:
-        return {3, std::nullopt, std::nullopt, spec.nullable};
+    NumberRule rule{spec.kind == ColumnKind::Number2 ? 2 : 3, std::nullopt, std::nullopt,
+                    spec.nullable};
+    if (spec.single) {
+        rule.minimum = -double(std::numeric_limits<float>::max());
+        rule.maximum = double(std::numeric_limits<float>::max());
     }
+    return rule;
 }
 
 } // namespace

@@ -40,13 +40,14 @@ void bindDispatcher(TMessageDispatcher &dispatcher, const TDispatcherTargets &ta
                       boxes = QPointer<TServiceMessageBoxes>(&boxes)](const QUrl &file,
                                                                       const QString &fileName) {
                          enableDownloads();
+                         // The file is written: the user learns where at once, not only once
+                         // the program showing it has ended.
+                         if (boxes)
+                             boxes->fileWritten(file.toLocalFile());
                          const QString errorText = OpenFileErrorText(fileName);
-                         openFile(file, [=](bool ok) {
-                             if (!boxes)
-                                 return;
-                             if (!ok)
-                                 enableDownloads();
-                             boxes->fileOpened(file.toLocalFile(), ok, errorText);
+                         openFile(file, [=](bool opened) {
+                             if (boxes && !opened)
+                                 boxes->showOpenFileError(errorText);
                          });
                      });
     QObject::connect(&dispatcher, &TMessageDispatcher::OpenFileFailed, &context, showOpenFileError);

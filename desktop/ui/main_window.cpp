@@ -98,6 +98,10 @@ TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
     TLinkStatus &link = state_->linkStatus();
     connect(&link, &TLinkStatus::PanelStateChanged, &paWinService(),
             &TLinkStatusPanel::setPanelState);
+    connect(&link, &TLinkStatus::PanelStateChanged, boxes_, [boxes = boxes_](LinkPanelState s) {
+        if (s == LinkPanelState::Offline)
+            boxes->linkLost();
+    });
     connect(&link, &TLinkStatus::DownloadMenusEnabled, deviceMenus_,
             [menus = deviceMenus_] { menus->setDownloadMenusEnabled(true); });
     connect(&link, &TLinkStatus::ServicePortSilent, this, [this] {
@@ -108,6 +112,15 @@ TfrmMain::TfrmMain(TStartupContext context, QWidget *parent)
         state_->AddDebugMessage(QStringLiteral("Service port silent: ") + text);
         boxes_->queueError(text);
     });
+    // Unlike at start-up, the user who just changed the options is told why a read failed.
+    connect(&state_->deviceReload(), &TDeviceReload::DevicesRead, this,
+            [this](const LoadDevicesResult &result) {
+                deviceMenus_->rebuild(result.menus);
+                if (!result.ok())
+                    context_.dialogs->error(this, result.error);
+            });
+    connect(&state_->deviceReload(), &TDeviceReload::DevicesUnreadable, this,
+            [this](const QString &text) { context_.dialogs->error(this, text); });
     connect(geVeridane_, &TDeviceGrid::activeViewChanged, this,
             [this](GridView view) { refresh_->geVeridaneActiveTabChanged(view); });
 
@@ -292,10 +305,8 @@ void TfrmMain::limitLiveStateToServiceDatabase()
 void TfrmMain::OptionsChanged()
 {
     state_->SendMessage(QStringLiteral("-1,ChangeProperties,;"));
-    state_->ClearDevices();
-    // Unlike at start-up, the user who just changed the options is told why the load failed.
-    if (const QString error = loadDevices(); !error.isEmpty() && context_.dialogs)
-        context_.dialogs->error(this, error);
+    // The devices shown stay until a full list is read (DevicesRead, DevicesUnreadable).
+    state_->ReloadDevices();
 }
 
 QString TfrmMain::loadDevices()

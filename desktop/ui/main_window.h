@@ -73,7 +73,7 @@ public:
     // cancelled, schema not current): tiCloseProgram then closes the window.
     bool FormCreate();
     // After the options changed: the service reloads ("-1,ChangeProperties,;"), and the window
-    // reads its devices again (ClearDevices, LoadDevices).
+    // reads its devices again; the devices shown stay while the database cannot be read.
     void OptionsChanged();
 
     // The splash window the program entry shows; closed at the first activation or 2 s after

@@ -5,6 +5,14 @@
 
 namespace desktop {
 
+bool fileWasOpened(int exitCode, bool endedBySignal)
+{
+    // The shell reports a foreground program ended by a signal as 128 + its number; xdg-open's
+    // own failures are 1 to 4.
+    constexpr int signalled = 128;
+    return endedBySignal || exitCode == 0 || exitCode > signalled;
+}
+
 void openWithDesktop(const QString &file, QObject *context, std::function<void(bool)> done,
                      const QString &opener)
 {
@@ -19,7 +27,7 @@ void openWithDesktop(const QString &file, QObject *context, std::function<void(b
                      [process, report](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
                          if (auto once = std::exchange(*report, {}))
-                             once(status == QProcess::NormalExit && code == 0);
+                             once(fileWasOpened(code, status == QProcess::CrashExit));
                      });
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process, report](QProcess::ProcessError error) {

@@ -57,6 +57,16 @@ TMainState::TMainState(QString programFolder, VeridaneSettings settings, QObject
         for (auto &source : dataSources_)
             source->DataChanged();
     });
+    reload_ = std::make_unique<TDeviceReload>(
+        [this](TVeridanesList<RVeridane> &list, MainWindowOptions &options) {
+            return readDevices(list, options);
+        },
+        [this](TVeridanesList<RVeridane> &list, MainWindowOptions &options) {
+            VeridaneList_ = std::move(list);
+            VeridaneList_.SetModified(true);
+            options_ = std::move(options);
+            RefreshDataSourcesIfModified();
+        });
     if (!settings_.keyFile.isEmpty()) {
         try {
             secrets_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(settings_.keyFile));
@@ -103,18 +113,24 @@ void TMainState::sendWaitingForLink()
         SendWhenLinkOpen(message); // lost again at once: it waits for the next opening
 }
 
-LoadDevicesResult TMainState::LoadDevices()
+LoadDevicesResult TMainState::readDevices(TVeridanesList<RVeridane> &list,
+                                          MainWindowOptions &options)
 {
     LoadDevicesResult result;
     if (!database_) {
         // The service still reloads what it dropped.
         result.error = QStringLiteral("no database chosen");
-        SendWhenLinkOpen(checkPropertyMessage());
+        result.messages.append(checkPropertyMessage());
         return result;
     }
     fb::Database database(*database_);
-    result = desktop::LoadDevices(database, secrets_.get(), VeridaneList_, options_,
-                                  [this](const QString &text) { AddDebugMessage(text); });
+    return desktop::LoadDevices(database, secrets_.get(), list, options,
+                                [this](const QString &text) { AddDebugMessage(text); });
+}
+
+LoadDevicesResult TMainState::LoadDevices()
+{
+    const LoadDevicesResult result = readDevices(VeridaneList_, options_);
     RefreshDataSourcesIfModified();
     for (const QString &message : result.messages)
         SendWhenLinkOpen(message);
@@ -125,6 +141,16 @@ void TMainState::ClearDevices()
 {
     SendMessage(desktop::ClearDevices(VeridaneList_));
     RefreshDataSourcesIfModified();
+}
+
+LoadDevicesResult TMainState::ReloadDevices()
+{
+    SendMessage(clearPropertyMessage());
+    const LoadDevicesResult result = reload_->Reload(options_);
+    // The service reads its devices again whatever this read gave.
+    for (const QString &message : result.messages)
+        SendWhenLinkOpen(message);
+    return result;
 }
 
 void TMainState::RefreshDataSourcesIfModified()

@@ -2,6 +2,7 @@
 
 #include "desktop/core/app/debug_trace.h"
 #include "desktop/core/devices/device_load.h"
+#include "desktop/core/devices/device_reload.h"
 #include "desktop/core/devices/veridanes_data_source.h"
 #include "desktop/core/link/receive_pipeline.h"
 #include "desktop/core/link/tcp_msg_client.h"
@@ -80,6 +81,11 @@ public:
     LoadDevicesResult LoadDevices();
     // Empties the list and tells the service ("-1,ClearProperty,;").
     void ClearDevices();
+    // After the options changed: the service drops its devices ("-1,ClearProperty,;") and both
+    // read them again. A list read in full replaces the shown one (DevicesRead of the reload);
+    // when the database cannot be read the devices shown stay and the read is retried.
+    LoadDevicesResult ReloadDevices();
+    TDeviceReload &deviceReload() { return *reload_; }
     void RefreshDataSourcesIfModified();
 
     // Starts the receive thread and opens the link; a failure is retried every 15 s.
@@ -90,6 +96,7 @@ public:
 
 private:
     void sendWaitingForLink();
+    LoadDevicesResult readDevices(TVeridanesList<RVeridane> &list, MainWindowOptions &options);
 
     const QString programFolder_;
     const VeridaneSettings settings_;
@@ -104,6 +111,7 @@ private:
     std::unique_ptr<TReceivePipeline> pipeline_;
     std::unique_ptr<ServiceMessenger> messenger_;
     std::unique_ptr<TVeridanesDataSource> dataSources_[3];
+    std::unique_ptr<TDeviceReload> reload_;
     QStringList waitingForLink_;
     bool serviceDevicesShown_ = true;
 };

@@ -234,6 +234,7 @@ LoadDevicesResult LoadDevices(fb::Database &database, const SecretBox *secrets,
         result.error = problems.join(QLatin1Char('\n'));
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
+        result.unreadable = dynamic_cast<const fb::Error *>(&e) != nullptr;
         if (debug)
             debug(QStringLiteral("LoadDevices: %1").arg(result.error));
     }

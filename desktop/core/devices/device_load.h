@@ -78,6 +78,8 @@ struct LoadDevicesResult
     // option row that cannot be read (row 5 not a number) is an error too, but every device and
     // every other option is read.
     QString error;
+    // The database could not be read (lost, refused): the list holds what was read before.
+    bool unreadable = false;
     // Messages the caller sends, in order, whether or not the load succeeded: the service is
     // told to read its devices and options again ("-1,CheckProperty,;").
     QStringList messages;

@@ -26,17 +26,13 @@ void TServiceMessageBoxes::showOpenFileError(const QString &text)
         openNextErrorBox({});
 }
 
-void TServiceMessageBoxes::fileOpened(const QString &file, bool ok, const QString &errorText)
+void TServiceMessageBoxes::fileWritten(const QString &file)
 {
     // The service writes the file into its own export folder, whatever name the user chose:
-    // the user learns where it is.
-    if (ok)
-        MessageList1_.add(
-            QCoreApplication::translate("desktop::TfrmMain",
-                                        "Die Messdaten wurden in der Datei %1 gespeichert.")
-                .arg(QDir::toNativeSeparators(file)));
-    else
-        showOpenFileError(errorText);
+    // the user learns where it is, whether or not a program shows it.
+    MessageList1_.add(QCoreApplication::translate(
+                          "desktop::TfrmMain", "Die Messdaten wurden in der Datei %1 gespeichert.")
+                          .arg(QDir::toNativeSeparators(file)));
 }
 
 void TServiceMessageBoxes::openNextErrorBox(std::function<void()> closed)

@@ -40,11 +40,14 @@ public:
     void queueError(const QString &text) { MessageList2_.add(text); }
     // The service does device work again: a reason it could not, shown before, is news again.
     void serviceWorks() { MessageList2_.forgetShown(); }
+    // The link to the service ended: an error text shown so far is not shown again when the
+    // next link repeats it (the service's reason at every connect), until the service works.
+    void linkLost() { MessageList2_.linkLost(); }
     // An error of the user's own action (a file that could not be opened): its box opens now
     // unless an error box is open, and the once rule does not hold it back.
     void showOpenFileError(const QString &text);
-    // A file the service wrote was opened or not: where it is, or `errorText`.
-    void fileOpened(const QString &file, bool ok, const QString &errorText);
+    // The service wrote a file for the user: where it is.
+    void fileWritten(const QString &file);
 
 private:
     void tiCheckMessageTimer();

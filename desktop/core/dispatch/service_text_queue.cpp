@@ -10,7 +10,7 @@ TServiceTextQueue::TServiceTextQueue(bool onceUntilForgotten)
 
 void TServiceTextQueue::add(const QString &text, bool evenIfShown)
 {
-    if (onceUntilForgotten_ && !evenIfShown && shown_.contains(text))
+    if (onceUntilForgotten_ && !evenIfShown && shownOnLink_.value(text, link_) < link_)
         return;
     for (Waiting &waiting : waiting_) {
         if (waiting.text == text) {
@@ -58,18 +58,19 @@ QString TServiceTextQueue::takeFirst()
 
 void TServiceTextQueue::forgetShown()
 {
-    shown_.clear();
+    shownOnLink_.clear();
     shownOrder_.clear();
 }
 
 void TServiceTextQueue::remember(const QString &text)
 {
-    if (shown_.contains(text))
+    const bool known = shownOnLink_.contains(text);
+    shownOnLink_.insert(text, link_);
+    if (known)
         return;
-    shown_.insert(text);
     shownOrder_.append(text);
     if (shownOrder_.size() > MaxRemembered)
-        shown_.remove(shownOrder_.takeFirst());
+        shownOnLink_.remove(shownOrder_.takeFirst());
 }
 
 } // namespace desktop

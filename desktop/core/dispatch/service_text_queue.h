@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +11,10 @@ namespace desktop {
 // A flood must neither grow the program nor leave the user a pile of boxes to click through:
 // a text already waiting is not queued twice (its box says how often it came), at most
 // MaxWaiting texts wait, and the box after those that were left out says how many there were.
-// With `onceUntilForgotten`, a text already shown is not shown again until forgetShown(): the
-// service repeats a reason it cannot work (no database) after every reconnect, and the user
-// has read it once.
+// With `onceUntilForgotten`, a text shown while an earlier link was open is not shown again
+// until forgetShown(): the service repeats a reason it cannot work (no database) after every
+// reconnect, and the user has read it once. A text that comes again on the same link after its
+// box was taken is news (an error that happened again) and waits for a box of its own.
 class TServiceTextQueue
 {
 public:
@@ -35,6 +36,8 @@ public:
     QString takeFirst();
     // Shown texts may be shown again (the service works again).
     void forgetShown();
+    // The link ended: what was shown so far was shown on an earlier link.
+    void linkLost() { ++link_; }
     qsizetype leftOut() const { return leftOut_; }
 
 private:
@@ -48,8 +51,10 @@ private:
     const bool onceUntilForgotten_;
     QList<Waiting> waiting_;
     qsizetype leftOut_ = 0;
-    QSet<QString> shown_;
+    // Shown texts with the link they were shown on.
+    QHash<QString, quint64> shownOnLink_;
     QStringList shownOrder_;
+    quint64 link_ = 0;
 };
 
 } // namespace desktop

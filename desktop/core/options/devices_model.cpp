@@ -11,7 +11,7 @@ QList<ColumnSpec> deviceColumns()
         {TDevicesModel::tr("Aktiv"), ColumnKind::Check},
         {TDevicesModel::tr("Bezeichnung"), ColumnKind::Text, 0, 0, 50},
         {TDevicesModel::tr("Com-Port"), ColumnKind::Integer, 0, 32767},
-        {TDevicesModel::tr("IP-Adresse"), ColumnKind::Text, 0, 0, 50},
+        {TDevicesModel::tr("IP-Adresse"), ColumnKind::Text, 0, 0, 20},
         // The column is a SMALLINT.
         {TDevicesModel::tr("Port"), ColumnKind::Integer, 0, 32767},
         {TDevicesModel::tr("Bild"), ColumnKind::Picture},

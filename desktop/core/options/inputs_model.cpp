@@ -22,8 +22,9 @@ QList<ColumnSpec> inputColumns()
         {TInputsModel::tr("Skala links"), ColumnKind::Check},
         {TInputsModel::tr("Nachkommast."), ColumnKind::Integer, 0, 3},
         {TInputsModel::tr("Exportieren (Vyk-Cloud)"), ColumnKind::Check},
-        {TInputsModel::tr("Skalierung Min."), ColumnKind::Number3},
-        {TInputsModel::tr("Skalierung Max."), ColumnKind::Number3},
+        // FLOAT columns.
+        {TInputsModel::tr("Skalierung Min."), ColumnKind::Number3, 0, 0, 0, {}, false, true},
+        {TInputsModel::tr("Skalierung Max."), ColumnKind::Number3, 0, 0, 0, {}, false, true},
     };
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace desktop {
 
@@ -120,6 +122,13 @@ QVariant TRowEditModel::headerData(int section, Qt::Orientation orientation, int
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+bool NumberFits(const ColumnSpec &spec, double number)
+{
+    if (!std::isfinite(number))
+        return false;
+    return !spec.single || std::abs(number) <= double(std::numeric_limits<float>::max());
+}
+
 QVariant TRowEditModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
@@ -191,10 +200,13 @@ bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int
     } else if (spec.kind == ColumnKind::Number2 || spec.kind == ColumnKind::Number3) {
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (!ok)
+        if (!ok || !NumberFits(spec, number))
             return false;
         stored = number;
     } else if (spec.kind == ColumnKind::Text) {
+        // No more than the column holds.
+        if (spec.maxLength > 0 && value.toString().size() > spec.maxLength)
+            return false;
         stored = value.toString();
     } else if (spec.kind == ColumnKind::DateTime) {
         const QDateTime when = value.toDateTime();

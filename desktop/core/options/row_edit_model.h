@@ -33,7 +33,11 @@ struct ColumnSpec
     int maxLength = 0; // text columns
     QStringList choices;
     bool nullable = false; // number columns: an emptied cell stores NULL
+    bool single = false;   // number columns: a FLOAT column (single precision)
 };
+
+// Whether a number fits its column: finite, and within a FLOAT's range for a single column.
+bool NumberFits(const ColumnSpec &spec, double number);
 
 // A grid of database rows edited in the dialog's session: edits stay in the model until a row
 // is stored (storeRow), which runs the subclass's insert or update. A row the database refuses

@@ -65,16 +65,19 @@ TEST(NumberTextTest, TypedTextIsCheckedAgainstTheColumnRule)
         {QStringLiteral("2,5"), oneDecimal, QValidator::Acceptable},
         {QStringLiteral("2.5"), oneDecimal, QValidator::Acceptable},
         {QStringLiteral("2,55"), oneDecimal, QValidator::Invalid}, // too many decimals
-        {QStringLiteral("-1"), oneDecimal, QValidator::Invalid},   // the range excludes a sign
+        // Refused as a whole, every key kept: dropping one would leave another number.
+        {QStringLiteral("-1"), oneDecimal, QValidator::Intermediate}, // the range excludes a sign
         {QStringLiteral("11"), oneDecimal, QValidator::Intermediate},
-        {QStringLiteral("x"), oneDecimal, QValidator::Invalid},
-        {QStringLiteral("1,,"), oneDecimal, QValidator::Invalid},
+        {QStringLiteral("x"), oneDecimal, QValidator::Intermediate},
+        {QStringLiteral("1,,"), oneDecimal, QValidator::Intermediate},
+        {QStringLiteral("1-"), oneDecimal, QValidator::Intermediate},
         {QString(), oneDecimal, QValidator::Intermediate},
-        {QStringLiteral("1,5"), whole, QValidator::Invalid},
+        {QStringLiteral("1,5"), whole, QValidator::Intermediate},
         {QStringLiteral("-"), whole, QValidator::Intermediate},
         {QStringLiteral("-10"), whole, QValidator::Acceptable},
         {QString(), nullable, QValidator::Acceptable},
-        {QStringLiteral("1e5"), nullable, QValidator::Invalid},
+        {QStringLiteral("1e5"), nullable, QValidator::Intermediate},
+        {QStringLiteral("1e308"), nullable, QValidator::Intermediate},
     };
     for (const CheckCase &c : cases)
         EXPECT_EQ(CheckNumber(c.text, c.rule, german), c.expected) << c.text.toStdString();

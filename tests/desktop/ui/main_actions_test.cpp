@@ -1,9 +1,11 @@
 #include "desktop/core/app/startup_decisions.h"
 #include "desktop/ui/charts/graph_dialog.h"
+#include "desktop/ui/device_command_menus.h"
 #include "desktop/ui/main_actions.h"
 #include "desktop/ui/options_dialog.h"
 #include "desktop/ui/tray_icon.h"
 #include "desktop_window_fixture.h"
+#include "pausable_tcp_proxy.h"
 #include "platform/elevation/elevation_texts.h"
 #include "program_folder_fixture.h"
 #include "recording_mail_program.h"
@@ -224,6 +226,94 @@ TEST_F(MainActionsTest, ThePortReadsAlikeInTheOptionsAndInTheReloadAfterThem)
             EXPECT_EQ(shownPort, c.port);
         }
     }
+}
+
+namespace {
+
+// The device names the main window shows.
+QStringList shownDevices(DesktopWindow &desktop)
+{
+    QStringList names;
+    TVeridanesList<desktop::RVeridane> &list = desktop.state().VeridaneList();
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        names << list.GetVeridane(i).VeridaneName.toText();
+    return names;
+}
+
+QStringList menuEntries(const QMenu *menu)
+{
+    QStringList captions;
+    for (const QAction *action : menu->actions())
+        captions << action->text();
+    return captions;
+}
+
+} // namespace
+
+// The database goes away right after the options' OK: the window keeps the devices it shows,
+// says so once in its own words, and reads them again once the database answers.
+TEST_F(MainActionsTest, TheDevicesStayWhenTheReloadAfterTheOptionsCannotReadThem)
+{
+    folder.addDevice(2, QStringLiteral("Teich"), 0, QStringLiteral("127.0.0.1"), 2);
+    testing_support::PausableTcpProxy proxy(quint16(folder.settings().database.port));
+    ASSERT_TRUE(proxy.start());
+    folder.settings().database.server = QStringLiteral("127.0.0.1");
+    folder.settings().database.port = proxy.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    desktop.beforeStartup = [](desktop::TfrmMain &window) {
+        window.state().deviceReload().SetRetryInterval(std::chrono::milliseconds(200));
+    };
+    ASSERT_TRUE(desktop.start());
+    const QStringList before{QStringLiteral("Becken"), QStringLiteral("Teich")};
+    ASSERT_EQ(shownDevices(desktop), before);
+    const QMenu *downloads = desktop.main().deviceMenus().miDownloadDataMain();
+    const QStringList menuBefore = menuEntries(downloads);
+    ASSERT_TRUE(menuBefore.contains(QStringLiteral("Teich")));
+
+    QTimer confirmer;
+    QObject::connect(&confirmer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        confirmer.stop();
+        // The options are stored; the database goes before the window reads them again.
+        QObject::connect(dialog, &QDialog::accepted, [&] { proxy.down(); });
+        for (QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (button->text() == "&OK")
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    confirmer.start(50);
+    desktop.main().actions().aclProperties()->trigger();
+    ASSERT_TRUE(proxy.acceptedCount() > 0);
+
+    EXPECT_EQ(shownDevices(desktop), before);
+    EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 2);
+    EXPECT_EQ(desktop.state().VeridanesDataSource3().rowCount(), 2);
+    EXPECT_EQ(menuEntries(downloads), menuBefore);
+    ASSERT_EQ(desktop.dialogs->errors.size(), 1)
+        << desktop.dialogs->errors.join("; ").toStdString();
+    EXPECT_TRUE(desktop.dialogs->errors[0].startsWith(
+        QStringLiteral("Die Geräte konnten nicht neu aus der Datenbank gelesen werden.")))
+        << desktop.dialogs->errors[0].toStdString();
+    EXPECT_TRUE(desktop.traceHas(QStringLiteral("Send to Service, -1,ClearProperty,;")));
+
+    // Retries while the database is away say nothing more; another user adds a device meanwhile.
+    QTest::qWait(1000);
+    EXPECT_EQ(desktop.dialogs->errors.size(), 1);
+    EXPECT_EQ(shownDevices(desktop), before);
+    folder.addDevice(3, QStringLiteral("Klima"), 0, QStringLiteral("127.0.0.1"), 3);
+
+    proxy.up();
+    const QStringList after{QStringLiteral("Becken"), QStringLiteral("Teich"),
+                            QStringLiteral("Klima")};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownDevices(desktop) == after; }, 20000))
+        << shownDevices(desktop).join(", ").toStdString();
+    EXPECT_EQ(desktop.state().VeridanesDataSource().rowCount(), 3);
+    EXPECT_EQ(desktop.state().VeridanesDataSource2().rowCount(), 3);
+    EXPECT_TRUE(menuEntries(downloads).contains(QStringLiteral("Klima")));
+    EXPECT_FALSE(desktop.state().deviceReload().RetryPending());
+    EXPECT_EQ(desktop.dialogs->errors.size(), 1);
 }
 
 TEST_F(MainActionsTest, DialogsOpenInEnglishAfterTheSwitch)

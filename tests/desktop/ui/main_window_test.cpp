@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -573,6 +574,83 @@ TEST_F(MainWindowTest, ASpreadsheetDownloadSaysWhereTheFileIsAndWhenItCouldNotBe
     EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.dialogs->errors.size() == 2; }, 10000));
 }
 
+// xdg-open runs the viewer in the foreground. The user learns where the file is while it is
+// on screen; a viewer ended by a signal (a crash, a logout), or the opener ended by one, is no
+// failure to open.
+TEST_F(MainWindowTest, ASpreadsheetShownAndThenEndedByASignalWasOpened)
+{
+    const QString sheet = folder.filePath(QStringLiteral("Riff.xlsx"));
+    QFile file(sheet);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTemporaryDir tools;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toUtf8() + ":" + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    const struct
+    {
+        const char *name;
+        const char *ending; // how the shown file's program ends
+    } cases[] = {
+        {"viewer", "sh -c 'kill -TERM $$'"},
+        {"opener", "kill -KILL $$"},
+    };
+    DesktopWindow desktop(folder.path());
+    QList<bool> verdicts;
+    desktop.openFile = [&](const QString &name, std::function<void(bool)> done) {
+        desktop::openWithDesktop(name, qApp, [&verdicts, done](bool opened) {
+            verdicts << opened;
+            done(opened);
+        });
+    };
+    ASSERT_TRUE(desktop.start());
+    // A case that stops early still ends its stand-in before the verdicts go.
+    const auto endOpener = qScopeGuard([&] {
+        QFile marker(tools.filePath(QStringLiteral("end")));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.close();
+        QTest::qWaitFor([&] { return !verdicts.isEmpty(); }, 10000);
+    });
+    const QString location =
+        QStringLiteral("Die Messdaten wurden in der Datei %1 gespeichert.").arg(sheet);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = tools.filePath(QStringLiteral("shown"));
+        const QString end = tools.filePath(QStringLiteral("end"));
+        QFile::remove(shown);
+        QFile::remove(end);
+        QFile script(tools.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > %1\n"
+                                    "while [ ! -e %2 ]; do sleep 0.05; done\n%3\n")
+                         .arg(shown, end, QString::fromUtf8(c.ending))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        desktop.dialogs->informations.clear();
+        verdicts.clear();
+
+        desktop.state().dispatcher().ProcessServiceMessages(
+            {QStringLiteral("-1,OpenFile,") + sheet});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(shown); }, 10000));
+        // On screen: the user is told where the file is, before the viewer ends.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !desktop.dialogs->informations.isEmpty(); }, 10000));
+        EXPECT_EQ(desktop.dialogs->informations, QStringList{location});
+        EXPECT_TRUE(verdicts.isEmpty());
+
+        QFile marker(end);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !verdicts.isEmpty(); }, 10000));
+        EXPECT_EQ(verdicts, QList<bool>{true});
+        QTest::qWait(1500); // a tick of the boxes
+        EXPECT_TRUE(desktop.dialogs->errors.isEmpty())
+            << desktop.dialogs->errors.join(u'|').toStdString();
+        EXPECT_EQ(desktop.dialogs->informations, QStringList{location});
+    }
+}
+
 TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
 {
     FramedPeer peer;
@@ -621,6 +699,54 @@ TEST_F(MainWindowTest, AnOpenFileErrorBoxDoesNotHoldBackTheMessagesBehindIt)
         },
         10000));
     QTest::mouseClick(boxes[0]->buttons().first(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
+}
+
+// The service reports the same failure again while nothing else changes: after its box was
+// closed the text is shown again; a repeat while the box is open follows as the next box.
+TEST_F(MainWindowTest, AServiceErrorThatComesAgainIsShownAgain)
+{
+    FramedPeer peer;
+    folder.settings().messageLinkPort = peer.port();
+    folder.saveSettings();
+    DesktopWindow desktop(folder.path());
+    desktop.shownDialogs = std::make_shared<desktop::TScreenDialogs>();
+    ASSERT_TRUE(desktop.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.accept(std::chrono::milliseconds(0)); }, 10000));
+    const QString text = QStringLiteral("Fehler beim Download!");
+    const QString message = QStringLiteral("-1,ShowMessageError,%1;").arg(text);
+    QMessageBox *previous = nullptr;
+    // Waits for the one box on the screen, a new one, and closes it as the user does.
+    const auto closeNextBox = [&]() -> QString {
+        QMessageBox *box = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                const QList<QMessageBox *> boxes = visibleBoxes();
+                if (boxes.size() == 1 && boxes[0] != previous)
+                    box = boxes[0];
+                return box != nullptr;
+            },
+            10000);
+        if (!box)
+            return QStringLiteral("no box");
+        previous = box;
+        const QString shown = box->text();
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        return shown;
+    };
+
+    peer.sendFrame(message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().size() == 1; }, 10000));
+    peer.sendFrame(message); // while its box is open
+    QTest::qWait(1500);      // a tick of the boxes passes: no second box beside the first
+    EXPECT_EQ(visibleBoxes().size(), 1);
+    EXPECT_EQ(closeNextBox(), text);
+    EXPECT_EQ(closeNextBox(), text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
+
+    QTest::qWait(1500); // closed a while ago
+    peer.sendFrame(message);
+    EXPECT_EQ(closeNextBox(), text);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }, 10000));
 }
 

@@ -11,6 +11,7 @@
 #include "smtp_test_server.h"
 #include "test_certificates.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -394,6 +395,68 @@ TEST_F(OptionsDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
 // An input name typed, then the devices tab; the database drops and, in one case, is back
 // before the user returns to the inputs. The typed name is never lost: the return stores it at
 // once, or says the database is away and keeps it on screen; OK then stores it.
+// Every grid cell takes no more than its database column holds, and a number cell refuses a
+// text that is no number its column can store; typed as a user does, then OK.
+TEST_F(OptionsDialog, GridCellsTakeNoMoreThanTheirColumnsHold)
+{
+    auto dialog = open();
+    dialog->show();
+    const auto showTab = [&](int tab) {
+        QTabBar *bar = dialog->tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        ASSERT_EQ(dialog->tabs()->currentIndex(), tab);
+    };
+    const QString typed = QStringLiteral("1234567890").repeated(12);
+    const struct
+    {
+        int tab;
+        int column;
+        QString typed;
+        bool refused;
+    } cells[] = {
+        {0, TDevicesModel::NameColumn, typed, false},
+        {0, TDevicesModel::AddressColumn, QStringLiteral("192.168.178.100:50000/Teich"), false},
+        {1, TInputsModel::NameColumn, typed, false},
+        {1, TInputsModel::UnitColumn, typed, false},
+        {1, TInputsModel::AlarmHighColumn, QStringLiteral("1e308"), true},
+        {1, TInputsModel::AlarmLowColumn, QStringLiteral("-5-"), true},
+        {1, TInputsModel::ScaleMinColumn, QStringLiteral("1") + QString(39, u'0'), true}, // FLOAT
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.column);
+        showTab(c.tab);
+        QTableView &grid = c.tab == 0 ? *dialog->devicesGrid() : *dialog->inputsGrid();
+        QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(0, c.column));
+        ASSERT_NE(editor, nullptr);
+        cell_driver::typeInto(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (c.refused) {
+            // The text stays as typed, and the cell does not take it.
+            EXPECT_TRUE(cell_driver::editorOpen(grid));
+            EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), c.typed);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(cell_driver::editorOpen(grid));
+    }
+    QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+
+    EXPECT_EQ(committed("SELECT BEZEICHNUNG FROM VERIDANE WHERE VERIDANE_ID = 1").toString(),
+              typed.left(50));
+    EXPECT_EQ(committed("SELECT IP_ADRESSE FROM VERIDANE WHERE VERIDANE_ID = 1").toString(),
+              QStringLiteral("192.168.178.100:5000"));
+    const QString input = QStringLiteral(" FROM VERIDANE_EINSTELLUNGEN WHERE VERIDANE_ID = 1 AND "
+                                         "EINGANG_ID = 1");
+    EXPECT_EQ(committed("SELECT BEZEICHNUNG" + input).toString(), typed.left(100));
+    EXPECT_EQ(committed("SELECT MASSEINHEIT" + input).toString(), typed.left(20));
+    EXPECT_EQ(committed("SELECT ALARM_HL" + input).toDouble(), 999.0);
+    EXPECT_EQ(committed("SELECT ALARM_LL" + input).toDouble(), 0.0);
+    EXPECT_EQ(committed("SELECT SKALA_MIN" + input).toDouble(), 0.0);
+}
+
 TEST_F(OptionsDialog, TypedInputSurvivesATabChangeOverALostDatabase)
 {
     for (const bool backBeforeReturn : {true, false}) {

@@ -4,6 +4,8 @@
 #include "desktop/ui/values_dialog.h"
 #include "recording_dialogs.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -93,4 +95,39 @@ TEST_F(ValueCells, AnEmptiedInputIsStoredAsNull)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(fb::isNull(after[0][2])); // INPUT1
     EXPECT_DOUBLE_EQ(after[0][3].toDouble(), 2.34);
+}
+
+// A text that is no number the cell can store is refused as a whole: "1e308" is neither stored
+// as 1308 nor at all, and the stored value stays.
+TEST_F(ValueCells, ATextThatIsNoNumberIsRefusedAsAWhole)
+{
+    const fb::Rows before = storedRows();
+    auto dialog = open();
+    QTableView &grid = *dialog->grid();
+    const int input1 = TValuesModel::FirstInputColumn;
+    for (const QString typed : {QStringLiteral("1e308"), QStringLiteral("7,2,5"),
+                                QStringLiteral("-1-"), QStringLiteral("1") + QString(400, u'0')}) {
+        SCOPED_TRACE(typed.left(20).toStdString());
+        for (const Leave how : {Leave::Return, Leave::Tab, Leave::FocusChange}) {
+            QWidget *editor = cell_driver::openEditor(grid, grid.model()->index(0, input1));
+            ASSERT_NE(editor, nullptr);
+            cell_driver::typeInto(editor, typed);
+            EXPECT_EQ(qobject_cast<QLineEdit *>(editor)->text(), typed);
+            if (how == Leave::Return) {
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_TRUE(cell_driver::editorOpen(grid)) << "Return took the text";
+                QTest::keyClick(editor, Qt::Key_Escape);
+            } else {
+                cell_driver::leave(grid, editor, how, *dialog->edSearch());
+                if (QWidget *open = cell_driver::openedEditor(grid))
+                    QTest::keyClick(open, Qt::Key_Escape);
+            }
+            QApplication::processEvents();
+            EXPECT_FALSE(dialog->model().hasPending()) << int(how);
+        }
+    }
+    dialog->btnOK()->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(storedRows(), before);
 }

@@ -111,14 +111,16 @@ TEST(ServiceMessageBoxes, AnOpenFileErrorShowsAtOnceAndNeverBesideAnotherErrorBo
     EXPECT_EQ(boxes.open.last().text, "Datei fehlt");
 }
 
-// A reason the service cannot work is shown once; after the service worked it is news again.
-TEST(ServiceMessageBoxes, AServiceErrorShownOnceComesAgainOnlyAfterTheServiceWorked)
+// A reason the service cannot work, repeated at every connect, is shown once; after the
+// service worked it is news again.
+TEST(ServiceMessageBoxes, AServiceErrorShownOnAnEarlierLinkComesAgainOnlyAfterTheServiceWorked)
 {
     OpenBoxes boxes;
     TServiceMessageBoxes queue(boxes.hooks(), 10ms);
     queue.queueError("Keine Datenbank");
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.opened == 1; }, Generous));
     boxes.closeFirst();
+    queue.linkLost();
     queue.queueError("Keine Datenbank");
     EXPECT_TRUE(queue.MessageList2().isEmpty());
 
@@ -128,19 +130,37 @@ TEST(ServiceMessageBoxes, AServiceErrorShownOnceComesAgainOnlyAfterTheServiceWor
     EXPECT_EQ(boxes.open[0].text, "Keine Datenbank");
 }
 
-TEST(ServiceMessageBoxes, AnOpenedFileTellsWhereItIsAndAFailedOneShowsTheErrorAtOnce)
+// An error that happens again on the same link is shown again once its box was closed; repeats
+// while the box is open wait as one box with their count.
+TEST(ServiceMessageBoxes, AnErrorThatComesAgainAfterItsBoxWasClosedIsShownAgain)
 {
     OpenBoxes boxes;
     TServiceMessageBoxes queue(boxes.hooks(), 10ms);
-    queue.fileOpened("/srv/export/Riff.xlsx", true, "nicht geöffnet");
+    queue.queueError("Fehler beim Download!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.opened == 1; }, Generous));
+    queue.queueError("Fehler beim Download!"); // while its box is open
+    queue.queueError("Fehler beim Download!");
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.opened, 1);
+    EXPECT_EQ(queue.MessageList2(), QStringList{"Fehler beim Download!"});
+
+    boxes.closeFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.opened == 2; }, Generous));
+    EXPECT_EQ(boxes.open[0].text, "Fehler beim Download!\n\nDiese Meldung kam 2-mal.");
+    boxes.closeFirst();
+
+    queue.queueError("Fehler beim Download!"); // after its box was closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.opened == 3; }, Generous));
+    EXPECT_EQ(boxes.open[0].text, "Fehler beim Download!");
+}
+
+TEST(ServiceMessageBoxes, AWrittenFileTellsWhereItIs)
+{
+    OpenBoxes boxes;
+    TServiceMessageBoxes queue(boxes.hooks(), 10ms);
+    queue.fileWritten("/srv/export/Riff.xlsx");
     EXPECT_EQ(queue.MessageList1(),
               QStringList{"Die Messdaten wurden in der Datei /srv/export/Riff.xlsx gespeichert."});
-    EXPECT_EQ(boxes.opened, 0);
-
-    queue.fileOpened("/srv/export/Teich.xlsx", false, "Teich.xlsx nicht geöffnet");
-    ASSERT_EQ(boxes.opened, 1);
-    EXPECT_TRUE(boxes.open[0].error);
-    EXPECT_EQ(boxes.open[0].text, "Teich.xlsx nicht geöffnet");
 }
 
 // The user closes a box after the queue went (the window closed): nothing is touched.

@@ -40,14 +40,21 @@ TEST(ServiceTextQueue, AFloodIsBoundedAndTheNextBoxCountsWhatWasLeftOut)
 }
 
 // The service without a database says why after every connect: the user reads it once, and
-// again only after the service worked in between.
-TEST(ServiceTextQueue, AShownTextIsNotShownAgainUntilForgotten)
+// again only after the service worked in between. On the same link a text that comes again
+// after it was shown is news.
+TEST(ServiceTextQueue, ATextShownOnAnEarlierLinkIsNotShownAgainUntilForgotten)
 {
     TServiceTextQueue queue(true);
     const QString why = "Mehrere Datenbankdateien, keine heißt Veridane.FDB";
     queue.add(why);
     EXPECT_EQ(queue.takeFirst(), why);
     queue.add(why);
+    EXPECT_EQ(queue.takeFirst(), why);
+    queue.linkLost();
+    queue.add(why);
+    queue.add(why);
+    EXPECT_TRUE(queue.isEmpty());
+    queue.linkLost();
     queue.add(why);
     EXPECT_TRUE(queue.isEmpty());
     queue.add("Anderer Fehler");
@@ -56,6 +63,7 @@ TEST(ServiceTextQueue, AShownTextIsNotShownAgainUntilForgotten)
     queue.add(why);
     EXPECT_EQ(queue.takeFirst(), why);
     // A text of the user's own action comes again whatever was shown.
+    queue.linkLost();
     queue.add(why, true);
     EXPECT_EQ(queue.takeFirst(), why);
 }
