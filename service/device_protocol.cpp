@@ -123,8 +123,8 @@ void DeviceProtocol::HandleReceivedText(service::RVeridane &device, int position
             // follows them is still taken.
             objects.memoryAnswerDue = true;
         }
-    } else if (objects.memoryAnswerDue && !device.Download && memoryPercent(text) &&
-               text.contains(QLatin1String("END"))) {
+    } else if (objects.memoryAnswerDue && !device.Download && text.contains(QLatin1String("END")) &&
+               memoryPercent(text)) {
         WriteMsg(QStringLiteral("ID:%1, HandleReceivedText, late memory answer: %2")
                      .arg(position)
                      .arg(text));
