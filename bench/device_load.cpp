@@ -9,16 +9,22 @@
 // then, with the service stopped and the same simulators printing on, the I/O floor: a plain
 // epoll reader of the same lines over a window of the same length, its CPU per thousand lines,
 // and the service's CPU per line as a multiple of the floor's.
+// A device whose "Memory" report has not come by the end of the warm-up is traced from both
+// ends (what its simulator received, what the client saw) and the service's log is kept (with
+// "--debug 1" the service writes its debug lines into it, and it is kept anyway).
 // Not run by ctest. Needs VERIDANE_TEST_INI (the test login) and VERIDANE_BIN_DIR.
 //
-//   bench_device_load [--devices 200] [--seconds 60] [--inputs 8]
+//   bench_device_load [--devices 200] [--seconds 60] [--inputs 8] [--debug 1]
 
 #include "io_floor_reader.h"
+#include "memory_query_trace.h"
 #include "program_folder_fixture.h"
 #include "tools/sim/controller/controller_simulator.h"
 #include "tools/sim/controller/tcp_device_link.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -49,6 +55,7 @@ struct Options
     int devices = 200;
     int seconds = 60;
     int inputs = 8;
+    bool debug = false; // the service's debug lines into its log
 };
 
 Options parseOptions(const QStringList &args)
@@ -62,6 +69,8 @@ Options parseOptions(const QStringList &args)
             o.seconds = value;
         else if (args.at(i) == QLatin1String("--inputs"))
             o.inputs = value;
+        else if (args.at(i) == QLatin1String("--debug"))
+            o.debug = value != 0;
     }
     o.devices = std::clamp(o.devices, 1, 2000);
     o.inputs = std::clamp(o.inputs, 1, 8);
@@ -169,7 +178,11 @@ struct Device
     int tick = 0;
     std::mutex printing;                      // guards printedAt
     std::vector<Clock::time_point> printedAt; // by tick
-    bool online = false;                      // this thread's
+    Clock::time_point simStartedAt;           // the simulator's own clock starts here
+    // The bench's main thread's:
+    bool online = false;
+    std::optional<Clock::time_point> firmwareAt;
+    std::optional<int> snapshotMemory;
 };
 
 // The simulators in threads of their own, a share of the devices each: printing for thousands
@@ -226,6 +239,42 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+// Prints, for the devices whose memory report is missing, what each end saw of the query.
+void traceMissingMemoryReports(std::vector<std::unique_ptr<Device>> &devices,
+                               SimulatorThreads &simThreads, Clock::time_point origin,
+                               Clock::time_point clientConnectedAt)
+{
+    std::vector<std::optional<MemoryQueryTrace>> traces(devices.size());
+    simThreads.forEach(devices, [&](Device &d, int i) {
+        if (d.online)
+            return;
+        MemoryQueryTrace trace;
+        for (const ReceivedCommand &c : d.sim->receiveLog().commands())
+            trace.commands.push_back(
+                {c.letter, d.simStartedAt + std::chrono::duration_cast<Clock::duration>(c.at),
+                 c.pause});
+        const std::lock_guard guard(d.printing);
+        trace.printedAt = d.printedAt;
+        traces[size_t(i)] = std::move(trace);
+    });
+    std::map<MemoryQueryTrace::Cause, int> byCause;
+    int shown = 0;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        if (!traces[i])
+            continue;
+        MemoryQueryTrace &trace = *traces[i];
+        trace.firmwareReportAt = devices[i]->firmwareAt;
+        trace.snapshotMemory = devices[i]->snapshotMemory;
+        trace.clientConnectedAt = clientConnectedAt;
+        ++byCause[trace.cause()];
+        if (shown++ < 10)
+            std::printf("  device %zu: %s\n", i, qPrintable(trace.describe(origin)));
+    }
+    for (const auto &[cause, count] : byCause)
+        std::printf("missing memory reports, %s: %d\n",
+                    qPrintable(MemoryQueryTrace::causeText(cause)), count);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -251,6 +300,7 @@ int main(int argc, char *argv[])
             input.unit = QStringLiteral("\u00b0C");
             state.inputs[n] = input;
         }
+        device.simStartedAt = Clock::now();
         device.sim = std::make_unique<ControllerSimulator>(std::move(state),
                                                            std::make_unique<TcpDeviceLink>(0));
         device.sim->setInterval(std::chrono::hours(24));
@@ -301,8 +351,12 @@ int main(int argc, char *argv[])
     service.setProcessEnvironment(environment);
     service.setStandardErrorFile(logFile);
     service.setStandardOutputFile(QProcess::nullDevice());
+    QStringList serviceArgs{QStringLiteral("--home"), folder.path()};
+    if (options.debug)
+        serviceArgs << QStringLiteral("--debug");
+    const auto serviceStartedAt = Clock::now();
     service.start(qEnvironmentVariable("VERIDANE_BIN_DIR") + QStringLiteral("/VeriDane_Service"),
-                  {QStringLiteral("--home"), folder.path()});
+                  serviceArgs);
     if (!service.waitForStarted(5000)) {
         std::fprintf(stderr, "VeriDane_Service: %s\n", qPrintable(service.errorString()));
         endSimulators();
@@ -320,6 +374,9 @@ int main(int argc, char *argv[])
         d.printer->setInterval(1000);
         QObject::connect(
             d.printer.get(), &QTimer::timeout, [&d, &measuring, &printedInWindow, &options] {
+                // As the device: no display between a "D" and its letter.
+                if (d.sim->displayPaused())
+                    return;
                 ++d.tick;
                 d.sim->state().inputs[1].value = QStringLiteral("%1.25").arg(d.tick % 10000);
                 {
@@ -346,6 +403,11 @@ int main(int argc, char *argv[])
         if (position < 0 || position >= options.devices)
             return;
         Device &d = *devices[size_t(position)];
+        // The snapshot a new client gets: the memory figure is its 29th value.
+        if (f.at(2) == QLatin1String("Online") && f.size() > 3 + 28)
+            d.snapshotMemory = f.at(3 + 28).toInt();
+        if (f.at(2) == QLatin1String("Firmware") && !d.firmwareAt)
+            d.firmwareAt = at;
         if (f.at(2) == QLatin1String("Memory") && !d.online) {
             d.online = true;
             ++onlineCount;
@@ -366,12 +428,16 @@ int main(int argc, char *argv[])
         endSimulators();
         return 1;
     }
+    const auto clientConnectedAt = Clock::now();
 
     // Warm-up: every device online with its queries answered.
     const auto warmUp = Clock::now();
     serveUntil([&] { return onlineCount == options.devices; }, std::chrono::seconds(120));
     std::printf("online with memory answered: %d of %d after %.1f s\n", onlineCount,
                 options.devices, std::chrono::duration<double>(Clock::now() - warmUp).count());
+    const bool reportsMissing = onlineCount < options.devices;
+    if (reportsMissing)
+        traceMissingMemoryReports(devices, simThreads, serviceStartedAt, clientConnectedAt);
 
     const double cpuBefore = cpuSeconds(pid);
     measuring = true;
@@ -384,6 +450,17 @@ int main(int argc, char *argv[])
     const qint64 peakKb = statusKb(pid, "VmHWM");
     ::kill(pid_t(pid), SIGTERM);
     service.waitForFinished(15000);
+    if (reportsMissing || options.debug) {
+        // The folder goes with the run; the log of a run with missing reports, or with debug
+        // lines asked for, is kept.
+        const QString kept = QDir::temp().filePath(
+            QStringLiteral("bench_device_load-%1.log")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+        if (QFile::copy(logFile, kept))
+            std::printf("service log kept: %s\n", qPrintable(kept));
+        else
+            std::fprintf(stderr, "the service log could not be kept as %s\n", qPrintable(kept));
+    }
 
     // The floor over the same simulators, which print on; their link takes the new connection.
     std::vector<std::uint16_t> ports;

@@ -10,6 +10,7 @@
 //
 //   bench_history_import [--lines 100000] [--devices 50]
 
+#include "platform/logging/logger.h"
 #include "program_folder_fixture.h"
 #include "service/history_download.h"
 #include "service/veridane_srv.h"
@@ -56,6 +57,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments());
     std::printf("history lines %d, other controllers %d\n", options.lines, options.devices);
+    // As the service runs: stderr takes no debug lines, so none is made unless a log viewer
+    // connects; measured with them, the import would be the logging's speed.
+    if (!logging::setupLogger({.stderrDebug = false}))
+        std::fprintf(stderr, "the log output does not listen; debug lines stay off\n");
+    if (logging::debugWanted()) {
+        std::fprintf(stderr, "debug lines are wanted: the figures would not be the service's\n");
+        return 1;
+    }
 
     // The simulators live in their own thread: their printing does not count as the service's.
     QThread simThread;

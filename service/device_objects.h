@@ -36,6 +36,8 @@ struct DeviceObjects
     // Works tiCheckReceivingData: a received text only notes its time.
     std::unique_ptr<ReceiveWatchdog> watchdog;
     DeviceLinkSteps steps;
+    // A memory query was given up before its answer came; the answer is still taken.
+    bool memoryAnswerDue = false;
     // Last: it uses tiTimeout and goes first.
     std::unique_ptr<HistoryDownload> history;
 

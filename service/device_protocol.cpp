@@ -114,15 +114,22 @@ void DeviceProtocol::HandleReceivedText(service::RVeridane &device, int position
                 .arg(text);
         });
         if (text.contains(QLatin1String("END"))) {
-            if (const auto percent = memoryPercent(text))
-                device.Memory = *percent;
-            clientLink_.SendCmdToClient(
-                position, QStringLiteral("Update"),
-                QStringLiteral("Memory,%1").arg(device.Memory.integer().value_or(0)));
+            ReportMemory(device, position, text);
             device.CheckMemory = false;
         } else if (++device.ErrorCoundCheckMemory > queryLineLimit) {
             device.CheckMemory = false;
+            // The lines counted may all have been printed before the question reached the
+            // device: one display block on its way is more than the limit. The answer that
+            // follows them is still taken.
+            objects.memoryAnswerDue = true;
         }
+    } else if (objects.memoryAnswerDue && !device.Download && text.contains(QLatin1String("END")) &&
+               memoryPercent(text)) {
+        WriteMsg(QStringLiteral("ID:%1, HandleReceivedText, late memory answer: %2")
+                     .arg(position)
+                     .arg(text));
+        objects.memoryAnswerDue = false;
+        ReportMemory(device, position, text);
     } else {
         device.ErrorCoundCheckVersion = 0;
         device.ErrorCoundCheckMemory = 0;
@@ -130,6 +137,15 @@ void DeviceProtocol::HandleReceivedText(service::RVeridane &device, int position
         objects.steps.lineLimit.append(devices_.components.Change(position).ReceivedText,
                                        withoutLineEnds(text));
     }
+}
+
+void DeviceProtocol::ReportMemory(service::RVeridane &device, int position, const QString &answer)
+{
+    if (const auto percent = memoryPercent(answer))
+        device.Memory = *percent;
+    clientLink_.SendCmdToClient(
+        position, QStringLiteral("Update"),
+        QStringLiteral("Memory,%1").arg(device.Memory.integer().value_or(0)));
 }
 
 void DeviceProtocol::CheckFirmware(const QString &text, service::RVeridane &device)
@@ -210,6 +226,7 @@ bool DeviceProtocol::ProcessQueuedLines(int position, ReceivedLineLimit::Clock::
                 links_.sendDeviceCommand(position, 'D', 'I');
                 device.ReadMemory = true;
                 device.CheckMemory = true;
+                devices_.objects.at(size_t(position))->memoryAnswerDue = false;
                 WriteMsg(QStringLiteral("ID:%1, CheckReceivedText, Send DI").arg(position));
             }
         }

@@ -69,6 +69,8 @@ public:
 private:
     // Handles a share of the device's queued lines; true when lines are left for the next pass.
     bool ProcessQueuedLines(int position, ReceivedLineLimit::Clock::time_point now);
+    // Takes the figures of a memory answer, if readable, and reports the memory to the clients.
+    void ReportMemory(service::RVeridane &device, int position, const QString &answer);
     void WriteMsg(const QString &text) { debugLog_.write(text); }
     template<typename Make>
     requires std::invocable<Make &>

@@ -306,6 +306,45 @@ TEST_F(DeviceProtocolTest, TheMemoryQueryReportsTheUsedShareOrGivesUp)
     EXPECT_TRUE(queue(p).isEmpty());
 }
 
+TEST_F(DeviceProtocolTest, AMemoryAnswerBehindADisplayBlockOnItsWayIsStillTaken)
+{
+    const QStringList block{"E12:36    Fr, 18.12.", "E1 (Te )   20.0", "E2 (Te )   21.0",
+                            "E3 (Te )   22.0",      "E4 (Te )   23.0", "E5 (Te )   24.0",
+                            "E6 (Te )   25.0",      "E7 (Te )   26.0", "E8 (Te )   27.0"};
+    const struct
+    {
+        const char *name;
+        bool asked; // the pass opened the query; else it was answered long ago
+        bool reported;
+    } cases[] = {
+        {"query given up on the block", true, true},
+        {"no query waits", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        devices = {};
+        messages.clear();
+        RVeridane d = knownController(tComputerTyp::ctVeridaneI, 28);
+        d.ReadMemory = !c.asked;
+        const int p = add(d);
+        queue(p) << block.first();
+        protocol.tiCheckReceivedTextTimer();
+        ASSERT_EQ(devices.list.At(p).CheckMemory, c.asked);
+        // Printed before the question reached the device: it uses up the query.
+        for (const QString &line : block)
+            receive(p, line);
+        EXPECT_FALSE(devices.list.At(p).CheckMemory);
+        queue(p).clear();
+        receive(p, QStringLiteral("300 1200 END"));
+        EXPECT_EQ(messages.contains("0,Update,Memory,75;"), c.reported);
+        EXPECT_EQ(queue(p).isEmpty(), c.reported);
+        // Taken once: a second such line is a line like any other.
+        queue(p).clear();
+        receive(p, QStringLiteral("300 1200 END"));
+        EXPECT_EQ(queue(p).size(), 1);
+    }
+}
+
 TEST_F(DeviceProtocolTest, ThePassAsksForTheVersionAndTheMemoryBeforeItEvaluates)
 {
     struct Case

@@ -44,6 +44,12 @@ public:
     const ReceiveLog &receiveLog() const { return m_log; }
     void clearReceiveLog() { m_log.clear(); }
 
+    // The display pauses from a "D" until its command is answered, and through an upload, as
+    // on the device; a printer outside the simulator asks before it prints.
+    bool displayPaused() const
+    {
+        return m_commandReader.waitingForLetter() || m_settings.receiving();
+    }
     // Prints the display block now (nothing while silent).
     void printBlock();
     // Prints one line with its line end, whatever the display mode.

@@ -15,14 +15,53 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace desktop::update;
 using namespace update_testing;
 
 namespace {
+
+// What a job's worker thread signals, taken over in the test's thread as the program takes it
+// (a queued connection): a result that came before the test began to wait is not missed, and
+// nothing is written from two threads.
+class JobSignals
+{
+public:
+    explicit JobSignals(TUpdateJob &job)
+    {
+        QObject::connect(
+            &job, &TUpdateJob::checkFinished, &context_,
+            [this](const CheckResult &result) { check_ = result; }, Qt::QueuedConnection);
+        QObject::connect(
+            &job, &TUpdateJob::downloadFinished, &context_,
+            [this](const DownloadResult &result) { download_ = result; }, Qt::QueuedConnection);
+        QObject::connect(
+            &job, &TUpdateJob::progress, &context_, [this](qint64 done) { progress_.append(done); },
+            Qt::QueuedConnection);
+    }
+
+    std::optional<CheckResult> check(int limitMs)
+    {
+        QTest::qWaitFor([this] { return check_.has_value(); }, limitMs);
+        return check_;
+    }
+    std::optional<DownloadResult> download(int limitMs)
+    {
+        QTest::qWaitFor([this] { return download_.has_value(); }, limitMs);
+        return download_;
+    }
+    const QList<qint64> &progress() const { return progress_; }
+
+private:
+    QObject context_;
+    std::optional<CheckResult> check_;
+    std::optional<DownloadResult> download_;
+    QList<qint64> progress_;
+};
 
 class SftpUpdate : public ::testing::Test
 {
@@ -93,23 +132,23 @@ protected:
     CheckResult check(const QString &installed, bool test = false)
     {
         TUpdateJob job(sftpFetcher(settings_), updateSource(test), keys_.publicPem);
-        QSignalSpy finished(&job, &TUpdateJob::checkFinished);
+        JobSignals reports(job);
         job.startCheck(installed);
-        EXPECT_TRUE(finished.wait(60000));
-        return finished.isEmpty() ? CheckResult{} : finished.first().first().value<CheckResult>();
+        const std::optional<CheckResult> result = reports.check(60000);
+        EXPECT_TRUE(result);
+        return result.value_or(CheckResult{});
     }
     DownloadResult download(const UpdateControl &control, QList<qint64> *seen = nullptr)
     {
         TUpdateJob job(sftpFetcher(settings_), updateSource(false), keys_.publicPem);
-        QSignalSpy finished(&job, &TUpdateJob::downloadFinished);
-        QSignalSpy progress(&job, &TUpdateJob::progress);
+        JobSignals reports(job);
         job.startDownload(control, stagingFolderOf(program()));
-        EXPECT_TRUE(finished.wait(90000));
+        const std::optional<DownloadResult> result = reports.download(90000);
+        EXPECT_TRUE(result);
+        // Progress reports were queued before the result.
         if (seen)
-            for (const QList<QVariant> &signal : progress)
-                seen->append(signal.first().toLongLong());
-        return finished.isEmpty() ? DownloadResult{}
-                                  : finished.first().first().value<DownloadResult>();
+            *seen = reports.progress();
+        return result.value_or(DownloadResult{});
     }
 
     static inline SshdServer *server_ = nullptr;
@@ -239,14 +278,15 @@ TEST_F(SftpUpdate, CancelEndsARunningDownload)
     const CheckResult offer = check("1.0");
     ASSERT_TRUE(offer.offered());
     TUpdateJob job(sftpFetcher(settings_), updateSource(false), keys_.publicPem);
-    QSignalSpy finished(&job, &TUpdateJob::downloadFinished);
+    JobSignals reports(job);
     QObject::connect(&job, &TUpdateJob::progress, &job, [&job](qint64 done) {
         if (done > 0)
             job.cancel();
     });
     job.startDownload(offer.control, stagingFolderOf(program()));
-    ASSERT_TRUE(finished.wait(60000));
-    const auto result = finished.first().first().value<DownloadResult>();
+    const std::optional<DownloadResult> finished = reports.download(60000);
+    ASSERT_TRUE(finished);
+    const DownloadResult &result = *finished;
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.cancelled) << qPrintable(result.error);
     EXPECT_EQ(programFiles(), installed_);
@@ -261,10 +301,11 @@ TEST_F(SftpUpdate, TestSwitchUsesTheTestFolderAndControlFile)
     ASSERT_TRUE(test.offered()) << qPrintable(test.error);
     EXPECT_EQ(test.control.version, "1.2");
     TUpdateJob job(sftpFetcher(settings_), updateSource(true), keys_.publicPem);
-    QSignalSpy finished(&job, &TUpdateJob::downloadFinished);
+    JobSignals reports(job);
     job.startDownload(test.control, stagingFolderOf(program()));
-    ASSERT_TRUE(finished.wait(60000));
-    EXPECT_TRUE(finished.first().first().value<DownloadResult>().ok);
+    const std::optional<DownloadResult> finished = reports.download(60000);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->ok) << qPrintable(finished->error);
     EXPECT_EQ(readFile(stagingFolderOf(program()) + "/VeriDane"), "program version 1.2 test");
 }
 
