@@ -240,6 +240,10 @@ SaveResult SnapshotEditor::save(const QString &deviceFirmware)
             return result;
         }
     } catch (const fb::Error &error) {
+        // A kept insert is in the transaction the next use builds: the next save starts there.
+        if (m_session.lastWriteKept()) {
+            m_unsettledSave = step.row;
+        }
         result.error = m_session.failure(error).userText();
         return result;
     }
