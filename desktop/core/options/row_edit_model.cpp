@@ -239,8 +239,8 @@ QVariant TRowEditModel::data(const QModelIndex &index, int role) const
         return {};
     const ColumnSpec &spec = columns_.at(index.column());
     const QVariant &v = rows_.at(index.row()).at(index.column());
-    if (role == Qt::EditRole)
-        return v;
+    if (role == Qt::EditRole) // a time kept to 1/10000 s is shown and edited to the ms
+        return spec.kind == ColumnKind::DateTime && !fb::isNull(v) ? QVariant(v.toDateTime()) : v;
     if (refused_.contains(index.row())) {
         if (role == Qt::ToolTipRole)
             return tr("Nicht gespeichert");
@@ -319,6 +319,9 @@ bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int
         const QDateTime when = value.toDateTime();
         if (!when.isValid())
             return false;
+        // The same time to the ms: the stored time stays whole (1/10000 s included).
+        if (rows_.at(index.row()).at(index.column()).toDateTime() == when)
+            return true;
         stored = when;
     }
     rows_[index.row()][index.column()] = stored;

@@ -65,6 +65,11 @@ TEST_F(RowEdits, ARowStoredWithTenThousandthsIsEditedAndDeleted)
         TValuesModel model(server.database);
         ASSERT_EQ(model.load(1, at(3, 10, 9), at(3, 10, 10)), TValuesModel::LoadResult::Loaded);
         ASSERT_EQ(model.rowCount(), 1);
+        // Shown and edited to the ms; putting back what is shown changes nothing.
+        const QVariant shown = model.index(0, TValuesModel::TimeColumn).data(Qt::EditRole);
+        EXPECT_EQ(shown.typeId(), QMetaType::QDateTime);
+        set(model, 0, TValuesModel::TimeColumn, shown);
+        EXPECT_FALSE(model.isPending(0));
         if (remove) {
             ASSERT_EQ(model.removeRows({0}), "");
         } else {
