@@ -174,6 +174,13 @@
     </message>
 </context>
 <context>
+    <name>EditorTexts</name>
+    <message>
+        <source>Einstellungen vom %1</source>
+        <translation>Settings of %1</translation>
+    </message>
+</context>
+<context>
     <name>Elevation</name>
     <message>
         <source>Das Programm für die Rechteerhöhung wurde nicht gefunden.</source>
@@ -977,6 +984,10 @@
         <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
         <translation>Should the chosen record be deleted?</translation>
     </message>
+    <message>
+        <source>Der Datensatz wurde nicht gefunden. Die Einstellungen sind nicht gespeichert.</source>
+        <translation>The record was not found. The settings are not saved.</translation>
+    </message>
 </context>
 <context>
     <name>StateWords</name>
@@ -1101,6 +1112,10 @@
         <source>Ozongenerator</source>
         <translation>Ozone generator</translation>
     </message>
+    <message>
+        <source>Gerät %1</source>
+        <translation>Device %1</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TEditSession</name>
@@ -1123,6 +1138,56 @@
     <message>
         <source>Ihre Änderungen ließen sich nach der unterbrochenen Verbindung nicht erneut schreiben und sind nicht gespeichert.</source>
         <translation>Your changes could not be written again after the broken connection and are not stored.</translation>
+    </message>
+    <message>
+        <source>Ihre Änderungen waren bereits in der Datenbank gespeichert. Diese Zeilen hat inzwischen ein anderer Benutzer geändert; sie bleiben, wie er sie gespeichert hat:
+%1</source>
+        <translation>Your changes were already saved in the database. Another user has changed these rows since; they stay as that user saved them:
+%1</translation>
+    </message>
+    <message>
+        <source>Alle anderen Änderungen sind gespeichert.</source>
+        <translation>All other changes are saved.</translation>
+    </message>
+    <message>
+        <source>Diese Zeilen sind nicht gespeichert, weil ein anderer Benutzer sie inzwischen geändert oder gelöscht hat oder die Datenbank sie nicht annimmt:
+%1
+Ihre Werte bleiben in der Tabelle.</source>
+        <translation>These rows are not saved because another user has changed or deleted them meanwhile, or the database does not accept them:
+%1
+Your values stay in the table.</translation>
+    </message>
+    <message>
+        <source>Ihre Änderung</source>
+        <translation>Your change</translation>
+    </message>
+    <message>
+        <source>%1: ein anderer Benutzer hat die Zeile inzwischen geändert oder gelöscht. Ihre Änderung ist nicht gespeichert.</source>
+        <translation>%1: another user has changed or deleted the row meanwhile. Your change is not saved.</translation>
+    </message>
+    <message>
+        <source>%1: diesen Eintrag gibt es in der Datenbank schon.</source>
+        <translation>%1: this entry already exists in the database.</translation>
+    </message>
+    <message>
+        <source>%1: der Eintrag gehört zu einem Gerät, das es nicht (mehr) gibt, oder andere Einträge hängen an ihm.</source>
+        <translation>%1: the entry belongs to a device that does not exist (any more), or other entries depend on it.</translation>
+    </message>
+    <message>
+        <source>%1: ein anderer Benutzer bearbeitet die Zeile gerade. Versuchen Sie es später erneut.</source>
+        <translation>%1: another user is editing the row right now. Try again later.</translation>
+    </message>
+    <message>
+        <source>%1: ein Text ist länger, als die Datenbank speichert.</source>
+        <translation>%1: a text is longer than the database stores.</translation>
+    </message>
+    <message>
+        <source>%1: eine Zahl ist größer, als die Datenbank speichert.</source>
+        <translation>%1: a number is larger than the database stores.</translation>
+    </message>
+    <message>
+        <source>%1: die Datenbank nimmt die Änderung nicht an.</source>
+        <translation>%1: the database does not accept the change.</translation>
     </message>
 </context>
 <context>
@@ -1195,6 +1260,10 @@
         <source>Skalierung Max.</source>
         <translation>Scale max.</translation>
     </message>
+    <message>
+        <source>%1, Eingang %2</source>
+        <translation>%1, input %2</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TLinkStatusPanel</name>
@@ -1262,6 +1331,10 @@
         <source>Meldung</source>
         <translation>Message</translation>
     </message>
+    <message>
+        <source>Meldung vom %1</source>
+        <translation>Message of %1</translation>
+    </message>
 </context>
 <context>
     <name>desktop::TLoggingSensorModel</name>
@@ -1324,6 +1397,10 @@
     <message>
         <source>Eingang %1, </source>
         <translation>Input %1, </translation>
+    </message>
+    <message>
+        <source>Ereignis vom %1</source>
+        <translation>Event of %1</translation>
     </message>
 </context>
 <context>
@@ -1542,6 +1619,17 @@
     </message>
 </context>
 <context>
+    <name>desktop::TRowEditModel</name>
+    <message>
+        <source>%1: höchstens %2 Zeichen</source>
+        <translation>%1: at most %2 characters</translation>
+    </message>
+    <message>
+        <source>Nicht gespeichert</source>
+        <translation>Not saved</translation>
+    </message>
+</context>
+<context>
     <name>desktop::TServiceButtons</name>
     <message>
         <source>Start</source>
@@ -1640,6 +1728,10 @@ The update will be downloaded and checked. The program will then restart.</trans
     <message>
         <source>Text %1</source>
         <translation>Text %1</translation>
+    </message>
+    <message>
+        <source>Werte vom %1 %2</source>
+        <translation>Values of %1 %2</translation>
     </message>
 </context>
 <context>

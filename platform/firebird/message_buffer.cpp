@@ -1,5 +1,7 @@
 #include "platform/firebird/message_buffer.h"
 
+#include "platform/firebird/fine_time_stamp.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <cstring>
@@ -53,15 +55,22 @@ QTime decodeTime(ISC_TIME time)
     return QTime(int(h), int(m), int(s), int(fractions / 10));
 }
 
+// The 1/10000 s digit decodeTime leaves out.
+int tenthMillis(ISC_TIME time)
+{
+    return int(time % 10);
+}
+
 ISC_DATE encodeDate(QDate date)
 {
     return util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
 
-ISC_TIME encodeTime(QTime time)
+ISC_TIME encodeTime(QTime time, int tenthMillis = 0)
 {
     return util()->encodeTime(unsigned(time.hour()), unsigned(time.minute()),
-                              unsigned(time.second()), unsigned(time.msec()) * 10);
+                              unsigned(time.second()),
+                              unsigned(time.msec()) * 10 + unsigned(tenthMillis));
 }
 
 QByteArray readBlob(const BlobContext &ctx, ISC_QUAD id)
@@ -154,8 +163,14 @@ QVariant MessageBuffer::value(unsigned index, const BlobContext &blobs) const
         const auto ts = load<ISC_TIMESTAMP>(p);
         if (!localTimes_)
             localTimes_.emplace();
-        return localTimes_->toDateTime(decodeDate(ts.timestamp_date),
-                                       decodeTime(ts.timestamp_time));
+        const QDateTime at =
+            localTimes_->toDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        // Kept whole where a millisecond cannot hold it, so that a write keyed on it finds it.
+        if (const int tenth = tenthMillis(ts.timestamp_time); tenth != 0) {
+            RegisterFineTimeStamp();
+            return QVariant::fromValue(FineTimeStamp{at, tenth});
+        }
+        return at;
     }
     case SQL_TYPE_DATE:
         return decodeDate(load<ISC_DATE>(p));
@@ -201,6 +216,12 @@ void MessageBuffer::setValue(unsigned index, const QVariant &v, const BlobContex
         break;
     }
     case SQL_TIMESTAMP: {
+        if (v.metaType() == QMetaType::fromType<FineTimeStamp>()) {
+            const FineTimeStamp fine = v.value<FineTimeStamp>();
+            store<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{encodeDate(fine.at.date()),
+                                                  encodeTime(fine.at.time(), fine.tenthMillis)});
+            break;
+        }
         const QDateTime dt = v.toDateTime();
         store<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{encodeDate(dt.date()), encodeTime(dt.time())});
         break;
@@ -238,6 +259,10 @@ Ref<IMessageMetadata> parameterLayout(IMessageMetadata *declared, const QVariant
         const QVariant &v = values.at(qsizetype(i));
         if (isNullValue(v))
             continue;
+        if (v.metaType() == QMetaType::fromType<FineTimeStamp>()) {
+            setType(i, SQL_TIMESTAMP, 8);
+            continue;
+        }
         switch (v.typeId()) {
         case QMetaType::Bool:
             setType(i, SQL_BOOLEAN, 1);

@@ -162,12 +162,21 @@ void PausableTcpProxy::resume()
 void PausableTcpProxy::down()
 {
     down_ = true;
-    const quint64 request = ++downRequests_;
-    wake();
     // Back only once the proxy's thread closed what it forwarded: a request sent after down()
     // never reaches the server.
+    waitApplied(++downRequests_, downApplied_);
+}
+
+void PausableTcpProxy::dropLinks()
+{
+    waitApplied(++dropRequests_, dropApplied_);
+}
+
+void PausableTcpProxy::waitApplied(quint64 request, const std::atomic<quint64> &applied)
+{
+    wake();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (thread_.joinable() && downApplied_.load() < request &&
+    while (thread_.joinable() && applied.load() < request &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -231,9 +240,11 @@ void PausableTcpProxy::run(std::stop_token stop)
             }
         }
         const quint64 downRequested = downRequests_.load();
-        if (down_.load())
+        const quint64 dropRequested = dropRequests_.load();
+        if (down_.load() || dropRequested != dropApplied_.load())
             pairs.clear(); // both ends closed
         downApplied_ = downRequested;
+        dropApplied_ = dropRequested;
         if (paused || paused_.load())
             continue; // nothing moves while paused, whatever poll saw
         const bool swallowing = swallowing_.load();

@@ -33,6 +33,9 @@ public:
     // up() forwards new connections again.
     void down();
     void up();
+    // A link that breaks while the server stays: closes every forwarded connection once and
+    // goes on accepting new ones.
+    void dropLinks();
     // A server whose answers never arrive: while swallowing, what clients send still reaches the
     // server over the kept connections, and what the server answers is thrown away (a commit is
     // done on the server while the client never learns it). The streams are out of step
@@ -48,6 +51,8 @@ public:
 private:
     void run(std::stop_token stop);
     void wake();
+    // Wakes the proxy's thread and waits until it carried out the request.
+    void waitApplied(quint64 request, const std::atomic<quint64> &applied);
 
     QString targetHost_;
     quint16 targetPort_;
@@ -61,6 +66,8 @@ private:
     std::atomic<bool> swallowing_{false};
     std::atomic<quint64> downRequests_{0};
     std::atomic<quint64> downApplied_{0};
+    std::atomic<quint64> dropRequests_{0};
+    std::atomic<quint64> dropApplied_{0};
     std::atomic<qint64> swallowed_{0};
     std::jthread thread_;
 };

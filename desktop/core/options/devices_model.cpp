@@ -78,35 +78,35 @@ int TDevicesModel::StorableInterval(int seconds)
     return seconds == 1 || seconds == 2 ? 0 : seconds;
 }
 
+RowTable TDevicesModel::table() const
+{
+    return {QStringLiteral("VERIDANE"),
+            {QStringLiteral("AKTIV"), QStringLiteral("BEZEICHNUNG"), QStringLiteral("COMPORT"),
+             QStringLiteral("IP_ADRESSE"), QStringLiteral("PORT"), QStringLiteral("IMAGE"),
+             QStringLiteral("UPDATE_INTERVAL"), QStringLiteral("GERAETE_TYP"),
+             QStringLiteral("VERIDANE_ID")},
+            {8},
+            {5}}; // the picture is a blob
+}
+
+QVariantList TDevicesModel::stored(const QVariantList &row) const
+{
+    return {row.at(ActiveColumn).toBool(), row.at(NameColumn), row.at(ComPortColumn),
+            row.at(AddressColumn),         row.at(PortColumn), row.at(PictureColumn),
+            row.at(IntervalColumn),        row.at(TypeColumn), row.at(IdColumn)};
+}
+
+QString TDevicesModel::rowName(int row) const
+{
+    const QString name = value(row, NameColumn).toString();
+    return name.isEmpty() ? tr("Gerät %1").arg(value(row, IdColumn).toInt())
+                          : tr("Gerät %1").arg(name);
+}
+
 void TDevicesModel::writeRow(int row, bool isNew)
 {
     setValue(row, IntervalColumn, StorableInterval(value(row, IntervalColumn).toInt()));
-    const auto params = [this, row](const auto &at) {
-        return QVariantList{at(ActiveColumn).toBool(), at(NameColumn), at(ComPortColumn),
-                            at(AddressColumn),         at(PortColumn), at(PictureColumn),
-                            at(IntervalColumn),        at(TypeColumn), value(row, IdColumn)};
-    };
-    const QVariantList values = params([&](int column) { return value(row, column); });
-    const QVariantList key{value(row, IdColumn)};
-    if (isNew) {
-        execute(SessionWrite{
-            {QStringLiteral("INSERT INTO VERIDANE (AKTIV, BEZEICHNUNG, COMPORT, IP_ADRESSE, PORT, "
-                            "IMAGE, UPDATE_INTERVAL, GERAETE_TYP, VERIDANE_ID) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             values},
-            // With its name: another desktop may have taken the id meanwhile.
-            {QStringLiteral("SELECT COUNT(*) FROM VERIDANE WHERE VERIDANE_ID = ? AND "
-                            "BEZEICHNUNG IS NOT DISTINCT FROM ?"),
-             {value(row, IdColumn), value(row, NameColumn)}},
-            {QStringLiteral("DELETE FROM VERIDANE WHERE VERIDANE_ID = ?"), key}});
-    } else {
-        const QString sql = QStringLiteral(
-            "UPDATE VERIDANE SET AKTIV = ?, BEZEICHNUNG = ?, COMPORT = ?, IP_ADRESSE = ?, "
-            "PORT = ?, IMAGE = ?, UPDATE_INTERVAL = ?, GERAETE_TYP = ? WHERE VERIDANE_ID = ?");
-        // Taken back by writing the row as the transaction held it before.
-        execute(SessionWrite{
-            {sql, values}, {}, {sql, params([&](int column) { return written(row).at(column); })}});
-    }
+    TRowEditModel::writeRow(row, isNew);
 }
 
 void TDevicesModel::insertRefused(int row)

@@ -36,7 +36,11 @@ public:
     // The interval the service can keep: 1 and 2 seconds become 0 (no recording).
     static int StorableInterval(int seconds);
 
+    QString rowName(int row) const override;
+
 protected:
+    RowTable table() const override;
+    QVariantList stored(const QVariantList &row) const override;
     void writeRow(int row, bool isNew) override;
     void insertRefused(int row) override;
 

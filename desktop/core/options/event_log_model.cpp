@@ -57,8 +57,11 @@ DeleteRowsResult TEventLogModel::deleteRows(QList<int> rows)
             else
                 ++result.missing;
         } catch (const fb::Error &e) {
+            const bool kept = session_.lastWriteKept();
             result.error = session_.failure(e).userText();
-            break;
+            // A lost link: the session keeps the deletion and makes it with the next OK.
+            if (!kept)
+                break;
         }
         beginRemoveRows({}, row, row);
         dropRow(row);

@@ -52,24 +52,31 @@ void TInputsModel::reload()
     resetRows(std::move(rows));
 }
 
-void TInputsModel::writeRow(int row, bool)
+RowTable TInputsModel::table() const
 {
-    const auto params = [this, row](const auto &at) {
-        QVariantList list;
-        for (int column = ActiveColumn; column <= ScaleMaxColumn; ++column)
-            list << at(column);
-        list << value(row, DeviceIdColumn) << value(row, InputColumn);
-        return list;
-    };
-    const QString sql = QStringLiteral(
-        "UPDATE VERIDANE_EINSTELLUNGEN SET AKTIV = ?, BEZEICHNUNG = ?, MASSEINHEIT = ?, "
-        "ALARM_HL = ?, ALARM_LL = ?, HYSTERESE = ?, WARNUNG_HL = ?, WARNUNG_LL = ?, "
-        "WARNUNG_HYST = ?, FARBE = ?, SKALA_LINKS = ?, NACHKOMMASTELLEN = ?, EXPORT_EMONCMS = ?, "
-        "SKALA_MIN = ?, SKALA_MAX = ? WHERE VERIDANE_ID = ? AND EINGANG_ID = ?");
-    // Taken back by writing the row as the transaction held it before.
-    execute(SessionWrite{{sql, params([&](int column) { return value(row, column); })},
-                         {},
-                         {sql, params([&](int column) { return written(row).at(column); })}});
+    return {QStringLiteral("VERIDANE_EINSTELLUNGEN"),
+            {QStringLiteral("AKTIV"), QStringLiteral("BEZEICHNUNG"), QStringLiteral("MASSEINHEIT"),
+             QStringLiteral("ALARM_HL"), QStringLiteral("ALARM_LL"), QStringLiteral("HYSTERESE"),
+             QStringLiteral("WARNUNG_HL"), QStringLiteral("WARNUNG_LL"),
+             QStringLiteral("WARNUNG_HYST"), QStringLiteral("FARBE"), QStringLiteral("SKALA_LINKS"),
+             QStringLiteral("NACHKOMMASTELLEN"), QStringLiteral("EXPORT_EMONCMS"),
+             QStringLiteral("SKALA_MIN"), QStringLiteral("SKALA_MAX"),
+             QStringLiteral("VERIDANE_ID"), QStringLiteral("EINGANG_ID")},
+            {15, 16},
+            {13, 14}}; // FLOAT: a double the user typed is not what the column holds
+}
+
+QVariantList TInputsModel::stored(const QVariantList &row) const
+{
+    return row.mid(ActiveColumn, ScaleMaxColumn - ActiveColumn + 1)
+           << row.at(DeviceIdColumn) << row.at(InputColumn);
+}
+
+QString TInputsModel::rowName(int row) const
+{
+    return tr("%1, Eingang %2")
+        .arg(value(row, DeviceColumn).toString())
+        .arg(value(row, InputColumn).toInt());
 }
 
 } // namespace desktop

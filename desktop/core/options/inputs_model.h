@@ -38,8 +38,11 @@ public:
     // Reads the inputs again (devices stored or activated meanwhile show up).
     void reload();
 
+    QString rowName(int row) const override;
+
 protected:
-    void writeRow(int row, bool isNew) override;
+    RowTable table() const override;
+    QVariantList stored(const QVariantList &row) const override;
 };
 
 } // namespace desktop

@@ -43,7 +43,9 @@ SessionWrite TLoggingModel::deletion(int row) const
              {entry.id}},
             {QStringLiteral("INSERT INTO LOGGING (ID, COMPUTER, DATUM_ZEIT, MELDUNG) "
                             "VALUES (?, ?, ?, ?)"),
-             {entry.id, entry.computer, entry.time, entry.message}}};
+             {entry.id, entry.computer, entry.time, entry.message}},
+            {QStringLiteral("LOGGING:%1").arg(entry.id),
+             tr("Meldung vom %1").arg(LogTimeText(entry.time))}};
 }
 
 } // namespace desktop

@@ -119,7 +119,13 @@ SessionWrite TLoggingSensorModel::deletion(int row) const
         {QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, GEHT) "
                         "VALUES (?, ?, ?, ?, ?)"),
          key + QVariantList{entry.goes.isValid() ? QVariant(entry.goes)
-                                                 : QVariant::fromValue(nullptr)}}};
+                                                 : QVariant::fromValue(nullptr)}},
+        {QStringLiteral("LOGGING_SENSOR:%1:%2:%3:%4")
+             .arg(entry.device)
+             .arg(entry.input)
+             .arg(entry.type)
+             .arg(entry.comes.toString(Qt::ISODateWithMs)),
+         tr("Ereignis vom %1").arg(LogTimeText(entry.comes))}};
 }
 
 } // namespace desktop

@@ -5,25 +5,54 @@
 #include <QColor>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace desktop {
 
-TRowEditModel::TRowEditModel(TEditSession &session, QList<ColumnSpec> columns, QObject *parent)
+TRowEditModel::TRowEditModel(TEditSession &session, QList<ColumnSpec> columns, QObject *parent,
+                             bool watchNow)
     : QAbstractTableModel(parent)
     , session_(session)
     , columns_(std::move(columns))
-{}
+{
+    if (watchNow)
+        watchSession();
+}
+
+TRowEditModel::~TRowEditModel()
+{
+    unwatchSession();
+}
+
+void TRowEditModel::watchSession()
+{
+    if (!watching_)
+        session_.watch(this);
+    watching_ = true;
+}
+
+void TRowEditModel::unwatchSession()
+{
+    if (watching_)
+        session_.unwatch(this);
+    watching_ = false;
+}
 
 void TRowEditModel::resetRows(QList<QVariantList> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
     written_ = rows_;
+    read_ = rows_;
+    ids_.clear();
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        ids_.append(nextId_++);
     pending_.clear();
     newRows_.clear();
+    refused_.clear();
     endResetModel();
 }
 
@@ -33,10 +62,72 @@ int TRowEditModel::appendNewRow(QVariantList values)
     beginInsertRows({}, row, row);
     rows_.append(std::move(values));
     written_.append(QVariantList());
+    read_.append(QVariantList());
+    ids_.append(nextId_++);
     newRows_.insert(row);
     pending_.insert(row);
     endInsertRows();
     return row;
+}
+
+SessionRow TRowEditModel::sessionRow(int row) const
+{
+    return {QStringLiteral("%1:%2").arg(quintptr(this), 0, 16).arg(ids_.at(row)), rowName(row)};
+}
+
+SessionWrite TRowEditModel::rowWrite(int row, bool removed) const
+{
+    const auto values = [this](const QVariantList &list) {
+        return list.isEmpty() ? QVariantList() : stored(list);
+    };
+    return RowWrite(table(), sessionRow(row), values(read_.at(row)), values(written_.at(row)),
+                    removed ? QVariantList() : stored(rows_.at(row)));
+}
+
+void TRowEditModel::rowRefused(const SessionRow &refused)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (sessionRow(row).key != refused.key)
+            continue;
+        // The transaction does not hold the row as the user left it: the user's values stay,
+        // to be stored again or given up with Cancel.
+        written_[row] = read_.at(row);
+        if (read_.at(row).isEmpty())
+            newRows_.insert(row);
+        pending_.insert(row);
+        refused_.insert(row);
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+void TRowEditModel::rowsCommitted()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (!pending_.contains(row))
+            read_[row] = written_.at(row);
+}
+
+SessionResult TRowEditModel::failureOf(int row, const fb::Error &error)
+{
+    SessionResult result = session_.failure(error, sessionRow(row));
+    // "expected length 20, actual 27": the column whose text has the actual length.
+    static const QRegularExpression lengths(
+        QStringLiteral("expected length (\\d+), actual (\\d+)"));
+    const QRegularExpressionMatch match = lengths.match(error.message());
+    if (!result.connectionLost && match.hasMatch()) {
+        const int limit = match.captured(1).toInt();
+        const int actual = match.captured(2).toInt();
+        for (int column = 0; column < columnCount(); ++column) {
+            const QVariant &v = rows_.at(row).at(column);
+            if (columns_.at(column).kind == ColumnKind::Text && !fb::isNull(v) &&
+                v.toString().size() == actual) {
+                result.refusal =
+                    tr("%1: höchstens %2 Zeichen").arg(columns_.at(column).caption).arg(limit);
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 QString TRowEditModel::storeRow(int row)
@@ -47,18 +138,29 @@ QString TRowEditModel::storeRow(int row)
     try {
         writeRow(row, isNew);
     } catch (const fb::Error &e) {
-        if (isNew && !e.connectionLost()) {
+        const bool kept = session_.lastWriteKept();
+        const SessionResult result = failureOf(row, e);
+        if (kept) {
+            // The session keeps the row's write and makes it on the next use.
+            written_[row] = rows_.at(row);
+            pending_.remove(row);
+            newRows_.remove(row);
+            return result.userText();
+        }
+        if (isNew && !dynamic_cast<const RowConflict *>(&e)) {
             try {
                 insertRefused(row);
             } catch (const fb::Error &) {
                 // The refusal is what the user needs to see; the retry asks again.
             }
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         }
-        return session_.failure(e).userText();
+        refused_.insert(row);
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return result.userText();
     }
     pending_.remove(row);
     newRows_.remove(row);
+    refused_.remove(row);
     written_[row] = rows_.at(row);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return {};
@@ -66,18 +168,21 @@ QString TRowEditModel::storeRow(int row)
 
 QString TRowEditModel::storeAll()
 {
+    // One row refused does not keep the others from being stored.
+    QString first;
     for (int row = 0; row < rowCount(); ++row) {
         const QString error = storeRow(row);
-        if (!error.isEmpty())
-            return error;
+        if (first.isEmpty())
+            first = error;
     }
-    return {};
+    return first;
 }
 
 QString TRowEditModel::removeRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString keptText;
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
@@ -85,12 +190,19 @@ QString TRowEditModel::removeRows(QList<int> rows)
             try {
                 deleteRow(row);
             } catch (const fb::Error &e) {
-                return session_.failure(e).userText();
+                const bool kept = session_.lastWriteKept();
+                const SessionResult result = failureOf(row, e);
+                if (!kept)
+                    return result.userText();
+                // Kept by the session: the deletion is made on the next use.
+                keptText = result.userText();
             }
         }
         beginRemoveRows({}, row, row);
         rows_.removeAt(row);
         written_.removeAt(row);
+        read_.removeAt(row);
+        ids_.removeAt(row);
         const auto shifted = [row](const QSet<int> &set) {
             QSet<int> result;
             for (const int r : set)
@@ -100,9 +212,10 @@ QString TRowEditModel::removeRows(QList<int> rows)
         };
         pending_ = shifted(pending_);
         newRows_ = shifted(newRows_);
+        refused_ = shifted(refused_);
         endRemoveRows();
     }
-    return {};
+    return keptText;
 }
 
 int TRowEditModel::rowCount(const QModelIndex &parent) const
@@ -135,8 +248,14 @@ QVariant TRowEditModel::data(const QModelIndex &index, int role) const
         return {};
     const ColumnSpec &spec = columns_.at(index.column());
     const QVariant &v = rows_.at(index.row()).at(index.column());
-    if (role == Qt::EditRole)
-        return v;
+    if (role == Qt::EditRole) // a time kept to 1/10000 s is shown and edited to the ms
+        return spec.kind == ColumnKind::DateTime && !fb::isNull(v) ? QVariant(v.toDateTime()) : v;
+    if (refused_.contains(index.row())) {
+        if (role == Qt::ToolTipRole)
+            return tr("Nicht gespeichert");
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::red);
+    }
     switch (spec.kind) {
     case ColumnKind::Check:
         if (role == Qt::CheckStateRole)
@@ -212,6 +331,9 @@ bool TRowEditModel::setData(const QModelIndex &index, const QVariant &value, int
         const QDateTime when = value.toDateTime();
         if (!when.isValid())
             return false;
+        // The same time to the ms: the stored time stays whole (1/10000 s included).
+        if (rows_.at(index.row()).at(index.column()).toDateTime() == when)
+            return true;
         stored = when;
     }
     rows_[index.row()][index.column()] = stored;

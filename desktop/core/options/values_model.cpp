@@ -2,6 +2,8 @@
 
 #include "platform/firebird/error.h"
 
+#include <QLocale>
+
 namespace desktop {
 
 namespace {
@@ -21,38 +23,21 @@ const QString valueColumnsSql = QStringLiteral(
     "DATUM_ZEIT, INPUT1, INPUT2, INPUT3, INPUT4, INPUT5, INPUT6, INPUT7, INPUT8, TEXT1, TEXT2, "
     "TEXT3, TEXT4, TEXT5, TEXT6, TEXT7, TEXT8");
 
-const QString insertSql = QStringLiteral("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, ") +
-                          valueColumnsSql +
-                          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         "?, ?, ?)");
-
-const QString updateSql = QStringLiteral(
-    "UPDATE KURVENAUFZEICHNUNG SET VERIDANE_ID = ?, DATUM_ZEIT = ?, INPUT1 = ?, INPUT2 = ?, "
-    "INPUT3 = ?, INPUT4 = ?, INPUT5 = ?, INPUT6 = ?, INPUT7 = ?, INPUT8 = ?, TEXT1 = ?, "
-    "TEXT2 = ?, TEXT3 = ?, TEXT4 = ?, TEXT5 = ?, TEXT6 = ?, TEXT7 = ?, TEXT8 = ? "
-    "WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?");
-
-// The value columns, each as the row holds it (NULL as NULL), after the key.
-QString sameValuesSql()
-{
-    QString sql;
-    for (int i = 1; i <= 8; ++i)
-        sql += QStringLiteral(" AND INPUT%1 IS NOT DISTINCT FROM ?").arg(i);
-    for (int i = 1; i <= 8; ++i)
-        sql += QStringLiteral(" AND TEXT%1 IS NOT DISTINCT FROM ?").arg(i);
-    return sql;
-}
-
 } // namespace
 
 TValuesModel::TValuesModel(fb::Database &database, qint64 rowLimit, QObject *parent)
     // The base only keeps the reference; the session exists before its first use.
-    : TRowEditModel(session_, valueColumns(), parent)
+    : TRowEditModel(session_, valueColumns(), parent, false)
     , session_(database)
     , rowLimit_(rowLimit)
-{}
+{
+    watchSession();
+}
 
-TValuesModel::~TValuesModel() = default;
+TValuesModel::~TValuesModel()
+{
+    unwatchSession();
+}
 
 QStringList TValuesModel::deviceNames()
 {
@@ -136,48 +121,41 @@ int TValuesModel::addRow(const QDateTime &now)
     return appendNewRow(std::move(row));
 }
 
+RowTable TValuesModel::table() const
+{
+    RowTable table{QStringLiteral("KURVENAUFZEICHNUNG"),
+                   {QStringLiteral("VERIDANE_ID"), QStringLiteral("DATUM_ZEIT")},
+                   {0, 1}};
+    for (int i = 1; i <= 8; ++i)
+        table.columns << QStringLiteral("INPUT%1").arg(i);
+    for (int i = 1; i <= 8; ++i)
+        table.columns << QStringLiteral("TEXT%1").arg(i);
+    return table;
+}
+
+QVariantList TValuesModel::stored(const QVariantList &row) const
+{
+    // The time as it was read, 1/10000 s included, until the user changes it.
+    return QVariantList{row.at(DeviceKey)} + row.mid(TimeColumn, DeviceKey - TimeColumn);
+}
+
+QString TValuesModel::rowName(int row) const
+{
+    const QDateTime when = value(row, TimeColumn).toDateTime();
+    return tr("Werte vom %1 %2")
+        .arg(QLocale().toString(when.date(), QLocale::ShortFormat),
+             when.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
 void TValuesModel::writeRow(int row, bool isNew)
 {
-    QVariantList values{value(row, DeviceKey)};
-    for (int column = TimeColumn; column < DeviceKey; ++column)
-        values << value(row, column);
-    if (isNew) {
-        const QVariantList key{value(row, DeviceKey), value(row, TimeColumn)};
-        execute(SessionWrite{
-            {insertSql, values},
-            // The whole row: another desktop may have stored one at the same time.
-            {QStringLiteral("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND "
-                            "DATUM_ZEIT = ?") +
-                 sameValuesSql(),
-             values},
-            {QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND "
-                            "DATUM_ZEIT = ?"),
-             key}});
-    } else {
-        // Taken back by writing the row as it was over the row it became.
-        QVariantList undo{written(row).at(DeviceKey)};
-        for (int column = TimeColumn; column < DeviceKey; ++column)
-            undo << written(row).at(column);
-        undo << value(row, DeviceKey) << value(row, TimeColumn);
-        values << value(row, DeviceKey) << value(row, TimeKey);
-        execute(SessionWrite{{updateSql, values}, {}, {updateSql, undo}});
-    }
+    TRowEditModel::writeRow(row, isNew);
     setValue(row, TimeKey, value(row, TimeColumn));
 }
 
 void TValuesModel::deleteRow(int row)
 {
-    const QVariantList key{value(row, DeviceKey), value(row, TimeKey)};
-    QVariantList stored{written(row).at(DeviceKey)};
-    for (int column = TimeColumn; column < DeviceKey; ++column)
-        stored << written(row).at(column);
-    execute(SessionWrite{
-        {QStringLiteral("DELETE FROM KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?"),
-         key},
-        {QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
-                        "KURVENAUFZEICHNUNG WHERE VERIDANE_ID = ? AND DATUM_ZEIT = ?)"),
-         key},
-        {insertSql, stored}});
+    execute(rowWrite(row, true));
 }
 
 QString TValuesModel::commit()

@@ -57,7 +57,11 @@ public:
     QString rollback();
     bool isActive() const { return session_.isActive(); }
 
+    QString rowName(int row) const override;
+
 protected:
+    RowTable table() const override;
+    QVariantList stored(const QVariantList &row) const override;
     void writeRow(int row, bool isNew) override;
     void deleteRow(int row) override;
 

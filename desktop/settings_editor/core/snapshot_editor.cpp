@@ -231,9 +231,19 @@ SaveResult SnapshotEditor::save(const QString &deviceFirmware)
         return result;
     }
     try {
-        m_session.execute(step.kind == SaveStep::Kind::Insert ? SnapshotInsert(step.row)
-                                                              : SnapshotUpdate(base, step.row));
+        if (step.kind == SaveStep::Kind::Insert) {
+            m_session.execute(SnapshotInsert(step.row));
+        } else if (m_session.execute(SnapshotUpdate(base, step.row)) != 1) {
+            // Not under its key any more (another user removed it or changed its time).
+            result.error = EditorTexts::tr("Der Datensatz wurde nicht gefunden. Die Einstellungen "
+                                           "sind nicht gespeichert.");
+            return result;
+        }
     } catch (const fb::Error &error) {
+        // A kept insert is in the transaction the next use builds: the next save starts there.
+        if (m_session.lastWriteKept()) {
+            m_unsettledSave = step.row;
+        }
         result.error = m_session.failure(error).userText();
         return result;
     }

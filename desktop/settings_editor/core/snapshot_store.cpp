@@ -20,6 +20,7 @@ SnapshotRow rowOf(const fb::Row &r)
     SnapshotRow row;
     row.veridaneId = r.value(0).toInt();
     row.gespeichertAm = r.value(1).toDateTime();
+    row.storedAt = r.value(1);
     row.firmware = text(r.value(2));
     row.fwTyp = r.value(3).toInt();
     row.fwVersion = r.value(4).toInt();
@@ -92,7 +93,7 @@ std::optional<SnapshotRow> SnapshotStore::snapshot(const SnapshotKey &key)
         QStringLiteral("SELECT %1 FROM GERAETE_EINSTELLUNGEN WHERE VERIDANE_ID = ? AND "
                        "GESPEICHERT_AM = ?")
             .arg(SnapshotColumns()),
-        {key.veridaneId, key.gespeichertAm});
+        {key.veridaneId, key.boundTime()});
     if (rows.size() != 1) {
         return std::nullopt;
     }
@@ -115,6 +116,7 @@ void SnapshotStore::remove(const SnapshotKey &key)
     SnapshotRow row;
     row.veridaneId = key.veridaneId;
     row.gespeichertAm = key.gespeichertAm;
+    row.storedAt = key.storedAt;
     run(SnapshotRemove(row));
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/settings_editor/core/snapshot_writes.h"
 
+#include "desktop/settings_editor/core/editor_texts.h"
+
 namespace settings_editor {
 
 QString SnapshotColumns()
@@ -13,9 +15,9 @@ namespace {
 QVariantList paramsOf(const SnapshotRow &row)
 {
     const QVariant null = QVariant::fromValue(nullptr);
-    return {row.veridaneId, row.gespeichertAm, row.firmware,
-            row.fwTyp,      row.fwVersion,     row.controlData,
-            row.socketData, row.bemerkungen,   row.status.isValid() ? row.status : null};
+    return {row.veridaneId, row.key().boundTime(), row.firmware,
+            row.fwTyp,      row.fwVersion,         row.controlData,
+            row.socketData, row.bemerkungen,       row.status.isValid() ? row.status : null};
 }
 
 desktop::SqlStatement insertOf(const SnapshotRow &row)
@@ -30,7 +32,17 @@ const QString byKey = QStringLiteral(" WHERE VERIDANE_ID = ? AND GESPEICHERT_AM 
 
 QVariantList keyOf(const SnapshotKey &key)
 {
-    return {key.veridaneId, key.gespeichertAm};
+    return {key.veridaneId, key.boundTime()};
+}
+
+// Names the snapshot for the user; `what` keeps writes of one snapshot apart in the session.
+desktop::SessionRow rowOf(const QString &what, const SnapshotKey &key)
+{
+    return {QStringLiteral("GERAETE_EINSTELLUNGEN:%1:%2:%3")
+                .arg(what)
+                .arg(key.veridaneId)
+                .arg(key.boundTime().toString()),
+            EditorTexts::tr("Einstellungen vom %1").arg(SavedAtText(key.gespeichertAm))};
 }
 
 } // namespace
@@ -43,7 +55,10 @@ desktop::SessionWrite SnapshotInsert(const SnapshotRow &row)
                  QStringLiteral(" AND FIRMWARE IS NOT DISTINCT FROM ? AND BEMERKUNGEN IS NOT "
                                 "DISTINCT FROM ?"),
              keyOf(row.key()) + QVariantList{row.firmware, row.bemerkungen}},
-            {QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN") + byKey, keyOf(row.key())}};
+            {QStringLiteral("DELETE FROM GERAETE_EINSTELLUNGEN") + byKey, keyOf(row.key())},
+            rowOf(QStringLiteral("insert"), row.key()),
+            {},
+            1};
 }
 
 desktop::SqlStatement SnapshotUpdateStatement(const SnapshotKey &oldKey, const SnapshotRow &row)
@@ -70,7 +85,10 @@ desktop::SessionWrite SnapshotRemove(const SnapshotRow &row)
                             "GERAETE_EINSTELLUNGEN") +
                  byKey + QLatin1Char(')'),
              keyOf(row.key())},
-            insertOf(row)};
+            insertOf(row),
+            rowOf(QStringLiteral("remove"), row.key()),
+            {},
+            1};
 }
 
 desktop::SessionWrite LabelWrite(int veridaneId, int group, int row, const QString &text,

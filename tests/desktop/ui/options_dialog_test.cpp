@@ -575,7 +575,7 @@ TEST_F(OptionsDialog, DuplicateDeviceNameIsReportedAndNothingCommitted)
     dialog->btnOK()->click();
     EXPECT_EQ(dialog->result(), 0);
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors.first().contains("UQ_VERIDANE"));
+    EXPECT_TRUE(dialogs.errors.first().contains("gibt es in der Datenbank schon"));
     EXPECT_TRUE(devices.isPending(1));
     devices.setData(devices.index(1, TDevicesModel::NameColumn), "Teich");
     dialog->btnOK()->click();

@@ -137,3 +137,31 @@ TEST_F(FirebirdValues, ReturningAndProcedureOutputsComeBack)
     EXPECT_EQ(insert.returned().at(1).toLongLong(), 42);
     EXPECT_EQ(insert.columnNames().size(), 2);
 }
+
+// Another program stored a time with 1/10000 s: read back and bound as it came, it finds its
+// row again; shown, it is the time to the millisecond.
+TEST_F(FirebirdValues, TimeStampWithTenThousandthsIsFoundByWhatWasRead)
+{
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("INSERT INTO VALUES_TEST (ID, TS) VALUES "
+                                  "(1, CAST('2026-03-10 09:00:00.1234' AS TIMESTAMP))"));
+        tr.execute(QStringLiteral("INSERT INTO VALUES_TEST (ID, TS) VALUES "
+                                  "(2, CAST('2026-03-10 09:00:00.1230' AS TIMESTAMP))"));
+        tr.commit();
+    }
+    fb::Transaction tr = fixture.database().begin();
+    const fb::Rows rows = tr.query(QStringLiteral("SELECT TS FROM VALUES_TEST ORDER BY ID"));
+    ASSERT_EQ(rows.size(), 2);
+    const QVariant fine = rows[0][0];
+    EXPECT_EQ(fine.toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(9, 0, 0, 123)));
+    EXPECT_EQ(rows[1][0].typeId(), QMetaType::QDateTime); // whole milliseconds stay QDateTime
+    EXPECT_EQ(
+        tr.queryValue(QStringLiteral("SELECT ID FROM VALUES_TEST WHERE TS = ?"), {fine}).toInt(),
+        1);
+    EXPECT_EQ(tr.execute(QStringLiteral("UPDATE VALUES_TEST SET I = 5 WHERE TS = ?"), {fine}), 1);
+    EXPECT_EQ(
+        tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM VALUES_TEST WHERE TS = ?"), {rows[1][0]})
+            .toInt(),
+        1);
+}

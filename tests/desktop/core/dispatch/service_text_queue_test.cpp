@@ -67,3 +67,21 @@ TEST(ServiceTextQueue, ATextShownOnAnEarlierLinkIsNotShownAgainUntilForgotten)
     queue.add(why, true);
     EXPECT_EQ(queue.takeFirst(), why);
 }
+
+// Shown texts are remembered up to 200: the 201st shown forgets the oldest, which then comes
+// again, while the others stay held back.
+TEST(ServiceTextQueue, RemembersTwoHundredShownTextsAndForgetsTheOldestBeyond)
+{
+    TServiceTextQueue queue(true);
+    const auto show = [&](int i) {
+        queue.add(QStringLiteral("Meldung %1").arg(i));
+        return queue.takeFirst();
+    };
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(show(i), QStringLiteral("Meldung %1").arg(i));
+    EXPECT_EQ(show(0), ""); // all 200 still held back
+    EXPECT_EQ(show(199), "");
+    EXPECT_EQ(show(200), "Meldung 200");
+    EXPECT_EQ(show(1), ""); // the second oldest is still remembered
+    EXPECT_EQ(show(0), "Meldung 0");
+}

@@ -162,7 +162,7 @@ TEST_F(OptionsEditor, DuplicateNameIsReportedAndTheRowStaysInEdit)
     const int row = devices.addDevice();
     set(devices, row, TDevicesModel::NameColumn, "Aquarium");
     const QString error = devices.storeRow(row);
-    EXPECT_TRUE(error.contains("UQ_VERIDANE")) << error.toStdString();
+    EXPECT_TRUE(error.contains("gibt es in der Datenbank schon")) << error.toStdString();
     EXPECT_TRUE(devices.isPending(row));
     set(devices, row, TDevicesModel::NameColumn, "Teich");
     EXPECT_EQ(devices.storeRow(row), "");
@@ -269,7 +269,7 @@ TEST_F(OptionsEditor, ShownInputsFollowTheDevicesStoredFirst)
     const int clash = devices.addDevice();
     set(devices, clash, TDevicesModel::NameColumn, "Aquarium");
     set(devices, clash, TDevicesModel::ActiveColumn, true);
-    EXPECT_TRUE(editor->showInputs().contains("UQ_VERIDANE"));
+    EXPECT_TRUE(editor->showInputs().contains("gibt es in der Datenbank schon"));
     EXPECT_TRUE(devices.isPending(clash));
     EXPECT_EQ(inputs.rowCount(), 16);
 }

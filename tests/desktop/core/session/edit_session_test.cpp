@@ -3,7 +3,9 @@
 #include "desktop/core/session/edit_session.h"
 #include "lost_answer.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace desktop;
 using testing_support::at;
@@ -170,4 +172,39 @@ TEST_F(EditSession, CancelAfterALostAnswerTakesBackUpdatesWithoutACheck)
     EXPECT_EQ(result.state, WorkState::Discarded) << result.userText().toStdString();
     EXPECT_TRUE(result.userText().isEmpty());
     EXPECT_EQ(stored(), "before");
+}
+
+// A read that meets a lost link is tried once more on a fresh link, and no more than that.
+TEST_F(EditSession, AReadIsTriedTwiceWhenTheLinkIsLost)
+{
+    TEditSession session(server.database);
+    int calls = 0;
+    EXPECT_THROW(session.read([&](fb::Transaction &) -> int {
+        ++calls;
+        throw fb::Error("connection lost", 0, 0, true);
+    }),
+                 fb::Error);
+    EXPECT_EQ(calls, 2);
+}
+
+// The answer to a commit is lost and the server is back at once: the same OK tries once more
+// on one fresh link, finds the work stored and reports it stored.
+TEST_F(EditSession, ACommitWhoseAnswerIsLostIsTriedOnceMoreOnAFreshLink)
+{
+    TEditSession session(server.database);
+    session.execute(logRow(1));
+    const int links = server.proxy.acceptedCount();
+    const qint64 before = server.proxy.swallowedBytes();
+    server.proxy.swallow();
+    std::jthread watcher([&](std::stop_token stop) {
+        while (!stop.stop_requested() && server.proxy.swallowedBytes() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        server.proxy.pass();
+        server.proxy.dropLinks();
+    });
+    const SessionResult result = session.commit();
+    watcher.join();
+    EXPECT_TRUE(result.stored()) << result.userText().toStdString();
+    EXPECT_EQ(server.proxy.acceptedCount(), links + 1);
+    EXPECT_EQ(storedIds(), QList<int>{1});
 }

@@ -52,6 +52,18 @@ protected:
         ASSERT_EQ(editor.showFocused(QStringLiteral("-")).kind, ShowResult::Kind::Shown);
     }
 
+    // Device A's downloaded snapshot a day later with another status, committed.
+    SnapshotRow storeNewer(int status)
+    {
+        SnapshotRow row = downloaded;
+        row.gespeichertAm = downloaded.gespeichertAm.addDays(1);
+        row.status = status;
+        fb::Transaction tr = fixture.database().begin();
+        SnapshotStore(tr).insert(row);
+        tr.commit();
+        return row;
+    }
+
     std::vector<SnapshotRow> storedRows(int device)
     {
         fb::Transaction tr = fixture.database().begin();
@@ -156,14 +168,7 @@ TEST_F(SnapshotEditorTest, SaveOfADownloadKeepsItAndAddsAnEditedRowThatIsCommitt
 // with a commit of the labels.
 TEST_F(SnapshotEditorTest, SaveOfABadSizeRowIsRefusedAndCommitsTheLabels)
 {
-    SnapshotRow badSize = downloaded;
-    badSize.gespeichertAm = downloaded.gespeichertAm.addDays(1);
-    badSize.status = StatusBadSize;
-    {
-        fb::Transaction tr = fixture.database().begin();
-        SnapshotStore(tr).insert(badSize);
-        tr.commit();
-    }
+    const SnapshotRow badSize = storeNewer(StatusBadSize);
     SnapshotEditor editor(fixture.database());
     showDeviceA(editor);
     ASSERT_EQ(editor.focused()->key(), badSize.key());
@@ -251,6 +256,62 @@ TEST_F(SnapshotEditorTest, LostDatabaseKeepsTheDeviceAndItsList)
     EXPECT_EQ(editor.chooseDevice(QStringLiteral("Becken B")), QString());
     EXPECT_EQ(editor.veridaneId(), 2);
     editor.rollback();
+}
+
+// An edited snapshot another program stored at a time with 1/10000 s: the save finds it by
+// its exact time and moves it to the save's time; nothing stays under the old time.
+TEST_F(SnapshotEditorTest, SaveFindsARowStoredWithTenThousandths)
+{
+    const SnapshotRow edited = storeNewer(StatusEdited);
+    {
+        fb::Transaction tr = fixture.database().begin();
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET GESPEICHERT_AM = "
+                                  "CAST('2025-02-04 14:05:06.1234' AS TIMESTAMP) WHERE "
+                                  "GESPEICHERT_AM = ?"),
+                   {edited.gespeichertAm});
+        tr.commit();
+    }
+    SnapshotEditor editor(fixture.database());
+    showDeviceA(editor);
+    ASSERT_EQ(editor.focused()->status.toInt(), StatusEdited);
+    const SaveResult saved = editor.save(downloaded.firmware);
+    ASSERT_EQ(saved.kind, SaveResult::Kind::Stored) << saved.error.toStdString();
+    editor.rollback();
+    fb::Transaction tr = fixture.database().begin();
+    EXPECT_EQ(tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM GERAETE_EINSTELLUNGEN WHERE "
+                                           "GESPEICHERT_AM = CAST('2025-02-04 14:05:06.1234' AS "
+                                           "TIMESTAMP)"))
+                  .toInt(),
+              0);
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].key(), saved.focus);
+    EXPECT_EQ(rows[0].status.toInt(), StatusEdited);
+}
+
+// An import and a deletion tried while the database is away are kept, and the next OK makes
+// both.
+TEST_F(SnapshotEditorTest, ImportAndDeleteWhileTheLinkIsDownAreMadeByTheNextOk)
+{
+    QTemporaryDir folder;
+    const QString exchange = folder.filePath(QStringLiteral("a.xml"));
+    ASSERT_EQ(WriteExchangeFile(exchange, downloaded), QString());
+    testing_support::DatabaseBehindProxy server(fixture);
+    SnapshotEditor editor(server.database);
+    showDeviceA(editor);
+    ASSERT_EQ(editor.focused()->key(), downloaded.key());
+    server.proxy.down();
+    const ImportResult imported = editor.importFile(exchange);
+    EXPECT_TRUE(imported.error.contains(QStringLiteral("bleiben"))) << imported.error.toStdString();
+    const QString removed = editor.removeFocused();
+    EXPECT_TRUE(removed.contains(QStringLiteral("bleiben"))) << removed.toStdString();
+    server.proxy.up();
+    const desktop::SessionResult result = editor.commit();
+    EXPECT_TRUE(result.stored()) << result.userText().toStdString();
+    const std::vector<SnapshotRow> rows = storedRows(1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].status.toInt(), StatusImported);
+    EXPECT_EQ(rows[1], unknown); // the downloaded row went
 }
 
 } // namespace
