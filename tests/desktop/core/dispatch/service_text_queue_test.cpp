@@ -68,8 +68,8 @@ TEST(ServiceTextQueue, ATextShownOnAnEarlierLinkIsNotShownAgainUntilForgotten)
     EXPECT_EQ(queue.takeFirst(), why);
 }
 
-// Shown texts are remembered up to 200: the 201st shown forgets the oldest, which then comes
-// again, while the others stay held back.
+// Texts shown on an earlier link are remembered up to 200: the 201st shown forgets the oldest,
+// which then comes again, while the others stay held back.
 TEST(ServiceTextQueue, RemembersTwoHundredShownTextsAndForgetsTheOldestBeyond)
 {
     TServiceTextQueue queue(true);
@@ -79,9 +79,11 @@ TEST(ServiceTextQueue, RemembersTwoHundredShownTextsAndForgetsTheOldestBeyond)
     };
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(show(i), QStringLiteral("Meldung %1").arg(i));
+    queue.linkLost();
     EXPECT_EQ(show(0), ""); // all 200 still held back
     EXPECT_EQ(show(199), "");
     EXPECT_EQ(show(200), "Meldung 200");
+    queue.linkLost();
     EXPECT_EQ(show(1), ""); // the second oldest is still remembered
     EXPECT_EQ(show(0), "Meldung 0");
 }
