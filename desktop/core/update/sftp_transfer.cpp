@@ -2,9 +2,11 @@
 
 #include <QIODevice>
 #include <QUrl>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace desktop::update {
 
@@ -15,16 +17,32 @@ struct CurlFree
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer
 {
+    CURL *curl = nullptr;
     QIODevice *sink = nullptr;
     qint64 maxBytes = 0;
     qint64 received = 0;
     bool tooLarge = false;
     bool writeFailed = false;
     bool cancelled = false;
+    bool stalled = false;
     const TransferProgress *progress = nullptr;
+    std::chrono::seconds stallLimit{};
+    // The stall is counted from the last byte, or from the moment the session was ready to
+    // transfer; the connect phase has a limit of its own.
+    std::optional<Clock::time_point> lastActivity;
+    qint64 lastReceived = 0;
 };
+
+bool readyToTransfer(CURL *curl)
+{
+    curl_off_t pretransfer = 0;
+    return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+           pretransfer > 0;
+}
 
 size_t writeData(char *data, size_t size, size_t count, void *user)
 {
@@ -45,6 +63,15 @@ size_t writeData(char *data, size_t size, size_t count, void *user)
 int transferInfo(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto &transfer = *static_cast<Transfer *>(user);
+    const Clock::time_point now = Clock::now();
+    if (transfer.received != transfer.lastReceived ||
+        (!transfer.lastActivity && readyToTransfer(transfer.curl))) {
+        transfer.lastReceived = transfer.received;
+        transfer.lastActivity = now;
+    } else if (transfer.lastActivity && now - *transfer.lastActivity >= transfer.stallLimit) {
+        transfer.stalled = true;
+        return 1;
+    }
     if (transfer.progress && *transfer.progress && !(*transfer.progress)(transfer.received)) {
         transfer.cancelled = true;
         return 1;
@@ -85,6 +112,8 @@ FetchResult fetchSftp(const UpdateSettings &settings, const QString &remotePath,
         return result;
     }
     Transfer transfer;
+    transfer.curl = curl.get();
+    transfer.stallLimit = std::chrono::seconds(settings.stallSeconds);
     transfer.sink = &sink;
     transfer.maxBytes = maxBytes;
     transfer.progress = &progress;
@@ -108,8 +137,11 @@ FetchResult fetchSftp(const UpdateSettings &settings, const QString &remotePath,
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(c, CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256, hostKey.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(settings.connectSeconds));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(settings.stallSeconds));
+    // The stall limit is kept in transferInfo: libcurl's low-speed check averages over several
+    // seconds before it counts, so a silent server was only noticed after three times the limit.
+    // libcurl 7.88 waits for the SFTP close with a zero time-out unless a total limit is set and
+    // spins a core meanwhile; a limit far beyond any download makes it wait on the socket.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(std::chrono::seconds(std::chrono::days(1)).count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -133,6 +165,9 @@ FetchResult fetchSftp(const UpdateSettings &settings, const QString &remotePath,
         result.error = QStringLiteral("%1: cannot write: %2").arg(where, sink.errorString());
     else if (transfer.cancelled)
         result.error = QStringLiteral("%1: cancelled").arg(where);
+    else if (transfer.stalled)
+        result.error = QStringLiteral("%1: nothing received for %2 s")
+                           .arg(where, QString::number(settings.stallSeconds));
     else
         result.error = QStringLiteral("%1: %2 (%3)")
                            .arg(where, QString::fromUtf8(errorBuffer[0] ? errorBuffer

@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -62,6 +64,22 @@ private:
     std::optional<DownloadResult> download_;
     QList<qint64> progress_;
 };
+
+// CPU time of the calling thread so far, in milliseconds.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QByteArray largeContent(qsizetype size)
+{
+    QByteArray content(size, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7919 % 251);
+    return content;
+}
 
 class SftpUpdate : public ::testing::Test
 {
@@ -237,10 +255,7 @@ TEST_F(SftpUpdate, SpoiledUpdatesStopWithTheProgramUntouched)
 TEST_F(SftpUpdate, StalledServerEndsTheDownload)
 {
     // Large enough that the transfer is still running when the proxy stops forwarding.
-    QByteArray big(24 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i < big.size(); ++i)
-        big[i] = char(i * 7919 % 251);
-    publish("1.1", big);
+    publish("1.1", largeContent(24 * 1024 * 1024));
     const CheckResult offer = check("1.0");
     ASSERT_TRUE(offer.offered()) << qPrintable(offer.error);
 
@@ -263,12 +278,64 @@ TEST_F(SftpUpdate, StalledServerEndsTheDownload)
                                                  stagingFolderOf(program()), keys_.publicPem, {});
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.cancelled);
-    // libcurl's "too slow" time-out, not a lost connection.
-    EXPECT_TRUE(result.error.contains("(28)")) << qPrintable(result.error);
+    EXPECT_TRUE(result.error.contains("nothing received for 3 s")) << qPrintable(result.error);
     EXPECT_TRUE(proxy.isPaused());
-    EXPECT_LT(timer.elapsed(), 60000) << qPrintable(result.error);
+    // The stall limit plus a margin for a loaded machine, well below what an average over
+    // several seconds took (about 10 s).
+    EXPECT_LT(timer.elapsed(), 8000) << qPrintable(result.error);
     EXPECT_EQ(programFiles(), installed_);
     proxy.resume();
+}
+
+TEST_F(SftpUpdate, StallIsCountedFromTheLastByteAndWaitsWithoutSpinning)
+{
+    // The server goes silent as soon as the first bytes arrived: in the middle of a large file,
+    // or after the whole of a small one, while the file is being closed.
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+    } cases[] = {{"mid-file", largeContent(24 * 1024 * 1024)}, {"closing", "english 1.1"}};
+    for (const auto &c : cases) {
+        writeFile(server_->chroot() + "/32bit/stalling", c.content);
+        testing_support::PausableTcpProxy proxy(server_->port());
+        ASSERT_TRUE(proxy.start());
+        settings_.port = proxy.port();
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        qint64 lastSeen = 0;
+        QElapsedTimer sinceLastByte;
+        qint64 cpuAtLastByte = 0;
+        const FetchResult result =
+            fetchSftp(settings_, "/32bit/stalling", sink, c.content.size(), [&](qint64 received) {
+                if (received > 0)
+                    proxy.pause();
+                if (received != lastSeen) {
+                    lastSeen = received;
+                    sinceLastByte.start();
+                    cpuAtLastByte = threadCpuMs();
+                }
+                return true;
+            });
+        const qint64 silentMs = sinceLastByte.isValid() ? sinceLastByte.elapsed() : -1;
+        const qint64 cpuMs = threadCpuMs() - cpuAtLastByte;
+        proxy.resume();
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_FALSE(result.cancelled) << c.what;
+        EXPECT_TRUE(result.error.contains("nothing received for 3 s"))
+            << c.what << ": " << qPrintable(result.error);
+        EXPECT_GT(lastSeen, 0) << c.what;
+        EXPECT_GE(silentMs, 2500) << c.what;
+        // The limit plus a margin for a loaded machine; an average over several seconds took
+        // about 10 s here.
+        EXPECT_LT(silentMs, 8000) << c.what;
+        // Waiting for a silent server is a wait on its socket: a spinning transfer burns about as
+        // much CPU time as the stall lasts.
+        EXPECT_LT(cpuMs, silentMs / 4)
+            << c.what << ": " << cpuMs << " ms CPU in " << silentMs << " ms";
+        std::printf("%s: ended %lld ms after the last byte, %lld ms CPU meanwhile\n", c.what,
+                    qlonglong(silentMs), qlonglong(cpuMs));
+    }
 }
 
 TEST_F(SftpUpdate, CancelEndsARunningDownload)
