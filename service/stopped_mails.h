@@ -31,8 +31,8 @@ public:
         if (*logged_ == 0)
             return head + QStringLiteral("none could be logged as failed: the database took none "
                                          "of their failure rows");
-        return head + QStringLiteral("%1 are logged as failed; the failure rows of the other %2 "
-                                     "did not reach the database")
+        return head + QStringLiteral("logged as failed: %1; not logged, the database did not "
+                                     "take their failure rows: %2")
                           .arg(*logged_)
                           .arg(count_ - *logged_);
     }

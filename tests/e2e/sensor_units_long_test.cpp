@@ -107,6 +107,10 @@ TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgai
     ASSERT_TRUE(unit.send(QStringLiteral("ANSWER OFF")));
     QElapsedTimer silent;
     silent.start();
+    const QString onlineMail = mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
+                                        QStringLiteral("Corvik Ozon ist Online"));
+    const qsizetype onlineBefore = count("0,Update,CorvikOnline;");
+    const qsizetype onlineMailsBefore = service->output().count(onlineMail);
     ASSERT_TRUE(service->waitForLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0"), 140000));
     EXPECT_GE(silent.elapsed(), 110000); // the last reply came up to 5 s before the silence
     EXPECT_TRUE(waitForRows({{0, 0, true}}));
@@ -117,11 +121,13 @@ TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgai
         45000));
     const qsizetype polls = unit.count(request);
     ASSERT_TRUE(QTest::qWaitFor([&] { return unit.count(request) >= polls + 2; }, 15000));
-    EXPECT_EQ(count("0,Update,CorvikOnline;"), 1);
+    EXPECT_EQ(count("0,Update,CorvikOnline;"), onlineBefore);
+    EXPECT_EQ(service->output().count(onlineMail), onlineMailsBefore);
     EXPECT_EQ(service->output().count(mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
                                                QStringLiteral("Veridane Ozon ist Offline"))),
               1);
     EXPECT_EQ(count("0,Update,IPPortDisconnect;"), 1);
+    EXPECT_TRUE(waitForRows({{0, 0, true}})); // the outage's row stays open
 
     // Answering: online, the row closed, values again.
     ASSERT_TRUE(unit.send(QStringLiteral("ANSWER ON")));

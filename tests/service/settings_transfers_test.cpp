@@ -317,8 +317,8 @@ TEST_F(SettingsTransfersTest, SerialTextIsHandedOnAsAcknowledgementsAndCompleteT
 
 // The acknowledgement time-out against a device that answers late. The previous character goes
 // out at a chosen point of the clock's second, where a coarse timer would round its three
-// seconds to the half second: 120 ms early at 620 ms, 130 ms late at 370 ms. The late answer
-// comes from a timer of the same thread, so on a loaded machine the two still fire in the
+// seconds to the half second: over 115 ms early from 615 ms, over 125 ms late from 360 ms. The late
+// answer comes from a timer of the same thread, so on a loaded machine the two still fire in the
 // order of their times.
 TEST_F(SettingsTransfersTest, TheAcknowledgementTimeOutIsThreeSecondsToTheMillisecond)
 {
@@ -329,7 +329,7 @@ TEST_F(SettingsTransfersTest, TheAcknowledgementTimeOutIsThreeSecondsToTheMillis
         int lateMs;
         bool uploadGoesOn;
     };
-    const Case cases[] = {{"late by 2.9 s", 620, 2900, true}, {"late by 3.1 s", 370, 3100, false}};
+    const Case cases[] = {{"late by 2.9 s", 615, 2900, true}, {"late by 3.1 s", 360, 3100, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         devices.list.Clear();
@@ -341,9 +341,12 @@ TEST_F(SettingsTransfersTest, TheAcknowledgementTimeOutIsThreeSecondsToTheMillis
         devices.list.Change(0).SendData = true;
         transfers.StartPendingUpload(0);
         using namespace std::chrono;
-        // Qt's timers run on the monotonic clock.
-        while (duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() % 1000 !=
-               c.sentAtMsOfSecond)
+        // Qt's timers run on the monotonic clock; a sleep may overshoot a little.
+        const auto msOfSecond = [] {
+            return int(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() %
+                       1000);
+        };
+        while (msOfSecond() < c.sentAtMsOfSecond || msOfSecond() > c.sentAtMsOfSecond + 10)
             std::this_thread::sleep_for(microseconds(200));
         transfers.HandleTransferText(devices.list.Change(0), 0, true, QString());
         ASSERT_EQ(devices.list[0].SendIndex, 1);
