@@ -330,25 +330,13 @@ void DeviceLinks::ipwIPPortConnected(int position, int statusCode, const QString
     if (statusCode == 0) {
         // What an earlier connection left unfinished is no part of this one.
         objects.steps.framer.clear();
+        // A sensor unit is online from its first valid answer, not from the connection: a
+        // converter may take it and never answer.
         service::RVeridane device = devices_.list[position];
         device.AST.clear();
-        if (device.DeviceTyp != 0 && device.State.text() == ServiceTexts::offline()) {
-            SetOnline(device);
-            devices_.list.SetVeridane(position, device);
-            clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
-                                        QStringLiteral("CorvikOnline"));
-            if (mails_.StateMailsAllowed()) {
-                debugLog_.write(QStringLiteral("ID:%1, Ozon Status %2")
-                                    .arg(position)
-                                    .arg(device.State.toText()));
-                mails_.SendStateMail(
-                    ServiceTexts::sensorUnitOnlineMailText(device.VeridaneName.toText()));
-            }
-        } else {
-            devices_.list.SetVeridane(position, device);
-        }
+        devices_.list.SetVeridane(position, device);
         // Armed for a sensor unit too: a converter that takes the connection and never
-        // answers goes offline after the watchdog's time.
+        // answers is connected again after the watchdog's time.
         RestartWatchdog(position);
         clientLink_.SendCmdToClient(position, QStringLiteral("Update"),
                                     QStringLiteral("IPPortConnect"));
@@ -368,9 +356,16 @@ void DeviceLinks::ipwIPPortDisconnected(int position, int statusCode, const QStr
     devices_.CheckingText = false;
     DropDeviceQueues(position);
     service::RVeridane device = devices_.list[position];
-    if (position >= devices_.list.Count() || device.State.text() == ServiceTexts::offline())
+    if (position >= devices_.list.Count())
         return;
     DeviceObjects &objects = *devices_.objects.at(size_t(position));
+    if (device.State.text() == ServiceTexts::offline()) {
+        // An ozone sensor stays offline while connected until it answers: a converter that
+        // drops it is connected again.
+        if (device.DeviceTyp == ozoneSensorUnit)
+            objects.tiReconnect->start();
+        return;
+    }
     // Written back before the close: a close that reports its disconnection at once finds
     // the device offline already.
     TakeOffline(position, device);

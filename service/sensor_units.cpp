@@ -95,9 +95,11 @@ void SensorUnits::CorvikUpdateTimer(int position)
 
     if (device.DeviceTyp != ozoneSensorUnit)
         return;
-    // A serial sensor has no connect that could show it is there: it is asked now and then.
+    // An offline sensor shows it is there only by a valid answer: over TCP it is asked while
+    // connected, over a serial line now and then.
     const bool serial = objects.isSerial();
-    if (!online && !(serial && device.ErrorCountCorvik > offlineTicks)) {
+    const bool connected = !serial && objects.link && objects.link->isOpen();
+    if (!online && !connected && !(serial && device.ErrorCountCorvik > offlineTicks)) {
         if (serial)
             ++device.ErrorCountCorvik;
         devices_.list.SetVeridane(position, device);
@@ -191,9 +193,7 @@ void SensorUnits::OzoneTcpData(int position, service::RVeridane &device)
         device.AST.clear();
         if (objects.tiOzoneReply)
             objects.tiOzoneReply->stop();
-        QStringList lines = sensor_units::ozoneTcpLines(reply);
-        lines << sensor_units::dateLine(QDateTime::currentDateTime());
-        FeedSensorLines(position, device, lines);
+        TakeOzoneTcpReply(position, device, reply);
         return;
     }
     objects.tiOzoneReply->start();
@@ -208,10 +208,25 @@ void SensorUnits::OzoneTcpReply(int position)
         return;
     const QByteArray reply = device.AST.toLatin1();
     device.AST.clear();
+    TakeOzoneTcpReply(position, device, reply);
+    devices_.list.SetVeridane(position, device);
+}
+
+void SensorUnits::TakeOzoneTcpReply(int position, service::RVeridane &device,
+                                    const QByteArray &reply)
+{
+    // Only a reply with a right CRC shows that the sensor is there.
+    if (device.State.text() != ServiceTexts::online()) {
+        if (!sensor_units::ozoneTcpReplyValid(reply)) {
+            WriteMsg(
+                QStringLiteral("ID:%1, ozone reply without values while offline").arg(position));
+            return;
+        }
+        SensorUnitOnline(position, device);
+    }
     QStringList lines = sensor_units::ozoneTcpLines(reply);
     lines << sensor_units::dateLine(QDateTime::currentDateTime());
     FeedSensorLines(position, device, lines);
-    devices_.list.SetVeridane(position, device);
 }
 
 void SensorUnits::OzoneSerialData(int position, service::RVeridane &device)

@@ -52,6 +52,8 @@ public:
 private:
     void CorvikAnswer(int position, QNetworkReply &reply, const ReplyLimit &limit);
     void OzoneTcpReply(int position);
+    // A whole TCP reply: its lines, and the sensor online when it was not and the reply is valid.
+    void TakeOzoneTcpReply(int position, service::RVeridane &device, const QByteArray &reply);
     void FeedSensorLines(int position, service::RVeridane &device, const QStringList &lines);
     void SensorUnitOnline(int position, service::RVeridane &device);
     void WriteMsg(const QString &text) { debugLog_.write(text); }

@@ -66,14 +66,13 @@ void ServiceDatabase::PostDatabaseWrite(DatabaseWrite write)
         log_.warn(QStringLiteral("%1: not written: no database").arg(write.what));
 }
 
-void ServiceDatabase::AddLogging(const QString &text)
+void ServiceDatabase::AddLogging(const QString &text, std::function<void(bool)> done)
 {
     const LoggingRow row = LoggingRow::make(computerName_, QDateTime::currentDateTime(), text);
     log_.write(QStringLiteral("AddLogging: %1").arg(row.message));
-    PostDatabaseWrite(
-        {QStringLiteral("AddLogging: %1").arg(row.message), [row](fb::Transaction &tr, bool again) {
-             writeLoggingRow(tr, row, again);
-         }});
+    PostDatabaseWrite({QStringLiteral("AddLogging: %1").arg(row.message),
+                       [row](fb::Transaction &tr, bool again) { writeLoggingRow(tr, row, again); },
+                       std::move(done)});
 }
 
 void ServiceDatabase::LoggingSensor(int deviceKey, int input, bool come, int type)

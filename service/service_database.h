@@ -35,7 +35,8 @@ public:
 
     // Queues a row for the database worker; without a database it is only logged.
     void PostDatabaseWrite(DatabaseWrite write);
-    void AddLogging(const QString &text);
+    // `done` hears whether the row was written (never without a database).
+    void AddLogging(const QString &text, std::function<void(bool)> done = {});
     void LoggingSensor(int deviceKey, int input, bool come, int type);
 
     using ConfigurationRead = std::function<void(std::optional<ConfigurationRows> rows, bool opened,

@@ -41,21 +41,25 @@ void ServiceMailer::takeOutcomes()
         report(outcome);
 }
 
-void ServiceMailer::Stop(std::chrono::milliseconds grace)
+QStringList ServiceMailer::Stop(std::chrono::milliseconds grace)
 {
     worker_.stop(grace);
-    int givenUp = 0;
+    QStringList givenUp;
     for (const MailOutcome &outcome : worker_.takeOutcomes()) {
-        givenUp += outcome.givenUp ? 1 : 0;
-        report(outcome);
+        report(outcome, !outcome.givenUp);
+        if (outcome.givenUp)
+            givenUp << failureRow(outcome);
     }
-    if (givenUp > 0)
-        emit warningLine(QStringLiteral("Sendmail: the service stopped with %1 mails not sent; "
-                                        "each is logged as failed")
-                             .arg(givenUp));
+    return givenUp;
 }
 
-void ServiceMailer::report(const MailOutcome &outcome)
+QString ServiceMailer::failureRow(const MailOutcome &outcome)
+{
+    return QStringLiteral("%1 %2: %3, %4")
+        .arg(ServiceTexts::eMail(), ServiceTexts::sendFailed(), outcome.recipient, outcome.subject);
+}
+
+void ServiceMailer::report(const MailOutcome &outcome, bool logRow)
 {
     --pending_;
     if (outcome.sent) {
@@ -70,9 +74,8 @@ void ServiceMailer::report(const MailOutcome &outcome)
         else
             emit warningLine(QStringLiteral("Sendmail: not sent to %1 (%2): %3")
                                  .arg(outcome.recipient, outcome.subject, outcome.error));
-        emit loggingRow(QStringLiteral("%1 %2: %3, %4")
-                            .arg(ServiceTexts::eMail(), ServiceTexts::sendFailed(),
-                                 outcome.recipient, outcome.subject));
+        if (logRow)
+            emit loggingRow(failureRow(outcome));
     }
     emit mailReported(outcome.sent);
 }

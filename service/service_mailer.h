@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 
@@ -31,9 +32,10 @@ public:
                   const QString &subject, const QString &body);
     // Mails handed to the worker whose result has not come back yet.
     int pendingMails() const { return pending_; }
-    // The service stops: the queued mails get at most `grace` to go out, and every mail not
-    // sent by then is reported now, each as failed, with one warning line naming how many.
-    void Stop(std::chrono::milliseconds grace = MailWorker::shutdownGrace);
+    // The service stops: the queued mails get at most `grace` to go out. Answers the failure
+    // rows of the mails not sent by then, for the caller to log: only it learns whether the
+    // database took them.
+    QStringList Stop(std::chrono::milliseconds grace = MailWorker::shutdownGrace);
 
     QDateTime now() const { return clock_(); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -50,7 +52,9 @@ signals:
 
 private:
     void takeOutcomes();
-    void report(const MailOutcome &outcome);
+    // `logRow`: false when the caller logs the failure row.
+    void report(const MailOutcome &outcome, bool logRow = true);
+    static QString failureRow(const MailOutcome &outcome);
 
     Clock clock_ = [] {
         return QDateTime::currentDateTime();

@@ -153,6 +153,8 @@ void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &devic
         } else if (const auto *t = std::get_if<TransferTimer>(&step)) {
             if (!objects.tiTimeoutUpload)
                 continue;
+            // A coarse timer may fire 5 % early: a device 2.9 s late would lose its upload.
+            objects.tiTimeoutUpload->setTimerType(Qt::PreciseTimer);
             if (t->intervalMs > 0)
                 objects.tiTimeoutUpload->start(t->intervalMs);
             else
@@ -160,6 +162,10 @@ void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &devic
         } else if (const auto *r = std::get_if<StoreSnapshot>(&step)) {
             const StoreSnapshot row = *r;
             auto done = [this, key, row](bool stored) {
+                if (!stored)
+                    debugLog_.warn(QStringLiteral("GERAETE_EINSTELLUNGEN %1: the settings "
+                                                  "downloaded from device %1 were not stored")
+                                       .arg(key));
                 for (int i = 0; i < devices_.list.Count(); ++i) {
                     if (devices_.list[i].VeridaneID.integer() != key)
                         continue;
@@ -170,6 +176,7 @@ void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &devic
                     devices_.list.SetVeridane(i, d);
                     return;
                 }
+                SnapshotEndedWithoutDevice(key, row, stored);
             };
             DatabaseWorker *database = links_.database();
             if (!database) {
@@ -198,6 +205,17 @@ void SettingsTransfers::RunTransferSteps(int position, service::RVeridane &devic
             WriteMsg(d->text);
         }
     }
+}
+
+void SettingsTransfers::SnapshotEndedWithoutDevice(int key, const StoreSnapshot &row, bool stored)
+{
+    // The device went (a stop or a reload) while its snapshot waited for the database: the
+    // editor still learns how the download ended.
+    service::RVeridane gone;
+    gone.VeridaneID = key;
+    for (const Step &step : SettingsTransfer(gone, key, false).snapshotEnded(row, stored))
+        if (const auto *m = std::get_if<ClientMessage>(&step); m && m->toAll)
+            clientLink_.SendCmdToClient(-1, m->command, m->data);
 }
 
 // The clients' requests

@@ -67,6 +67,8 @@ private:
     void StartSettingsTransfer(const QString &command, int key, const fb::Row &snapshot);
     void RunTransferSteps(int position, service::RVeridane &device,
                           const settings_transfer::Steps &steps);
+    void SnapshotEndedWithoutDevice(int key, const settings_transfer::StoreSnapshot &row,
+                                    bool stored);
     void WriteMsg(const QString &text);
 
     ServiceDevices &devices_;

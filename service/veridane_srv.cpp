@@ -6,6 +6,7 @@
 #include "service/core/service_texts.h"
 #include "service/database_file.h"
 #include "service/serial_link_transport.h"
+#include "service/stopped_mails.h"
 #include "service/tcp_link_transport.h"
 
 #include <QDateTime>
@@ -31,13 +32,15 @@ TVeriDane_Srv::TVeriDane_Srv(ServiceEnvironment environment, QObject *parent)
     connect(&tiStartup_, &QTimer::timeout, this, &TVeriDane_Srv::tiStartupTimer);
     tiReloadRetry_.setSingleShot(true);
     tiReloadRetry_.setInterval(reloadRetry);
-    connect(&tiReloadRetry_, &QTimer::timeout, this, &TVeriDane_Srv::ReadAndApplyConfiguration);
+    connect(&tiReloadRetry_, &QTimer::timeout, this,
+            [this] { ReadAndApplyConfiguration(reload_.goal()); });
     connect(&tiMonitoring_, &QTimer::timeout, this,
             [this] { emoncms_.tiMonitoringUpdateTimer(devices_.list, ServiceTexts::online()); });
     connect(&mails_, &ServiceMailing::debugLine, this, &TVeriDane_Srv::WriteMsg);
     connect(&mails_, &ServiceMailing::warningLine, this,
             [this](const QString &line) { debugLog_.warn(line); });
-    connect(&mails_, &ServiceMailing::loggingRow, &database_, &ServiceDatabase::AddLogging);
+    connect(&mails_, &ServiceMailing::loggingRow, &database_,
+            [this](const QString &text) { database_.AddLogging(text); });
     connect(&language_, &ServiceLanguage::debugLine, this, &TVeriDane_Srv::WriteMsg);
     secretMask_.add(env_.settings.database.password);
     clientLink_.SetupMessageServer(env_.settings.messageLinkPort, env_.settings.allowedClients);
@@ -81,10 +84,10 @@ void TVeriDane_Srv::tiStartupTimer()
         StayWithoutDatabase(files);
         return;
     }
-    const quint64 load = ++configurationLoad_;
+    const quint64 load = reload_.begin(ConfigurationReload::Goal::Load);
     database_.ReadConfiguration(
         [this, load](std::optional<ConfigurationRows> rows, bool opened, const QString &error) {
-            if (load != configurationLoad_)
+            if (!reload_.current(load))
                 return;
             if (!opened) {
                 debugLog_.error(QStringLiteral("tiStartup: Exception Open Database: %1; the "
@@ -141,8 +144,13 @@ void TVeriDane_Srv::DoShutdown()
     database_.StopHistoryDatabase();
     ClearProperty();
     // Every mail queued ends as sent or as its failure row, while the database still takes rows.
-    mails_.Mailer().Stop();
+    const QStringList givenUp = mails_.Mailer().Stop();
+    StoppedMails stoppedMails(int(givenUp.size()));
+    for (const QString &row : givenUp)
+        database_.AddLogging(row, stoppedMails.rowDone());
     database_.StopDatabase();
+    if (!givenUp.isEmpty())
+        debugLog_.warn(stoppedMails.summary());
     WriteMsg(QStringLiteral("Shutdown"));
     meMsg_.SaveKeptMessagesAtShutdown(env_.ExceptionFolder());
     meMsg_.setStoring(false);
@@ -166,7 +174,17 @@ void TVeriDane_Srv::CreateProperties()
         return;
     }
     AnnounceLoad();
-    ReadAndApplyConfiguration();
+    ReadAndApplyConfiguration(ConfigurationReload::Goal::Load);
+}
+
+void TVeriDane_Srv::RequestClearProperty()
+{
+    if (devices_.list.Count() == 0 || !database_.Database()) {
+        ClearProperty(); // nothing monitored that a database outage could cost
+        return;
+    }
+    WriteMsg(QStringLiteral("ClearProperty: the devices go once the configuration is read"));
+    ReadAndApplyConfiguration(ConfigurationReload::Goal::Clear);
 }
 
 void TVeriDane_Srv::AnnounceLoad()
@@ -179,13 +197,13 @@ void TVeriDane_Srv::AnnounceLoad()
     database_.AddLogging(ServiceTexts::serviceStarted());
 }
 
-void TVeriDane_Srv::ReadAndApplyConfiguration()
+void TVeriDane_Srv::ReadAndApplyConfiguration(ConfigurationReload::Goal goal)
 {
     tiReloadRetry_.stop();
-    const quint64 load = ++configurationLoad_;
+    const quint64 load = reload_.begin(goal);
     database_.ReadConfiguration(
         [this, load](std::optional<ConfigurationRows> rows, bool, const QString &error) {
-            if (load == configurationLoad_)
+            if (reload_.current(load))
                 ApplyConfiguration(rows, error);
         });
 }
@@ -196,21 +214,37 @@ void TVeriDane_Srv::ApplyConfiguration(const std::optional<ConfigurationRows> &r
     if (!rows) {
         // The devices in hand stay linked and monitored: a reload that cannot read must not
         // leave fewer devices than the database holds.
-        debugLog_.error(QStringLiteral("Exception: Create Properties: %1; the %2 devices loaded "
-                                       "stay, the configuration is read again in %3 s")
-                            .arg(error)
-                            .arg(devices_.list.Count())
-                            .arg(reloadRetry.count() / 1000));
+        const QString line = QStringLiteral("Exception: Create Properties: %1; the %2 devices "
+                                            "loaded stay, the configuration is read again every "
+                                            "%3 s until it is read whole")
+                                 .arg(error)
+                                 .arg(devices_.list.Count())
+                                 .arg(reloadRetry.count() / 1000);
+        if (reload_.failed())
+            debugLog_.error(line);
+        else
+            WriteMsg(line);
         if (database_.Database())
             tiReloadRetry_.start();
         StartServiceTimers();
         emit propertiesLoaded(false);
         return;
     }
+    if (reload_.succeeded())
+        debugLog_.warn(QStringLiteral("CreateProperties: the configuration was read again"));
+    if (reload_.goal() == ConfigurationReload::Goal::Clear) {
+        ClearProperty();
+        return;
+    }
+    LoadConfiguration(*rows);
+}
+
+void TVeriDane_Srv::LoadConfiguration(const ConfigurationRows &rows)
+{
     if (devices_.list.Count() > 0 || devices_.components.Count() > 0)
         ClearProperty(); // a second load must not link any device twice
     mails_.OpenMailSuppressionWindow();
-    CheckProperty(*rows);
+    CheckProperty(rows);
     const bool monitoring = options_.Mon_Active && !options_.Mon_ApiKey.isEmpty() &&
                             !options_.Mon_Homepage.isEmpty() && options_.Mon_UpdateInterval > 0;
     tiMonitoring_.setInterval(options_.Mon_UpdateInterval * 60000);
@@ -367,7 +401,7 @@ void TVeriDane_Srv::ConnectDevice(int position)
 void TVeriDane_Srv::ClearProperty()
 {
     WriteMsg(QStringLiteral("ClearProperty"));
-    ++configurationLoad_; // a load still on its way is not applied
+    reload_.drop(); // a load still on its way is not applied
     tiReloadRetry_.stop();
     for (int i = 0; i < devices_.components.Count(); ++i)
         FreeDevice(i);

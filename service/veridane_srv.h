@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings/settings.h"
+#include "service/core/configuration_reload.h"
 #include "service/core/secret_mask.h"
 #include "service/debug_log.h"
 #include "service/device_configuration.h"
@@ -69,6 +70,9 @@ public:
     void CreateProperties();
     void CheckProperty(const ConfigurationRows &rows);
     void ClearProperty();
+    // A client's "ClearProperty": the devices go once the database answers, so that a reload
+    // while it is away or silent leaves the monitoring running.
+    void RequestClearProperty();
 
     void WriteMsg(const QString &text) { debugLog_.write(text); }
 
@@ -111,10 +115,11 @@ private:
     void SetupDatabaseParameters();
     // The debug lines and the LOGGING row of a load.
     void AnnounceLoad();
-    void ReadAndApplyConfiguration();
-    // Rows read: the devices are replaced and linked. None: the devices in hand stay and the
-    // rows are read again after reloadRetry.
+    void ReadAndApplyConfiguration(ConfigurationReload::Goal goal);
+    // Rows read: the devices are cleared, or replaced and linked. None: the devices in hand stay
+    // and the rows are read again after reloadRetry.
     void ApplyConfiguration(const std::optional<ConfigurationRows> &rows, const QString &error);
+    void LoadConfiguration(const ConfigurationRows &rows);
     void StartServiceTimers();
     void AddDevice(const DeviceRow &row, const fb::Rows &inputRows);
     void CreateLinkObjects(const DeviceRow &row, DeviceObjects &objects,
@@ -125,8 +130,8 @@ private:
     void Resume();
 
     ServiceEnvironment env_;
-    // Bumped by every load and clear: a load whose rows come back later is not applied.
-    quint64 configurationLoad_ = 0;
+    // A load whose rows come back after a newer load or a clear is not applied.
+    ConfigurationReload reload_;
 
     KeptMessages meMsg_;
     SecretMask secretMask_;
@@ -146,7 +151,7 @@ private:
 
     ServiceClientLink clientLink_{
         devices_.list, debugLog_, meMsg_, env_.ExceptionFolder(),
-        ClientLinkRequests{[this] { CreateProperties(); }, [this] { ClearProperty(); },
+        ClientLinkRequests{[this] { CreateProperties(); }, [this] { RequestClearProperty(); },
                            [this](int position, const std::optional<QString> &name) {
                                histories_.StartDownload(position, name);
                            },

@@ -122,14 +122,21 @@ bool CheckCrc16Chars(const QString &text, quint8 count)
     return CheckCrc16(latin1(text), count);
 }
 
+bool ozoneTcpReplyValid(QByteArrayView reply)
+{
+    const qsizetype n = reply.size();
+    const qsizetype c = n == ozoneReplyLength ? 2 : 4;
+    // A count beyond 255 wraps as an 8-bit number would.
+    return n > c && n - c <= 255 && n >= 7 && CheckCrc16(reply, quint8(n - c));
+}
+
 QStringList ozoneTcpLines(QByteArrayView reply)
 {
     const qsizetype n = reply.size();
     const qsizetype c = n == ozoneReplyLength ? 2 : 4;
     if (n <= c)
         return {QStringLiteral("E1 (O3 ) len       "), QStringLiteral("E2 (Te ) len       ")};
-    // A count beyond 255 wraps as an 8-bit number would.
-    if (n - c > 255 || !CheckCrc16(reply, quint8(n - c)) || n < 7)
+    if (!ozoneTcpReplyValid(reply))
         return {QStringLiteral("E1 (O3 ) crc       "), QStringLiteral("E2 (Te ) crc       ")};
     return {QStringLiteral("E1 (O3 ) %1  ").arg(number(registerAt(reply, 3) / 1000.0, 3, 1)),
             QStringLiteral("E2 (Te ) %1  \u00b0C").arg(number(registerAt(reply, 5) / 100.0, 2, 2))};

@@ -33,6 +33,8 @@ inline constexpr qsizetype ozoneReplyLength = 17;
 
 // The two input lines of a reply over TCP (the bytes of one poll).
 QStringList ozoneTcpLines(QByteArrayView reply);
+// Whether a TCP reply carries values under a right CRC, as ozoneTcpLines reads it.
+bool ozoneTcpReplyValid(QByteArrayView reply);
 // The two input lines of a 17-character reply over a serial line.
 QStringList ozoneSerialLines(const QString &reply);
 // What a serial buffer holds once a reply is due: the last 17 characters when they form a

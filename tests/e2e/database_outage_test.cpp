@@ -65,6 +65,19 @@ protected:
         return out;
     }
 
+    void reloadWithoutTheDatabase(bool hung);
+
+    // The device list read and linked a second time.
+    bool waitForSecondLoad(int timeoutMs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return service->output().count(
+                           QLatin1String("VeridaneList: Before Setup Devices 1")) == 2;
+            },
+            timeoutMs);
+    }
+
     testing_support::PausableTcpProxy proxy;
 };
 
@@ -203,16 +216,78 @@ TEST_F(DatabaseOutage, AReloadAfterTheDatabaseDroppedItsLinksReconnects)
     proxy.up();
     QTest::qWait(2000);
     client.sendText(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return service->output().count(QLatin1String("VeridaneList: Before Setup Devices 1")) ==
-                   2;
-        },
-        20000))
-        << service->output().toStdString();
+    ASSERT_TRUE(waitForSecondLoad(20000)) << service->output().toStdString();
     EXPECT_FALSE(service->hasLine(QStringLiteral("Exception: Create Properties")));
     // The controller is linked again and its values reach the client.
     showValue(QStringLiteral("21.5"), QStringLiteral("0,Update,Value,1,21.500;"));
+}
+
+// The reload the desktop sends after every options change, "ClearProperty" then "CheckProperty",
+// while the database refuses or does not answer: the controller stays linked and evaluated, the
+// failure is said once however often it is read again, and the new list comes once it is read.
+void DatabaseOutage::reloadWithoutTheDatabase(bool hung)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+    if (hung)
+        proxy.pause();
+    else
+        proxy.down();
+    client.sendText(QStringLiteral("-1,ClearProperty,;-1,CheckProperty,;"));
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("error, Exception: Create Properties"), 40000))
+        << service->output().toStdString();
+    // Monitored all the while, and its alarm still evaluated.
+    showValue(QStringLiteral("22.5"), QStringLiteral("0,Update,Value,1,22.500;"));
+    showValue(QStringLiteral("30.5"), QStringLiteral("0,Update,Alarm,1,1;"));
+    // Read again, still in vain: not said again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service->output().count(QLatin1String("Exception: Create Properties")) >= 2; },
+        45000))
+        << service->output().toStdString();
+    EXPECT_EQ(service->output().count(QLatin1String("error, Exception: Create Properties")), 1);
+    EXPECT_EQ(count("0,Update,IPPortDisconnect;"), 0);
+    EXPECT_EQ(service->output().count(QLatin1String("VeridaneList: Before Setup Devices")), 1);
+
+    if (hung)
+        proxy.resume();
+    else
+        proxy.up();
+    ASSERT_TRUE(waitForSecondLoad(60000)) << service->output().toStdString();
+    EXPECT_TRUE(service->hasLine(QStringLiteral("the configuration was read again")));
+    showValue(QStringLiteral("23.5"), QStringLiteral("0,Update,Value,1,23.500;"));
+}
+
+TEST_F(DatabaseOutage, AClearingReloadWhileTheDatabaseRefusesKeepsTheMonitoringRunning)
+{
+    reloadWithoutTheDatabase(false);
+}
+
+TEST_F(DatabaseOutage, AClearingReloadWhileTheDatabaseHangsKeepsTheMonitoringRunning)
+{
+    reloadWithoutTheDatabase(true);
+}
+
+// A stop while a finished settings download waits for a silent database: the editor hears
+// that the settings were not stored, and the journal names the device.
+TEST_F(DatabaseOutage, AStopWhileADownloadedSnapshotWaitsTellsTheEditorItWasNotStored)
+{
+    ASSERT_NO_FATAL_FAILURE(startControllerWithAlarmAt30());
+    proxy.pause();
+    client.sendText(QStringLiteral("1,DownloadConfig,;"));
+    ASSERT_TRUE(waitFor("0,Update,Action,Konfig. empf.,7;"));
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("ProcessingReceivedData Socket Data"), 30000))
+        << service->output().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(count("-1,FinishCommunication,;"), 0);
+
+    ASSERT_TRUE(service->stop(20000)) << service->output().toStdString();
+    EXPECT_TRUE(waitFor(QStringLiteral("-1,ShowMessageError,Die Einstellungen konnten nicht "
+                                       "gespeichert werden! Veridane-ID: 1;"),
+                        5000))
+        << messages().join(' ').right(2000).toStdString();
+    EXPECT_EQ(count("-1,FinishCommunication,;"), 1);
+    EXPECT_TRUE(service->hasLine(QStringLiteral(
+        "warning, GERAETE_EINSTELLUNGEN 1: the settings downloaded from device 1 were not stored")))
+        << service->output().toStdString();
 }
 
 // A reload while the database is away keeps the devices in hand, says so, and reads again once
@@ -229,12 +304,6 @@ TEST_F(DatabaseOutage, AReloadThatCannotReadKeepsTheDevicesAndTriesAgain)
     showValue(QStringLiteral("22.5"), QStringLiteral("0,Update,Value,1,22.500;"));
 
     proxy.up();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return service->output().count(QLatin1String("VeridaneList: Before Setup Devices 1")) ==
-                   2;
-        },
-        40000))
-        << service->output().toStdString();
+    ASSERT_TRUE(waitForSecondLoad(40000)) << service->output().toStdString();
     showValue(QStringLiteral("23.5"), QStringLiteral("0,Update,Value,1,23.500;"));
 }

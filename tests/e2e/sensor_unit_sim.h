@@ -81,7 +81,7 @@ protected:
                          true, 2);
         addInputs(2);
         startServiceOnly();
-        // Online with the connect, which may come before the client.
+        // Online with the first reply, which may come before the client.
         ASSERT_TRUE(waitFor("0,Update,Value,1,0.065;", 15000)) << service->output().toStdString();
     }
 

@@ -107,11 +107,29 @@ TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgai
     ASSERT_TRUE(unit.send(QStringLiteral("ANSWER OFF")));
     QElapsedTimer silent;
     silent.start();
+    const QString onlineMail = mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
+                                        QStringLiteral("Corvik Ozon ist Online"));
+    const qsizetype onlineBefore = count("0,Update,CorvikOnline;");
+    const qsizetype onlineMailsBefore = service->output().count(onlineMail);
     ASSERT_TRUE(service->waitForLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0"), 140000));
     EXPECT_GE(silent.elapsed(), 110000); // the last reply came up to 5 s before the silence
     EXPECT_TRUE(waitForRows({{0, 0, true}}));
 
-    // Connected again and answering: online, the row closed, values again.
+    // Connected again, it stays offline while it does not answer: one offline mail, no online.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service->output().count(QLatin1String("ipwIPPortConnected 0")) >= 2; },
+        45000));
+    const qsizetype polls = unit.count(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.count(request) >= polls + 2; }, 15000));
+    EXPECT_EQ(count("0,Update,CorvikOnline;"), onlineBefore);
+    EXPECT_EQ(service->output().count(onlineMail), onlineMailsBefore);
+    EXPECT_EQ(service->output().count(mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
+                                               QStringLiteral("Veridane Ozon ist Offline"))),
+              1);
+    EXPECT_EQ(count("0,Update,IPPortDisconnect;"), 1);
+    EXPECT_TRUE(waitForRows({{0, 0, true}})); // the outage's row stays open
+
+    // Answering: online, the row closed, values again.
     ASSERT_TRUE(unit.send(QStringLiteral("ANSWER ON")));
     ASSERT_TRUE(unit.send(QStringLiteral("OZONE 90")));
     EXPECT_TRUE(waitFor("0,Update,Value,1,0.090;", 30000));
@@ -121,9 +139,9 @@ TEST_F(SensorUnits, SilentOzoneSensorIsTakenOfflineByTheWatchdogAndConnectedAgai
     EXPECT_EQ(unit.lines().filter(QStringLiteral("request ")).size(), unit.count(request));
 }
 
-// A converter that takes the connection and never answers: the watchdog is armed by the
-// connection itself, so the sensor does not stay "Online" without a value.
-TEST_F(SensorUnits, OzoneSensorThatNeverAnswersGoesOfflineAfterTwoMinutes)
+// A converter that takes the connection and never answers: asked while connected, never
+// online, no mail and no row; the watchdog connects it again after its time.
+TEST_F(SensorUnits, OzoneSensorThatNeverAnswersIsNeverOnline)
 {
     SensorUnitSim unit({"--ozone-tcp", "0"});
     ASSERT_TRUE(unit.isReady());
@@ -135,22 +153,17 @@ TEST_F(SensorUnits, OzoneSensorThatNeverAnswersGoesOfflineAfterTwoMinutes)
     ASSERT_TRUE(service->waitForLine(QStringLiteral("ipwIPPortConnected 0"), 15000));
     QElapsedTimer connected;
     connected.start();
-    // Online with the connect (polls go out only then), which may come before the client.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.count(request) >= 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.count(request) >= 2; }, 15000));
 
-    ASSERT_TRUE(waitFor("0,Update,IPPortDisconnect;", 140000)) << service->output().toStdString();
+    ASSERT_TRUE(service->waitForLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0"), 140000))
+        << service->output().toStdString();
     EXPECT_GE(connected.elapsed(), 115000);
-    EXPECT_TRUE(service->hasLine(QStringLiteral("tiCheckReceivingDataTimer: ID:0")));
-    EXPECT_TRUE(service->waitForLine(mailLine(QStringLiteral("Alarm Vyk-Veridane-Visual"),
-                                              QStringLiteral("Veridane Ozon ist Offline"))));
-    // Its come row was written (the connection made again may have closed it since).
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<device_e2e::SensorRow> rows = sensorRows();
-            return !rows.isEmpty() && rows[0].input == 0 && rows[0].type == 0;
-        },
-        5000));
-    EXPECT_FALSE(messages().contains("0,Update,Value,1,0.065;"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service->output().count(QLatin1String("ipwIPPortConnected 0")) >= 2; },
+        45000));
+    EXPECT_FALSE(messages().contains("0,Update,CorvikOnline;"));
+    EXPECT_FALSE(service->output().contains(QLatin1String("Veridane Ozon ist")));
+    EXPECT_TRUE(sensorRows().isEmpty());
 }
 
 } // namespace

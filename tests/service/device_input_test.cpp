@@ -68,6 +68,26 @@ TEST(ReceivedLineLimit, TakingLinesMakesRoomAgain)
     EXPECT_TRUE(limit.append(queue, QStringLiteral("abcdefghij")));
 }
 
+// A pass usually takes the whole queue: its characters leave the count with it, so a queue that
+// was full takes lines again.
+TEST(ReceivedLineLimit, TakingTheWholeQueueEmptiesItsCharacterCount)
+{
+    for (const qsizetype asked : {qsizetype(2), qsizetype(100)}) {
+        SCOPED_TRACE(asked);
+        ReceivedLineLimit limit(10, 20);
+        QStringList queue;
+        EXPECT_TRUE(limit.append(queue, QStringLiteral("0123456789")));
+        EXPECT_TRUE(limit.append(queue, QStringLiteral("abcdefghij")));
+        ASSERT_TRUE(limit.isFull(queue));
+        EXPECT_EQ(limit.takeFirst(queue, asked).size(), 2);
+        EXPECT_FALSE(limit.isFull(queue));
+        EXPECT_TRUE(limit.append(queue, QStringLiteral("ABCDEFGHIJ")));
+        EXPECT_FALSE(limit.isFull(queue));
+        EXPECT_TRUE(limit.append(queue, QStringLiteral("9876543210")));
+        EXPECT_TRUE(limit.isFull(queue));
+    }
+}
+
 // Lines the pass took lend their storage to later lines, but only once the pass has let them go,
 // and never a line that someone still holds.
 TEST(ReceivedLineLimit, ALineTakenIsReusedOnlyOnceNobodyHoldsItAnyMore)

@@ -5,6 +5,7 @@
 #include "controller_sim.h"
 #include "program_folder_fixture.h"
 #include "serial_line_pair.h"
+#include "service/core/sensor_unit_lines.h"
 #include "service/veridane_srv.h"
 #include "service_module_start.h"
 #include "streaming_http_peer.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -656,20 +658,51 @@ TEST_F(DeviceLinkTest, OnlyVeridaneIFrom28IsAskedForItsMemoryAndAgainHourly)
     }
 }
 
-TEST_F(DeviceLinkTest, SensorUnitGoesOnlineWhenItsConnectionIsMade)
+// A converter that takes the connection and has no sensor behind it: asked every five seconds,
+// the sensor stays offline without a mail until its first valid reply.
+TEST_F(DeviceLinkTest, OzoneSensorBehindASilentConverterStaysOfflineUntilItAnswers)
 {
-    QTcpServer unit;
-    ASSERT_TRUE(testing_support::listenOnStorablePort(unit));
-    folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"), unit.serverPort(),
-                     true, 2);
+    QTcpServer converter;
+    ASSERT_TRUE(testing_support::listenOnStorablePort(converter));
+    folder.addDevice(1, QStringLiteral("Ozon"), 0, QStringLiteral("127.0.0.1"),
+                     converter.serverPort(), true, 2);
+    folder.setInput(1, 1, true, QStringLiteral("Ozon"), QStringLiteral("mg/l"));
     startModule();
-    module->Mails().tiSuspendEMail().stop();
-    ASSERT_TRUE(waitFor("0,Update,CorvikOnline;"));
-    EXPECT_EQ(messages.indexOf("0,Update,CorvikOnline;") + 1,
-              messages.indexOf("0,Update,IPPortConnect;"));
-    EXPECT_EQ(state(0), QStringLiteral("Online"));
-    // The connection arms the watchdog: a unit that never answers does not stay online.
+    ASSERT_TRUE(waitFor("0,Update,IPPortConnect;"));
+    ASSERT_TRUE(converter.hasPendingConnections() || converter.waitForNewConnection(1000));
+    QTcpSocket *link = converter.nextPendingConnection();
+    ASSERT_TRUE(link);
+    const QByteArray request = QByteArray::fromHex("010300000006c5c8");
+    QByteArray asked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked += link->readAll();
+            return asked.count(request) >= 2;
+        },
+        15000));
+    EXPECT_FALSE(messages.contains("0,Update,CorvikOnline;"));
+    EXPECT_EQ(state(0), QStringLiteral("Offline"));
+    EXPECT_EQ(logged(QStringLiteral("ist Online")), 0);
+    // The watchdog runs: a converter that never answers is connected again after its time.
     EXPECT_TRUE(module->VeridaneComponentsList()[0].tiCheckReceivingData->isActive());
+
+    // The sensor answers the next request: online, with its value.
+    asked.clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked += link->readAll();
+            return asked.contains(request);
+        },
+        10000));
+    QByteArray reply = QByteArray::fromHex("01030C0041096000000000000000000000");
+    reply.chop(2);
+    const quint16 crc = sensor_units::crc16Modbus(reply);
+    reply += char(crc & 0xff);
+    reply += char(crc >> 8);
+    link->write(reply);
+    ASSERT_TRUE(waitFor("0,Update,CorvikOnline;"));
+    EXPECT_TRUE(waitFor("0,Update,Value,1,0.065;"));
+    EXPECT_EQ(state(0), QStringLiteral("Online"));
 }
 
 TEST_F(DeviceLinkTest, ClimateUnitThatTricklesItsAnswerIsCutAfterOneSecondAndPolledAgain)

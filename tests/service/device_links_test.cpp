@@ -347,17 +347,40 @@ TEST_F(DeviceLinksTest, TheDeviceKindAndARunningTransferChooseWhoTakesTheBytes)
     }
 }
 
-TEST_F(DeviceLinksTest, ASensorUnitIsOnlineAsSoonAsItsConnectionIsMade)
+// A converter may take the connection with no sensor behind it: online comes with the first
+// valid reply, not with the connection.
+TEST_F(DeviceLinksTest, ASensorUnitIsNotOnlineForItsConnectionAlone)
 {
     const int p = addDevice(Link::Tcp, ozoneSensorUnit);
     ASSERT_TRUE(open(p));
-    EXPECT_EQ(messages, (QStringList{"0,Update,CorvikOnline;", "0,Update,IPPortConnect;"}));
-    EXPECT_EQ(state(p), ServiceTexts::online());
-    EXPECT_EQ(events, QStringList{"sensor 10 0 go 0"});
-    EXPECT_EQ(mailsSent, QStringList{mail(ServiceTexts::sensorUnitOnlineMailText("Riff0"))});
-    // Armed by the connection: a converter that never answers is taken offline by it.
+    EXPECT_EQ(messages, (QStringList{"0,Update,IPPortConnect;"}));
+    EXPECT_EQ(state(p), ServiceTexts::offline());
+    EXPECT_TRUE(events.isEmpty()) << events.join('|').toStdString();
+    EXPECT_TRUE(mailsSent.isEmpty());
+    // Armed by the connection: a converter that never answers is connected again after it.
     EXPECT_TRUE(devices.Objects(p).tiCheckReceivingData->isActive());
     EXPECT_FALSE(devices.Objects(p).tiReconnect->isActive());
+
+    // A converter that drops it is connected again, with nothing to tell: it was never online.
+    peers.at(p).socket->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devices.Objects(p).tiReconnect->isActive(); }, 5000));
+    EXPECT_EQ(messages, (QStringList{"0,Update,IPPortConnect;"}));
+    EXPECT_TRUE(events.isEmpty()) << events.join('|').toStdString();
+}
+
+// The controllers print the degree sign as the byte B0: it is the character U+00B0 on both links.
+TEST_F(DeviceLinksTest, ABytePast7FArrivesAsItsLatin1Character)
+{
+    for (const Link link : {Link::Tcp, Link::Serial}) {
+        SCOPED_TRACE(linkName(link));
+        const int p = addDevice(link);
+        ASSERT_TRUE(open(p));
+        send(p, "E1 (Te )   20.0 \xb0"
+                "C\r\n");
+        const QString expected = QStringLiteral("text %1 line E1 (Te )   20.0 \u00b0C").arg(p);
+        ASSERT_TRUE(waitForEvent(expected)) << eventsOf(p).join('|').toStdString();
+        EXPECT_EQ(eventsOf(p), QStringList{expected});
+    }
 }
 
 TEST_F(DeviceLinksTest, ACommandGoesOutOnceWithItsPauseAndTheQueueKeepsItsOrder)

@@ -409,6 +409,21 @@ TEST_F(DeviceProtocolTest, ASensorUnitsLinesAreEvaluatedAndTheirEventsLogged)
     EXPECT_EQ(logged(QStringLiteral("ID:0, SetVeridaneValues E1")).size(), 2);
 }
 
+// The last input is evaluated as the first: its value, its alarm and its come row.
+TEST_F(DeviceProtocolTest, TheEighthInputIsEvaluatedLikeTheFirst)
+{
+    RVeridane d = knownController(tComputerTyp::ctVeridaneI, 27);
+    d.Inputs[7].Active = true;
+    d.Inputs[7].Remark = QStringLiteral("Sauerstoff");
+    d.Inputs[7].HiHi = 30;
+    const int p = add(d);
+    queue(p) << QStringLiteral("E8 (O2 )   20.0") << QStringLiteral("E8 (O2 )   30.5");
+    protocol.tiCheckReceivedTextTimer();
+    EXPECT_TRUE(messages.contains("0,Update,Value,8,20.000;"));
+    EXPECT_TRUE(messages.contains("0,Update,Value,8,30.500;"));
+    EXPECT_TRUE(calls.contains("sensor 7 8 come 1")) << calls.join('|').toStdString();
+}
+
 TEST_F(DeviceProtocolTest, AFailedQueryLosesOnlyThatDevicesLinesOfThePass)
 {
     const int first = add(controller());

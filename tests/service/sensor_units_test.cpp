@@ -365,11 +365,21 @@ TEST_F(SensorUnitsUnit, OzonePollGoesOutOnlyWhenTheSensorMayAnswer)
         bool writes;
         QStringList calls;
         int errorCountAfter;
+        bool connected = false;
     };
     const Case cases[] = {
         {"online over TCP", Link::Tcp, true, 3, true, {request}, 0},
         {"online, the link refuses the bytes", Link::Tcp, true, 0, false, {request}, 0},
         {"offline over TCP waits for the connection", Link::Tcp, false, 20, true, {}, 20},
+        // Connected is not online: the sensor is asked until it answers.
+        {"offline over TCP is asked while connected",
+         Link::Tcp,
+         false,
+         0,
+         true,
+         {request},
+         0,
+         true},
         {"offline serial counts its ticks", Link::Serial, false, 10, true, {}, 11},
         {"offline serial is asked on its eleventh tick",
          Link::Serial,
@@ -386,6 +396,11 @@ TEST_F(SensorUnitsUnit, OzonePollGoesOutOnlyWhenTheSensorMayAnswer)
         const int position =
             addUnit(ozoneSensorUnit, c.link,
                     c.online ? ServiceTexts::online() : ServiceTexts::offline(), c.errorCount);
+        if (c.connected) {
+            LinkTransport &link = *devices.Objects(position).link;
+            link.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return link.isOpen(); }, 2000));
+        }
         service::RVeridane device = record(position);
         device.AST = QStringLiteral("left over");
         device.ComRecStr = QStringLiteral("left over");
@@ -433,6 +448,66 @@ TEST_F(SensorUnitsUnit, TcpOzoneReplyEndsWithItsLengthOrWithSilence)
                                   QStringLiteral("line 0 E2 (Te ) crc       "),
                                   QStringLiteral("line 0 ") + dateMark}));
     EXPECT_TRUE(record(position).AST.isEmpty());
+}
+
+// A converter may take the connection without a sensor behind it: only a reply with values
+// under a right CRC brings the sensor online.
+TEST_F(SensorUnitsUnit, TcpOzoneSensorComesOnlineWithItsFirstValidReply)
+{
+    const QString online = ServiceTexts::online();
+    const QString offline = ServiceTexts::offline();
+    struct Case
+    {
+        const char *name;
+        QString state;
+        QByteArray reply;
+        QStringList calls;
+        QStringList messages;
+        QString after;
+    };
+    const QStringList valueLines{QStringLiteral("line 0 E1 (O3 ) 0.065  "),
+                                 QStringLiteral("line 0 E2 (Te ) 24.00  \u00b0C"),
+                                 QStringLiteral("line 0 ") + dateMark};
+    const QStringList crcLines{QStringLiteral("line 0 E1 (O3 ) crc       "),
+                               QStringLiteral("line 0 E2 (Te ) crc       "),
+                               QStringLiteral("line 0 ") + dateMark};
+    const Case cases[] = {
+        {"a valid reply brings the sensor online",
+         offline,
+         ozoneReply(65, 2400),
+         QStringList{QStringLiteral("setOnline")} + valueLines,
+         {QStringLiteral("0,Update,CorvikOnline;")},
+         online},
+        {"a wrong CRC while offline is dropped", offline, corruptReply(), {}, {}, offline},
+        {"a short reply while offline is dropped",
+         offline,
+         QByteArray("\x01\x03"),
+         {},
+         {},
+         offline},
+        {"a wrong CRC while online gives lines without values",
+         online,
+         corruptReply(),
+         crcLines,
+         {},
+         online},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        const int position = addUnit(ozoneSensorUnit, Link::Tcp, c.state);
+        service::RVeridane &device = devices.list.Change(position);
+        device.AST = QString::fromLatin1(c.reply);
+        units.OzoneTcpData(position, device);
+        // A short reply waits for the rest first.
+        if (calls.isEmpty() && c.reply.size() < sensor_units::ozoneReplyLength)
+            QTest::qWait(devices.Objects(position).tiOzoneReply->interval() + 200);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(clientTexts(), c.messages);
+        EXPECT_EQ(record(position).State.toText(), c.after);
+        EXPECT_EQ(loggedContaining(QStringLiteral("ozone reply without values while offline")),
+                  c.state == offline && c.after == offline ? 1 : 0);
+    }
 }
 
 TEST_F(SensorUnitsUnit, PollTimerAsksTheOzoneSensor)

@@ -1,3 +1,4 @@
+#include "pausable_tcp_proxy.h"
 #include "platform/secrets/secret_box.h"
 #include "program_folder_fixture.h"
 #include "service/core/service_texts.h"
@@ -80,6 +81,27 @@ protected:
     bool waitForRow(const QString &row, int timeoutMs = 15000)
     {
         return QTest::qWaitFor([&] { return folder.loggingTexts().contains(row); }, timeoutMs);
+    }
+
+    static bool waitForConnection(QTcpServer &server)
+    {
+        return QTest::qWaitFor(
+            [&] { return server.hasPendingConnections() || server.waitForNewConnection(0); },
+            10000);
+    }
+
+    // The kept lines the stop saved in its one file.
+    QString savedKeptLines()
+    {
+        const QDir exception(folder.filePath(QStringLiteral("Exception")));
+        const QStringList saved = exception.entryList({QStringLiteral("Veridane_Srv_*.log")});
+        if (saved.size() != 1) {
+            ADD_FAILURE() << saved.size() << " saved files";
+            return {};
+        }
+        QFile file(exception.filePath(saved.first()));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
     }
 
     static int keptCount(TVeriDane_Srv &module, const QString &line)
@@ -295,12 +317,7 @@ TEST_F(ServiceMails, MailsQueuedAtTheStopEndAsFailureRowsWithOneWarning)
     module->Mails().SendEventMail(true, QStringLiteral("Riff: Warnung pH"));
     module->Mails().SendEventMail(false, QStringLiteral("Teich: ALARM Sauerstoff"));
     module->Mails().SendEventMail(true, QStringLiteral("Teich: Warnung Temperatur"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return silentMailServer.hasPendingConnections() ||
-                   silentMailServer.waitForNewConnection(0);
-        },
-        10000));
+    ASSERT_TRUE(waitForConnection(silentMailServer));
 
     QElapsedTimer stopping;
     stopping.start();
@@ -316,12 +333,39 @@ TEST_F(ServiceMails, MailsQueuedAtTheStopEndAsFailureRowsWithOneWarning)
     EXPECT_EQ(rows.count(warningRow), 2) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Vyk-Veridane-Visual Dienst wurde beendet")));
     // The stop saves the kept lines: the warning is among them, once.
-    const QDir exception(folder.filePath(QStringLiteral("Exception")));
-    const QStringList saved = exception.entryList({QStringLiteral("Veridane_Srv_*.log")});
-    ASSERT_EQ(saved.size(), 1);
-    QFile file(exception.filePath(saved.first()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = savedKeptLines();
     EXPECT_EQ(text.count(QStringLiteral("Sendmail: the service stopped with 4 mails not sent")), 1)
         << text.toStdString();
+}
+
+// The same stop with the database gone: no failure row can be written, and the journal says so
+// instead of calling the mails logged.
+TEST_F(ServiceMails, MailsQueuedAtAStopWithoutTheDatabaseAreSaidToBeUnlogged)
+{
+    testing_support::PausableTcpProxy proxy(quint16(folder.settings().database.port));
+    ASSERT_TRUE(proxy.start());
+    folder.settings().database.server = QStringLiteral("127.0.0.1");
+    folder.settings().database.port = proxy.port();
+    folder.saveSettings();
+    QTcpServer silentMailServer; // accepts, never greets
+    ASSERT_TRUE(silentMailServer.listen(QHostAddress::LocalHost));
+    setMailOptions(silentMailServer.serverPort(), true);
+    auto module = startModule();
+    ASSERT_TRUE(waitForRowsWritten(*module));
+    module->Mails().SendEventMail(false, QStringLiteral("Riff: ALARM Temperatur"));
+    module->Mails().SendEventMail(true, QStringLiteral("Riff: Warnung pH"));
+    ASSERT_TRUE(waitForConnection(silentMailServer));
+    proxy.down();
+
+    module->ServiceStop();
+    proxy.up();
+    const QStringList rows = folder.loggingTexts();
+    EXPECT_EQ(rows.count(failedRow), 0) << rows.join('\n').toStdString();
+    // The kept lines saved at the stop hold the warning, once.
+    const QString text = savedKeptLines();
+    EXPECT_EQ(text.count(QStringLiteral("Sendmail: the service stopped with 2 mails not sent; "
+                                        "none could be logged as failed")),
+              1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("each is logged as failed")));
 }

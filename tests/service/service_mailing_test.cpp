@@ -1,9 +1,11 @@
 #include "service/core/service_texts.h"
 #include "service/service_mailing.h"
+#include "service/stopped_mails.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -101,4 +103,43 @@ TEST_F(ServiceMailingUnit, DailyMailsGoOnceInTheirMinute)
         EXPECT_EQ(sent().size() - before, step.mails);
     }
     EXPECT_TRUE(sent().constFirst().startsWith(QStringLiteral("Veridane Messwerte, ")));
+}
+
+// What a stop says of the mails it gave up, by the failure rows the database took; a row never
+// heard of (no database) counts as not written.
+TEST(StoppedMails, SayWhatBecameOfTheirFailureRows)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<bool> written; // one per row heard of
+        int mails;
+        QString summary;
+    };
+    const QString head = QStringLiteral("Sendmail: the service stopped with %1 mails not sent; ");
+    const Case cases[] = {
+        {"every row written", {true, true}, 2, head.arg(2) + "each is logged as failed"},
+        {"none written",
+         {false, false},
+         2,
+         head.arg(2) + "none could be logged as failed: the database took none of their failure "
+                       "rows"},
+        {"one of three written",
+         {true, false, false},
+         3,
+         head.arg(3) + "logged as failed: 1; not logged, the database did not take their failure "
+                       "rows: 2"},
+        {"none heard of",
+         {},
+         2,
+         head.arg(2) + "none could be logged as failed: the database took none of their failure "
+                       "rows"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoppedMails stopped(c.mails);
+        for (const bool written : c.written)
+            stopped.rowDone()(written);
+        EXPECT_EQ(stopped.summary(), c.summary);
+    }
 }

@@ -9,7 +9,10 @@
 #include "service/core/service_texts.h"
 #include "service/settings_transfers.h"
 
+#include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -311,3 +314,57 @@ TEST_F(SettingsTransfersTest, SerialTextIsHandedOnAsAcknowledgementsAndCompleteT
 }
 
 } // namespace
+
+// The acknowledgement time-out against a device that answers late. The previous character goes
+// out at a chosen point of the clock's second, where a coarse timer would round its three
+// seconds to the half second: over 115 ms early from 615 ms, over 125 ms late from 360 ms. The late
+// answer comes from a timer of the same thread, so on a loaded machine the two still fire in the
+// order of their times.
+TEST_F(SettingsTransfersTest, TheAcknowledgementTimeOutIsThreeSecondsToTheMillisecond)
+{
+    struct Case
+    {
+        const char *name;
+        int sentAtMsOfSecond;
+        int lateMs;
+        bool uploadGoesOn;
+    };
+    const Case cases[] = {{"late by 2.9 s", 615, 2900, true}, {"late by 3.1 s", 360, 3100, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        devices.list.Clear();
+        devices.objects.clear();
+        addController();
+        QObject::connect(&transferTimer(), &QTimer::timeout,
+                         [this] { transfers.TimeoutUpload(0); });
+        ASSERT_EQ(transfers.StartConfigUpload(0, image, sockets), std::nullopt);
+        devices.list.Change(0).SendData = true;
+        transfers.StartPendingUpload(0);
+        using namespace std::chrono;
+        // Qt's timers run on the monotonic clock; a sleep may overshoot a little.
+        const auto msOfSecond = [] {
+            return int(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() %
+                       1000);
+        };
+        while (msOfSecond() < c.sentAtMsOfSecond || msOfSecond() > c.sentAtMsOfSecond + 10)
+            std::this_thread::sleep_for(microseconds(200));
+        transfers.HandleTransferText(devices.list.Change(0), 0, true, QString());
+        ASSERT_EQ(devices.list[0].SendIndex, 1);
+        sent.clear();
+        bool answered = false;
+        QTimer::singleShot(c.lateMs, Qt::PreciseTimer, [&] {
+            answered = true;
+            if (devices.list[0].UploadConfig)
+                transfers.HandleTransferText(devices.list.Change(0), 0, true, QString());
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, c.lateMs + 5000));
+        EXPECT_EQ(devices.list[0].UploadConfig, c.uploadGoesOn);
+        EXPECT_EQ(devices.list[0].SendIndex, c.uploadGoesOn ? 2 : 1);
+        EXPECT_EQ(
+            sent.contains(
+                QStringLiteral("0,ShowMessageError,%1;").arg(ServiceTexts::uploadFailed(key))),
+            !c.uploadGoesOn)
+            << sent.join('\n').toStdString();
+        transferTimer().stop();
+    }
+}

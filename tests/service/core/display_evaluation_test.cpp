@@ -354,11 +354,15 @@ TEST(DisplayEvaluation, TenNoControlLinesGiveTheConfigurationState)
     EXPECT_TRUE(reports.isEmpty());         // the summary was reported already
     evaluate(d, inputLine(1, ' ', "20.0")); // restarts the count
     EXPECT_EQ(d.NoControl, 0);
-    for (int i = 0; i < 12; ++i) {
+    int reportedWith = 0; // the line of the run that gave the state
+    for (int i = 1; i <= 12; ++i) {
         const Outcome out = evaluate(d, QStringLiteral("no control"));
+        if (!out.reports.isEmpty() && reportedWith == 0)
+            reportedWith = i;
         reports << out.reports;
         mails << out.mails;
     }
+    EXPECT_EQ(reportedWith, 10);
     EXPECT_EQ(reports, QStringList{"State,Konfiguration"});
     EXPECT_EQ(mails, QStringList{"A:Veridane Riff ist schon länger wie 10 Minuten im "
                                  "Konfigurationsmodus"});
