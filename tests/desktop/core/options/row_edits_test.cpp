@@ -353,6 +353,32 @@ TEST_F(OptionsRows, AnInputChangedByAnotherUserMeanwhileIsAConflict)
               1);
 }
 
+// The user changes the mail receiver; OK meets a lost link and keeps it. Another user changes
+// the same option row meanwhile; the next OK keeps theirs and names the option.
+TEST_F(OptionsRows, AnOptionChangedByAnotherUserDuringALostLinkIsAConflict)
+{
+    storeOptions();
+    const int receiver = int(db::OptionId::EmailReceiver);
+    auto editor = open();
+    TOptionsForm form = editor->readOptions({}).form;
+    form.receiver = "ich@example.org";
+    form.smtpServer = "mail.example.org";
+    server.proxy.down();
+    QString text = editor->save(form);
+    EXPECT_TRUE(text.contains("bleiben")) << text.toStdString();
+    other("UPDATE PROGRAMM_PROPERTY SET PROPERTY_VALUE = 'anderer@example.org' WHERE ID = ?",
+          {receiver});
+    server.proxy.up();
+    text = editor->save(form);
+    EXPECT_TRUE(text.contains(QStringLiteral("Einstellung %1").arg(receiver)))
+        << text.toStdString();
+    EXPECT_TRUE(editor->isActive());
+    const QString stored = "SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = ?";
+    EXPECT_EQ(committed(stored, {receiver}).toString(), "anderer@example.org");
+    // The other option of the OK is stored all the same.
+    EXPECT_EQ(committed(stored, {int(db::OptionId::EmailSMTP)}).toString(), "mail.example.org");
+}
+
 // A new device renamed before OK, and OK's answer is lost: the next OK is done, Cancel takes
 // the device out again.
 TEST_F(OptionsRows, ANewDeviceRenamedBeforeOkSurvivesALostAnswer)
