@@ -407,15 +407,17 @@ TEST_F(OptionsRows, ANewDeviceRenamedBeforeOkSurvivesALostAnswer)
     }
 }
 
-// The database refuses a text longer than its column: the box says so in the program's words
-// and names the column.
-TEST_F(OptionsRows, ARefusedTextNamesItsColumn)
+// A text longer than its column never reaches the database: the grid refuses it, and what the
+// column holds is taken.
+TEST_F(OptionsRows, ATextLongerThanItsColumnIsRefusedByTheGrid)
 {
     auto editor = open();
     TDevicesModel &devices = editor->devices();
-    set(devices, 0, TDevicesModel::AddressColumn, QString(27, 'a'));
-    const QString text = devices.storeRow(0);
-    EXPECT_EQ(text, "IP-Adresse: höchstens 20 Zeichen");
-    EXPECT_TRUE(devices.isPending(0));
-    EXPECT_EQ(committed("SELECT IP_ADRESSE FROM VERIDANE").toString(), "127.0.0.1");
+    const QModelIndex address = devices.index(0, TDevicesModel::AddressColumn);
+    EXPECT_FALSE(devices.setData(address, QString(27, 'a')));
+    EXPECT_FALSE(devices.isPending(0));
+    set(devices, 0, TDevicesModel::AddressColumn, QString(20, 'a'));
+    EXPECT_EQ(devices.storeRow(0), "");
+    EXPECT_EQ(editor->save(editor->readOptions({}).form), "");
+    EXPECT_EQ(committed("SELECT IP_ADRESSE FROM VERIDANE").toString(), QString(20, 'a'));
 }
