@@ -984,10 +984,6 @@
         <source>Soll der ausgewählte Datensatz gelöscht werden?</source>
         <translation>Should the chosen record be deleted?</translation>
     </message>
-    <message>
-        <source>Der Datensatz wurde nicht gefunden. Die Einstellungen sind nicht gespeichert.</source>
-        <translation>The record was not found. The settings are not saved.</translation>
-    </message>
 </context>
 <context>
     <name>StateWords</name>
@@ -1020,6 +1016,13 @@
     <message>
         <source>Die Datei %1 konnte nicht mit Excelt geöffnet werden!</source>
         <translation>The file %1 could not be opened with Excel!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop::OptionTexts</name>
+    <message>
+        <source>Einstellung %1 (%2)</source>
+        <translation>Setting %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -2256,7 +2259,7 @@ The update will be downloaded and checked. The program will then restart.</trans
     </message>
     <message>
         <source>Die Datenbank %1 ist nicht die Datenbank des Veridane-Dienstes (%2). Live-Werte und Gerätebefehle gehören zur Datenbank des Dienstes: Die Geräte dieser Datenbank werden ohne Live-Zustand angezeigt, und Befehle an Geräte sind hier ausgeschaltet.</source>
-        <translation>The database %1 is not the database of the Veridane service (%2). Live values and device commands belong to the service's database: the devices of this database are shown without live state, and commands to devices are switched off here.</translation>
+        <translation>The database %1 is not the database of the Veridane service (%2). Live values and device commands belong to the service&apos;s database: the devices of this database are shown without live state, and commands to devices are switched off here.</translation>
     </message>
     <message>
         <source>Der Dienst ist auf diesem Computer nicht installiert (oder sein Zustand ist nicht lesbar).</source>

@@ -16,7 +16,7 @@ void TLoggingModel::loadRows(const QDateTime &from, const QDateTime &to)
     entries_.reserve(rows.size());
     for (const fb::Row &row : rows)
         entries_.append(
-            {row[0].toInt(), row[1].toString(), row[2].toDateTime(), row[3].toString()});
+            {row[0].toInt(), row[1].toString(), row[2].toDateTime(), row[3].toString(), row[2]});
 }
 
 QVariant TLoggingModel::cell(int row, int column) const
@@ -43,7 +43,7 @@ SessionWrite TLoggingModel::deletion(int row) const
              {entry.id}},
             {QStringLiteral("INSERT INTO LOGGING (ID, COMPUTER, DATUM_ZEIT, MELDUNG) "
                             "VALUES (?, ?, ?, ?)"),
-             {entry.id, entry.computer, entry.time, entry.message}},
+             {entry.id, entry.computer, entry.storedTime, entry.message}},
             {QStringLiteral("LOGGING:%1").arg(entry.id),
              tr("Meldung vom %1").arg(LogTimeText(entry.time))}};
 }

@@ -20,6 +20,7 @@ public:
         QString computer;
         QDateTime time;
         QString message;
+        QVariant storedTime{}; // DATUM_ZEIT to the 1/10000 s, for putting the row back
     };
     const QList<Entry> &entries() const { return entries_; }
 

@@ -58,7 +58,9 @@ void TLoggingSensorModel::loadRows(const QDateTime &from, const QDateTime &to)
                     row[2].toInt(),
                     row[3].toDateTime(),
                     fb::isNull(row[4]) ? QDateTime() : row[4].toDateTime(),
-                    QString()};
+                    QString(),
+                    row[3],
+                    row[4]};
         const QPair<int, int> key(entry.device, entry.input);
         if (!names.contains(key))
             names.insert(key, sensorName(entry.device, entry.input));
@@ -107,7 +109,7 @@ QVariant TLoggingSensorModel::cell(int row, int column) const
 SessionWrite TLoggingSensorModel::deletion(int row) const
 {
     const Entry &entry = entries_.at(row);
-    const QVariantList key{entry.device, entry.input, entry.type, entry.comes};
+    const QVariantList key{entry.device, entry.input, entry.type, entry.storedComes};
     return {
         {QStringLiteral("DELETE FROM LOGGING_SENSOR WHERE VERIDANE_ID = ? AND EINGANG_ID = ? "
                         "AND TYP = ? AND KOMMT = ?"),
@@ -118,13 +120,12 @@ SessionWrite TLoggingSensorModel::deletion(int row) const
          key},
         {QStringLiteral("INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, GEHT) "
                         "VALUES (?, ?, ?, ?, ?)"),
-         key + QVariantList{entry.goes.isValid() ? QVariant(entry.goes)
-                                                 : QVariant::fromValue(nullptr)}},
+         key + QVariantList{entry.storedGoes}},
         {QStringLiteral("LOGGING_SENSOR:%1:%2:%3:%4")
              .arg(entry.device)
              .arg(entry.input)
              .arg(entry.type)
-             .arg(entry.comes.toString(Qt::ISODateWithMs)),
+             .arg(entry.storedComes.toString()),
          tr("Ereignis vom %1").arg(LogTimeText(entry.comes))}};
 }
 

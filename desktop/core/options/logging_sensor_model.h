@@ -31,6 +31,10 @@ public:
         QDateTime comes;
         QDateTime goes; // invalid while the event is open
         QString sensorName;
+        // KOMMT and GEHT as stored, to the 1/10000 s (a fb::FineTimeStamp where the millisecond
+        // cannot hold them): the row is found and put back by these.
+        QVariant storedComes{};
+        QVariant storedGoes{};
     };
     const QList<Entry> &entries() const { return entries_; }
 

@@ -1,28 +1,57 @@
 #include "desktop/core/options/option_writes.h"
 
+#include "desktop/core/session/row_writes.h"
+
+#include <QCoreApplication>
+
 namespace desktop {
 
-QMap<int, StoredOption> StoredOptions(fb::Transaction &transaction)
+namespace {
+
+struct OptionTexts
 {
-    QMap<int, StoredOption> rows;
+    Q_DECLARE_TR_FUNCTIONS(desktop::OptionTexts)
+};
+
+const QString rowPrefix = QStringLiteral("PROGRAMM_PROPERTY:");
+
+} // namespace
+
+OptionRows StoredOptions(fb::Transaction &transaction)
+{
+    OptionRows rows;
     for (const fb::Row &row : transaction.query(
              QStringLiteral("SELECT ID, PROPERTY_NAME, PROPERTY_VALUE FROM PROGRAMM_PROPERTY")))
-        rows.insert(row.at(0).toInt(), {row.at(1), row.at(2)});
+        rows.insert(row.at(0).toInt(), {row.at(0), row.at(1), row.at(2)});
     return rows;
 }
 
-SessionWrite OptionWrite(const db::ProgramOptionsStore &store, db::OptionId id,
-                         const QString &value, const QMap<int, StoredOption> &before)
+int OptionOfRow(const SessionRow &row)
 {
-    const auto [sql, params] = store.writeStatement(id, value);
-    const auto found = before.constFind(int(id));
-    SqlStatement undo =
-        found != before.cend()
-            ? SqlStatement{QStringLiteral("UPDATE PROGRAMM_PROPERTY SET PROPERTY_NAME = ?, "
-                                          "PROPERTY_VALUE = ? WHERE ID = ?"),
-                           {found->name, found->value, int(id)}}
-            : SqlStatement{QStringLiteral("DELETE FROM PROGRAMM_PROPERTY WHERE ID = ?"), {int(id)}};
-    return {{sql, params}, {}, std::move(undo)};
+    if (!row.key.startsWith(rowPrefix))
+        return -1;
+    bool ok = false;
+    const int id = row.key.mid(rowPrefix.size()).toInt(&ok);
+    return ok ? id : -1;
+}
+
+QVariantList OptionRow(const db::ProgramOptionsStore &store, db::OptionId id, const QString &value)
+{
+    return store.writeStatement(id, value).second;
+}
+
+SessionWrite OptionWrite(const QVariantList &wanted, const QVariantList &read,
+                         const QVariantList &held)
+{
+    static const RowTable table{
+        QStringLiteral("PROGRAMM_PROPERTY"),
+        {QStringLiteral("ID"), QStringLiteral("PROPERTY_NAME"), QStringLiteral("PROPERTY_VALUE")},
+        {0}};
+    const int id = wanted.at(0).toInt();
+    const SessionRow row{
+        rowPrefix + QString::number(id),
+        OptionTexts::tr("Einstellung %1 (%2)").arg(id).arg(wanted.at(1).toString())};
+    return RowWrite(table, row, read, held, wanted);
 }
 
 } // namespace desktop

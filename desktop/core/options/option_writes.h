@@ -8,19 +8,24 @@
 
 namespace desktop {
 
-// An option row as stored (a protected row in its protected form).
-struct StoredOption
-{
-    QVariant name;
-    QVariant value;
-};
+// Option rows as (ID, PROPERTY_NAME, PROPERTY_VALUE), a protected row in its protected form;
+// by number, a row that is not there is missing.
+using OptionRows = QMap<int, QVariantList>;
 
-// Every option row as the transaction holds it, by number.
-QMap<int, StoredOption> StoredOptions(fb::Transaction &transaction);
+// Every option row as the transaction holds it.
+OptionRows StoredOptions(fb::Transaction &transaction);
 
-// The write of one option row. Made again it changes nothing; its undo puts the row back as
-// `before` holds it (or removes it), which changes nothing where the write did not arrive.
-SessionWrite OptionWrite(const db::ProgramOptionsStore &store, db::OptionId id,
-                         const QString &value, const QMap<int, StoredOption> &before);
+// The session's name of an option row's write, as OptionWrite gives it; -1 for another row.
+int OptionOfRow(const SessionRow &row);
+
+// The option row as it is to be stored with `value` (a protected one in protected form).
+QVariantList OptionRow(const db::ProgramOptionsStore &store, db::OptionId id, const QString &value);
+
+// The write of one option row to `wanted` (as OptionRow gives it). `read` is the row as the
+// dialog read it (empty: there was none), `held` as the live transaction holds it. Keyed on the
+// row as last seen: where another user changed the row meanwhile, the write, its replay after a
+// lost link and its undo meet no row, and theirs stays (desktop::RowConflict names the option).
+SessionWrite OptionWrite(const QVariantList &wanted, const QVariantList &read,
+                         const QVariantList &held);
 
 } // namespace desktop

@@ -2,10 +2,12 @@
 
 #include "desktop/core/options/devices_model.h"
 #include "desktop/core/options/inputs_model.h"
+#include "desktop/core/options/option_writes.h"
 #include "desktop/core/options/options_form.h"
 #include "platform/firebird/database.h"
 #include "platform/secrets/secret_box.h"
 
+#include <QSet>
 #include <memory>
 
 namespace desktop {
@@ -13,12 +15,12 @@ namespace desktop {
 // The options dialog's data: one edit session from opening to OK or Cancel, the device and
 // input grids over it, and the option rows. Destroyed without save(), it rolls back. After a
 // lost database link a later save() stores every edit again in a fresh transaction.
-class TOptionsEditor
+class TOptionsEditor : private SessionRows
 {
 public:
     // Throws fb::Error when the transaction cannot start or the tables cannot be read.
     TOptionsEditor(fb::Database &database, SecretBox secrets);
-    ~TOptionsEditor();
+    ~TOptionsEditor() override;
 
     TDevicesModel &devices() { return *devices_; }
     TInputsModel &inputs() { return *inputs_; }
@@ -44,12 +46,26 @@ public:
     bool isActive() const { return session_.isActive(); }
 
 private:
+    void rowRefused(const SessionRow &row) override;
+    void rowsCommitted() override;
+
     TEditSession session_;
     db::ProgramOptionsStore store_;
     std::unique_ptr<TDevicesModel> devices_;
     std::unique_ptr<TInputsModel> inputs_;
     // The stored rows as the form gave them when read.
     QMap<db::OptionId, QString> asRead_;
+    // The option rows as read (or as last committed), and as the live transaction holds those
+    // the dialog wrote, with the form's text.
+    OptionRows read_;
+    struct Held
+    {
+        QVariantList row;
+        QString value;
+    };
+    QMap<int, Held> held_;
+    // Rows whose kept write could not be made again in this save: theirs stays this time.
+    QSet<int> refused_;
 };
 
 } // namespace desktop

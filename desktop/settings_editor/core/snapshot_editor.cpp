@@ -230,21 +230,18 @@ SaveResult SnapshotEditor::save(const QString &deviceFirmware)
         result.focus = focused->key();
         return result;
     }
+    // An update meets no row where another user changed or removed the snapshot meanwhile.
+    const desktop::SessionWrite write = step.kind == SaveStep::Kind::Insert
+                                            ? SnapshotInsert(step.row)
+                                            : SnapshotUpdate(base, step.row);
     try {
-        if (step.kind == SaveStep::Kind::Insert) {
-            m_session.execute(SnapshotInsert(step.row));
-        } else if (m_session.execute(SnapshotUpdate(base, step.row)) != 1) {
-            // Not under its key any more (another user removed it or changed its time).
-            result.error = EditorTexts::tr("Der Datensatz wurde nicht gefunden. Die Einstellungen "
-                                           "sind nicht gespeichert.");
-            return result;
-        }
+        m_session.execute(write);
     } catch (const fb::Error &error) {
         // A kept insert is in the transaction the next use builds: the next save starts there.
         if (m_session.lastWriteKept()) {
             m_unsettledSave = step.row;
         }
-        result.error = m_session.failure(error).userText();
+        result.error = m_session.failure(error, write.row).userText();
         return result;
     }
     m_unsettledSave = step.row;

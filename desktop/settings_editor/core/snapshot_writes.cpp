@@ -1,5 +1,6 @@
 #include "desktop/settings_editor/core/snapshot_writes.h"
 
+#include "desktop/core/session/row_writes.h"
 #include "desktop/settings_editor/core/editor_texts.h"
 
 namespace settings_editor {
@@ -72,10 +73,14 @@ desktop::SqlStatement SnapshotUpdateStatement(const SnapshotKey &oldKey, const S
 
 desktop::SessionWrite SnapshotUpdate(const SnapshotRow &before, const SnapshotRow &row)
 {
-    // Made again after it was stored it finds no row: no check needed. Its undo finds no row
-    // where it did not arrive.
-    return {
-        SnapshotUpdateStatement(before.key(), row), {}, SnapshotUpdateStatement(row.key(), before)};
+    // Keyed on every column as the editor read it: a snapshot another user changed or removed
+    // meanwhile is met by no statement, and theirs stays.
+    static const desktop::RowTable table{QStringLiteral("GERAETE_EINSTELLUNGEN"),
+                                         SnapshotColumns().split(QStringLiteral(", ")),
+                                         {0, 1}};
+    const QVariantList read = paramsOf(before);
+    return desktop::RowWrite(table, rowOf(QStringLiteral("update"), before.key()), read, read,
+                             paramsOf(row));
 }
 
 desktop::SessionWrite SnapshotRemove(const SnapshotRow &row)

@@ -15,7 +15,8 @@ QString SnapshotColumns();
 desktop::SessionWrite SnapshotInsert(const SnapshotRow &row);
 // Writes all columns of the row found by `oldKey` (the key itself may change).
 desktop::SqlStatement SnapshotUpdateStatement(const SnapshotKey &oldKey, const SnapshotRow &row);
-// `before` is the row as the transaction holds it, so that it can be put back.
+// `before` is the row as the editor read it: the update counts only where the row still holds
+// it (else desktop::RowConflict), and it can be put back.
 desktop::SessionWrite SnapshotUpdate(const SnapshotRow &before, const SnapshotRow &row);
 // The row as it was read, so that it can be put back.
 desktop::SessionWrite SnapshotRemove(const SnapshotRow &row);

@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -96,6 +97,21 @@ protected:
         dialog.show();
         dialog.activateWindow();
         return QTest::qWaitForWindowActive(&dialog);
+    }
+    // Committed by another user or program.
+    void otherUser(const QString &sql, const QVariantList &params)
+    {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        tr.execute(sql, params);
+        tr.commit();
+    }
+    int committedWhere(const QString &condition, const QVariantList &params)
+    {
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        return tr.queryValue("SELECT COUNT(*) FROM KURVENAUFZEICHNUNG WHERE " + condition, params)
+            .toInt();
     }
     int committedCount()
     {
@@ -333,6 +349,69 @@ TEST_F(ValuesDialog, OkAfterTheDatabaseCameBackStoresEveryEdit)
                                      {QDate::currentDate().addDays(-30).startOfDay()});
     const fb::Rows expected{{1, 1.0}, {1, 2.0}, {1, 7.5}, {2, 1.5}, {2, 5.25}};
     EXPECT_EQ(stored, expected);
+}
+
+// Another program stored a value at 09:00:00.1234: edited through the grid's editor, OK stores
+// it under its exact time.
+TEST_F(ValuesDialog, ARowStoredWithTenThousandthsIsChangedThroughTheGrid)
+{
+    const QString fine = QDate::currentDate().addDays(-1).toString(Qt::ISODate) + " 09:00:00.1234";
+    otherUser("INSERT INTO KURVENAUFZEICHNUNG (VERIDANE_ID, DATUM_ZEIT, INPUT1) "
+              "VALUES (1, CAST(? AS TIMESTAMP), 1)",
+              {fine});
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    ASSERT_TRUE(showActive(dialog));
+    ASSERT_EQ(dialog.model().rowCount(), 5);
+    int row = 0;
+    while (row < 5 &&
+           dialog.model().value(row, TValuesModel::TimeColumn).toDateTime().time().hour() != 9)
+        ++row;
+    ASSERT_LT(row, 5);
+    typeInput1(dialog, row, "2.5");
+    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    EXPECT_EQ(committedWhere("DATUM_ZEIT = CAST(? AS TIMESTAMP) AND INPUT1 = 2.5", {fine}), 1);
+    EXPECT_EQ(committedCount(), 7);
+}
+
+// The user changes a row; while the link is down another user changes the same row. OK names
+// the row, the dialog stays open with the user's value marked, and the other user's values stay.
+TEST_F(ValuesDialog, AnotherUsersChangeDuringALostLinkIsAConflictAtOk)
+{
+    testing_support::DatabaseBehindProxy server(fixture);
+    TdlgEditValues dialog(server.database, dialogs, nullptr, nullptr);
+    ASSERT_TRUE(showActive(dialog));
+    ASSERT_EQ(dialog.model().rowCount(), 4);
+    const int row = 1; // the value 2 of two days ago
+    ASSERT_EQ(dialog.model().value(row, TValuesModel::FirstInputColumn).toDouble(), 2.0);
+    const QDateTime when = dialog.model().value(row, TValuesModel::TimeColumn).toDateTime();
+    typeInput1(dialog, row, "7.5");
+    clickInput1(dialog, 0); // stores the row in the transaction
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+
+    server.proxy.down();
+    otherUser("UPDATE KURVENAUFZEICHNUNG SET INPUT1 = 42, TEXT2 = 'anderer' "
+              "WHERE VERIDANE_ID = 1 AND DATUM_ZEIT = ?",
+              {when});
+    server.proxy.up();
+    QTest::mouseClick(dialog.btnOK(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    const QString text = dialogs.errors.first();
+    EXPECT_TRUE(text.contains(QLocale().toString(when.date(), QLocale::ShortFormat) + " 06:00:00"))
+        << text.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.model().isRefused(row));
+    EXPECT_EQ(dialog.model().value(row, TValuesModel::FirstInputColumn).toDouble(), 7.5);
+
+    EXPECT_EQ(committedWhere("VERIDANE_ID = 1 AND DATUM_ZEIT = ? AND INPUT1 = 42 AND "
+                             "TEXT2 = 'anderer'",
+                             {when}),
+              1);
+    dialog.reject();
 }
 
 // After "Neu" the keys go to the new row: typing opens its first value, Return stores it and adds

@@ -225,13 +225,14 @@ TEST_F(OptionsEditor, CancelAfterALostAnswerPutsTheOptionRowsBack)
     ASSERT_EQ(before.size(), 2);
     testing_support::DatabaseBehindProxy server(fixture);
     TEditSession session(server.database);
-    const QMap<int, StoredOption> stored = session.read(StoredOptions);
+    const OptionRows stored = session.read(StoredOptions);
     const std::pair<db::OptionId, QString> edits[] = {
         {db::OptionId::EmailReceiver, "neu@example.org"},
         {db::OptionId::EmailPasswort, "Neu!"},
         {db::OptionId::Email_Zeit1, "18:30:00"}};
     for (const auto &[id, value] : edits)
-        session.execute(OptionWrite(store, id, value, stored));
+        session.execute(
+            OptionWrite(OptionRow(store, id, value), stored.value(int(id)), stored.value(int(id))));
     SessionResult result;
     testing_support::LoseTheAnswer(server.proxy, [&] { result = session.commit(); });
     ASSERT_TRUE(result.outcomeUnknown);

@@ -1,11 +1,14 @@
 #include "database_behind_proxy.h"
 #include "desktop/core/options/logging_model.h"
+#include "desktop/core/options/logging_sensor_model.h"
 #include "desktop/core/options/options_editor.h"
 #include "desktop/core/options/values_model.h"
 #include "log_rows.h"
 #include "lost_answer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace desktop;
 using testing_support::at;
@@ -244,6 +247,64 @@ TEST_F(RowEdits, ALogDeletionWhileTheLinkIsDownIsMadeByTheNextOk)
     EXPECT_EQ(committed("SELECT ID FROM LOGGING").toInt(), 1); // newest first: ID 2 went
 }
 
+// Log rows stored by another program with 1/10000 s digits: a deletion finds the row by its
+// exact time, and Cancel after a lost answer puts it back with the same digits.
+TEST_F(RowEdits, ALogRowStoredWithTenThousandthsIsDeletedAndPutBackWhole)
+{
+    struct Case
+    {
+        const char *name;
+        const char *insert;
+        const char *where;
+        std::function<std::unique_ptr<TEventLogModel>()> model;
+    };
+    const QDateTime now = at(3, 12, 0);
+    const Case cases[] = {
+        {"sensor log",
+         "INSERT INTO LOGGING_SENSOR (VERIDANE_ID, EINGANG_ID, TYP, KOMMT, GEHT) VALUES (1, 2, 5, "
+         "CAST('2026-03-10 09:00:00.1234' AS TIMESTAMP), "
+         "CAST('2026-03-10 10:00:00.5678' AS TIMESTAMP))",
+         "LOGGING_SENSOR WHERE KOMMT = CAST('2026-03-10 09:00:00.1234' AS TIMESTAMP) "
+         "AND GEHT = CAST('2026-03-10 10:00:00.5678' AS TIMESTAMP)",
+         [&] {
+             return std::make_unique<TLoggingSensorModel>(server.database, [now] { return now; });
+         }},
+        {"message log",
+         "INSERT INTO LOGGING (ID, COMPUTER, DATUM_ZEIT, MELDUNG) VALUES "
+         "(7, 'PC2', CAST('2026-03-10 09:00:00.1234' AS TIMESTAMP), 'fein')",
+         "LOGGING WHERE ID = 7 AND DATUM_ZEIT = CAST('2026-03-10 09:00:00.1234' AS TIMESTAMP)",
+         [&] {
+             return std::make_unique<TLoggingModel>(server.database);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        other(c.insert);
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM ") + c.where;
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(cancel ? "Cancel after a lost answer" : "OK");
+            std::unique_ptr<TEventLogModel> model = c.model();
+            ASSERT_EQ(model->open(at(3, 10, 0), at(3, 10, 23)), "");
+            ASSERT_EQ(model->rowCount(), 1);
+            const DeleteRowsResult deleted = model->deleteRows({0});
+            EXPECT_TRUE(deleted.ok()) << deleted.error.toStdString();
+            EXPECT_EQ(deleted.deleted, 1);
+            SessionResult result;
+            if (cancel) {
+                testing_support::LoseTheAnswer(server.proxy, [&] { result = model->commit(); });
+                EXPECT_EQ(committed(rows).toInt(), 0);
+                server.proxy.up();
+                result = model->rollback();
+                EXPECT_EQ(result.state, WorkState::Discarded) << result.userText().toStdString();
+            } else {
+                result = model->commit();
+                EXPECT_TRUE(result.stored()) << result.userText().toStdString();
+            }
+            EXPECT_EQ(committed(rows).toInt(), cancel ? 1 : 0);
+        }
+    }
+}
+
 namespace {
 
 class OptionsRows : public RowEdits
@@ -292,6 +353,32 @@ TEST_F(OptionsRows, AnInputChangedByAnotherUserMeanwhileIsAConflict)
               1);
 }
 
+// The user changes the mail receiver; OK meets a lost link and keeps it. Another user changes
+// the same option row meanwhile; the next OK keeps theirs and names the option.
+TEST_F(OptionsRows, AnOptionChangedByAnotherUserDuringALostLinkIsAConflict)
+{
+    storeOptions();
+    const int receiver = int(db::OptionId::EmailReceiver);
+    auto editor = open();
+    TOptionsForm form = editor->readOptions({}).form;
+    form.receiver = "ich@example.org";
+    form.smtpServer = "mail.example.org";
+    server.proxy.down();
+    QString text = editor->save(form);
+    EXPECT_TRUE(text.contains("bleiben")) << text.toStdString();
+    other("UPDATE PROGRAMM_PROPERTY SET PROPERTY_VALUE = 'anderer@example.org' WHERE ID = ?",
+          {receiver});
+    server.proxy.up();
+    text = editor->save(form);
+    EXPECT_TRUE(text.contains(QStringLiteral("Einstellung %1").arg(receiver)))
+        << text.toStdString();
+    EXPECT_TRUE(editor->isActive());
+    const QString stored = "SELECT PROPERTY_VALUE FROM PROGRAMM_PROPERTY WHERE ID = ?";
+    EXPECT_EQ(committed(stored, {receiver}).toString(), "anderer@example.org");
+    // The other option of the OK is stored all the same.
+    EXPECT_EQ(committed(stored, {int(db::OptionId::EmailSMTP)}).toString(), "mail.example.org");
+}
+
 // A new device renamed before OK, and OK's answer is lost: the next OK is done, Cancel takes
 // the device out again.
 TEST_F(OptionsRows, ANewDeviceRenamedBeforeOkSurvivesALostAnswer)
@@ -320,9 +407,9 @@ TEST_F(OptionsRows, ANewDeviceRenamedBeforeOkSurvivesALostAnswer)
     }
 }
 
-// A text longer than its column is refused by the cell before it reaches the database; a text
-// that fits is stored.
-TEST_F(OptionsRows, ATextLongerThanItsColumnIsRefusedByTheCell)
+// A text longer than its column never reaches the database: the grid refuses it, and what the
+// column holds is taken.
+TEST_F(OptionsRows, ATextLongerThanItsColumnIsRefusedByTheGrid)
 {
     auto editor = open();
     TDevicesModel &devices = editor->devices();

@@ -289,6 +289,60 @@ TEST_F(SnapshotEditorTest, SaveFindsARowStoredWithTenThousandths)
     EXPECT_EQ(rows[0].status.toInt(), StatusEdited);
 }
 
+// An edited snapshot another user changed after the editor read it: saving it in place is a
+// conflict that names the snapshot, and the other user's contents stay.
+TEST_F(SnapshotEditorTest, SaveInPlaceDoesNotOverwriteAnotherUsersChange)
+{
+    const SnapshotRow edited = storeNewer(StatusEdited);
+    struct Case
+    {
+        const char *name;
+        const char *set;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"remark", "BEMERKUNGEN = ?", QStringLiteral("anderer Benutzer")},
+        {"settings", "CONTROL_DATA = ?", QByteArray(edited.controlData.size(), '\x5a')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotEditor editor(fixture.database());
+        showDeviceA(editor);
+        ASSERT_EQ(editor.focused()->key(), edited.key());
+        {
+            fb::Database other = fixture.connectAgain();
+            fb::Transaction tr = other.begin();
+            tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET %1 WHERE VERIDANE_ID = 1 "
+                                      "AND GESPEICHERT_AM = ?")
+                           .arg(QLatin1String(c.set)),
+                       {c.value, edited.gespeichertAm});
+            tr.commit();
+        }
+        const SaveResult saved = editor.save(downloaded.firmware);
+        EXPECT_EQ(saved.kind, SaveResult::Kind::Failed);
+        EXPECT_TRUE(saved.error.contains(SavedAtText(edited.gespeichertAm)))
+            << saved.error.toStdString();
+        editor.rollback();
+
+        fb::Database other = fixture.connectAgain();
+        fb::Transaction tr = other.begin();
+        EXPECT_EQ(tr.queryValue(QStringLiteral("SELECT COUNT(*) FROM GERAETE_EINSTELLUNGEN "
+                                               "WHERE VERIDANE_ID = 1 AND GESPEICHERT_AM = ? "
+                                               "AND %1")
+                                    .arg(QString(QLatin1String(c.set))
+                                             .replace(QLatin1String("= ?"),
+                                                      QLatin1String("IS NOT DISTINCT FROM ?"))),
+                                {edited.gespeichertAm, c.value})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(storedRows(1).size(), 3u); // no row moved to the save's time
+        tr.execute(QStringLiteral("UPDATE GERAETE_EINSTELLUNGEN SET BEMERKUNGEN = ?, "
+                                  "CONTROL_DATA = ? WHERE VERIDANE_ID = 1 AND GESPEICHERT_AM = ?"),
+                   {edited.bemerkungen, edited.controlData, edited.gespeichertAm});
+        tr.commit();
+    }
+}
+
 // An import and a deletion tried while the database is away are kept, and the next OK makes
 // both.
 TEST_F(SnapshotEditorTest, ImportAndDeleteWhileTheLinkIsDownAreMadeByTheNextOk)
