@@ -93,12 +93,14 @@ TEST_F(SensorUnits, SerialOzoneSensorComesOnlineWithItsFirstValidReply)
     addInputs(2);
     startServiceOnly();
     ASSERT_TRUE(waitFor("0,Update,CorvikOnline;", 15000)) << service->output().toStdString();
-    EXPECT_TRUE(waitFor("0,Update,Value,1,0.100;"));
+    ASSERT_TRUE(waitFor("0,Update,Value,1,0.100;"))
+        << messages().join(QLatin1Char(' ')).toStdString() << service->output().toStdString();
     EXPECT_TRUE(waitFor("0,Update,Value,2,24.000;"));
     // A stray byte in front: the last 17 characters are the reply.
     ASSERT_TRUE(unit.send(QStringLiteral("STRAY")));
     ASSERT_TRUE(unit.send(QStringLiteral("OZONE 1500")));
-    EXPECT_TRUE(waitFor("0,Update,Value,1,1.500;", 15000));
+    EXPECT_TRUE(waitFor("0,Update,Value,1,1.500;", 15000))
+        << unit.lines().join(QLatin1Char('\n')).toStdString() << service->output().toStdString();
 }
 
 } // namespace
